@@ -1,0 +1,181 @@
+#include "ofAppRunner.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdlib>
+
+#include "ofClock.h"
+#include "ofConstants.h"
+#include "ofGraphics.h"
+
+namespace {
+
+// Frames whose pictures the runner erases itself when automatic clearing is off.
+constexpr int kClearedStartFrames = 3;
+
+struct RunnerState {
+    ofBaseApp* app = nullptr;
+    int requestedWidth = 0;
+    int requestedHeight = 0;
+    int frameNum = 0;
+    int framesSinceResize = 0;
+    bool firstDisplay = true;
+};
+
+RunnerState& runner() {
+    static RunnerState state;
+    return state;
+}
+
+// Runs at process exit (Escape, window close, or std::exit from a hook): the exit hook,
+// then the application object goes, stopping whatever threads it owns.
+void exitApp() {
+    ofBaseApp* app = runner().app;
+    runner().app = nullptr;
+    if (!app) return;
+    app->exit();
+    delete app;
+}
+
+void display() {
+    RunnerState& state = runner();
+    if (state.firstDisplay) {
+        state.firstDisplay = false;
+        glutReshapeWindow(state.requestedWidth, state.requestedHeight);
+    }
+    const int width = glutGet(GLUT_WINDOW_WIDTH);
+    const int height = glutGet(GLUT_WINDOW_HEIGHT);
+    glViewport(0, 0, width, height > 0 ? height : 1);
+
+    const bool clearsStartFrames = !ofGetBackgroundAuto() && state.framesSinceResize < kClearedStartFrames;
+    if (ofGetBackgroundAuto() || state.frameNum < kClearedStartFrames) ofClearToBackground();
+
+    ofSetupScreen();
+    state.app->draw();
+
+    if (clearsStartFrames) ofClearToBackground();
+    glutSwapBuffers();
+
+    ++state.frameNum;
+    ++state.framesSinceResize;
+}
+
+void idle() {
+    runner().app->update();
+    glutPostRedisplay();
+}
+
+void reshape(int width, int height) {
+    glViewport(0, 0, width, height > 0 ? height : 1);
+    RunnerState& state = runner();
+    state.framesSinceResize = 0;
+    state.app->windowResized(width, height);
+}
+
+void keyboard(unsigned char key, int x, int y) {
+    ofBaseApp* app = runner().app;
+    app->mouseX = x;
+    app->mouseY = y;
+    app->keyPressed(key);
+    if (key == OF_KEY_ESC) std::exit(0);
+}
+
+void keyboardUp(unsigned char key, int, int) { runner().app->keyReleased(key); }
+
+void special(int key, int, int) { runner().app->keyPressed(key | OF_KEY_MODIFIER); }
+
+void specialUp(int key, int, int) { runner().app->keyReleased(key | OF_KEY_MODIFIER); }
+
+void mouseButton(int button, int buttonState, int x, int y) {
+    ofBaseApp* app = runner().app;
+    app->mouseX = x;
+    app->mouseY = y;
+    if (buttonState == GLUT_DOWN) {
+        app->mousePressed(x, y, button);
+    } else {
+        app->mouseReleased(x, y, button);
+        app->mouseReleased();
+    }
+}
+
+void mouseDragged(int x, int y) {
+    ofBaseApp* app = runner().app;
+    app->mouseX = x;
+    app->mouseY = y;
+    app->mouseDragged(x, y, 0);
+}
+
+void mouseMoved(int x, int y) {
+    ofBaseApp* app = runner().app;
+    app->mouseX = x;
+    app->mouseY = y;
+    app->mouseMoved(x, y);
+}
+
+}  // namespace
+
+namespace {
+ofAppGlutWindow* currentWindow = nullptr;
+}
+
+void ofAppGlutWindow::setupOpenGL(int width, int height, int /*windowMode*/) {
+    int argc = 1;
+    char programName[] = "app";
+    char* argv[] = {programName, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH);
+    glutInitWindowSize(width, height);
+    glutCreateWindow("");
+    // A closed window ends the process like Escape does, through the exit callback.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_EXIT);
+    RunnerState& state = runner();
+    state.requestedWidth = width;
+    state.requestedHeight = height;
+    ofSetupGraphicDefaults();
+}
+
+void ofAppGlutWindow::setWindowPosition(int x, int y) { glutPositionWindow(x, y); }
+
+void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
+    RunnerState& state = runner();
+    state.app = app;
+    app->mouseX = 0;
+    app->mouseY = 0;
+    std::atexit(exitApp);
+
+    glutDisplayFunc(display);
+    glutIdleFunc(idle);
+    glutReshapeFunc(reshape);
+    glutKeyboardFunc(keyboard);
+    glutKeyboardUpFunc(keyboardUp);
+    glutSpecialFunc(special);
+    glutSpecialUpFunc(specialUp);
+    glutMouseFunc(mouseButton);
+    glutMotionFunc(mouseDragged);
+    glutPassiveMotionFunc(mouseMoved);
+
+    ofResetElapsedTimeCounter();
+    app->setup();
+    app->update();
+    glutMainLoop();
+    std::exit(0);
+}
+
+void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, int windowMode) {
+    currentWindow = window;
+    window->setupOpenGL(width, height, windowMode);
+}
+
+void ofSetWindowPosition(int x, int y) {
+    if (currentWindow) currentWindow->setWindowPosition(x, y);
+}
+
+void ofRunApp(ofBaseApp* app) {
+    currentWindow->runAppViaInfiniteLoop(app);
+}
+
+int ofGetFrameNum() { return runner().frameNum; }
+
+int ofGetWidth() { return glutGet(GLUT_WINDOW_WIDTH); }
+
+int ofGetHeight() { return glutGet(GLUT_WINDOW_HEIGHT); }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ofAppGlutWindow.h"
+#include "ofBaseApp.h"
+
+// Entry-point helpers, in the order a main() calls them.
+void ofSetupOpenGL(ofAppGlutWindow* window, int width, int height, int windowMode);
+void ofSetWindowPosition(int x, int y);
+// Takes ownership of app; does not return.
+[[noreturn]] void ofRunApp(ofBaseApp* app);
+
+// Frame state, valid once the window exists.
+int ofGetFrameNum();  // frames displayed before the current one
+int ofGetWidth();
+int ofGetHeight();

@@ -1,0 +1,6 @@
+#pragma once
+
+// The elapsed-time clock: milliseconds since it was last reset, from a monotonic
+// source so that changes of the wall clock cannot make playback jump.
+int ofGetElapsedTimeMillis();
+void ofResetElapsedTimeCounter();

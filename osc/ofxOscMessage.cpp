@@ -1,0 +1,124 @@
+#include "ofxOscMessage.h"
+
+#include <cstdio>
+
+namespace {
+
+std::unique_ptr<ofxOscArg> copyArg(const ofxOscArg& arg) {
+    switch (arg.getType()) {
+        case OFXOSC_TYPE_INT32:
+            return std::make_unique<ofxOscArgInt32>(static_cast<const ofxOscArgInt32&>(arg).get());
+        case OFXOSC_TYPE_FLOAT:
+            return std::make_unique<ofxOscArgFloat>(static_cast<const ofxOscArgFloat&>(arg).get());
+        case OFXOSC_TYPE_STRING:
+            return std::make_unique<ofxOscArgString>(static_cast<const ofxOscArgString&>(arg).get());
+        default:
+            return std::make_unique<ofxOscArg>();
+    }
+}
+
+}  // namespace
+
+ofxOscMessage::ofxOscMessage(const ofxOscMessage& other)
+    : address(other.address), remoteHost(other.remoteHost), remotePort(other.remotePort) {
+    appendArgsOf(other);
+}
+
+ofxOscMessage& ofxOscMessage::operator=(const ofxOscMessage& other) {
+    if (this == &other) return *this;
+    address = other.address;
+    remoteHost = other.remoteHost;
+    remotePort = other.remotePort;
+    args.clear();
+    appendArgsOf(other);
+    return *this;
+}
+
+void ofxOscMessage::clear() {
+    args.clear();
+    address.clear();
+}
+
+void ofxOscMessage::setAddress(const std::string& newAddress) { address = newAddress; }
+
+void ofxOscMessage::setRemoteEndpoint(const std::string& host, int port) {
+    remoteHost = host;
+    remotePort = port;
+}
+
+void ofxOscMessage::appendArgsOf(const ofxOscMessage& other) {
+    args.reserve(args.size() + other.args.size());
+    for (const auto& otherArg : other.args) args.push_back(copyArg(*otherArg));
+}
+
+ofxOscArgType ofxOscMessage::getArgType(int index) const {
+    if (index < 0 || index >= getNumArgs()) {
+        std::fprintf(stderr, "ofxOscMessage::getArgType: index %d out of bounds\n", index);
+        return OFXOSC_TYPE_INDEXOUTOFBOUNDS;
+    }
+    return arg(index).getType();
+}
+
+std::string ofxOscMessage::getArgTypeName(int index) const {
+    if (index < 0 || index >= getNumArgs()) {
+        std::fprintf(stderr, "ofxOscMessage::getArgTypeName: index %d out of bounds\n", index);
+        return "INDEX OUT OF BOUNDS";
+    }
+    return arg(index).getTypeName();
+}
+
+int32_t ofxOscMessage::getArgAsInt32(int index) const {
+    if (getArgType(index) == OFXOSC_TYPE_INT32) return static_cast<const ofxOscArgInt32&>(arg(index)).get();
+    if (getArgType(index) == OFXOSC_TYPE_FLOAT) {
+        // The texts name the requested type first; they are written as they stand.
+        std::fprintf(stderr, "ofxOscMessage:getArgAsInt32: warning: converting int32 to float for argument %i\n",
+                     index);
+        const float value = static_cast<const ofxOscArgFloat&>(arg(index)).get();
+        // Out-of-range values (and NaN) have no int32; clamp rather than invoke UB.
+        if (!(value > -2147483648.0f)) return value != value ? 0 : INT32_MIN;
+        if (!(value < 2147483648.0f)) return INT32_MAX;
+        return static_cast<int32_t>(value);
+    }
+    std::fprintf(stderr, "ofxOscMessage:getArgAsInt32: error: argument %i is not a number\n", index);
+    return 0;
+}
+
+float ofxOscMessage::getArgAsFloat(int index) const {
+    if (getArgType(index) == OFXOSC_TYPE_INT32) {
+        std::fprintf(stderr, "ofxOscMessage:getArgAsFloat: warning: converting float to int32 for argument %i\n",
+                     index);
+        return static_cast<float>(static_cast<const ofxOscArgInt32&>(arg(index)).get());
+    }
+    if (getArgType(index) == OFXOSC_TYPE_FLOAT) return static_cast<const ofxOscArgFloat&>(arg(index)).get();
+    std::fprintf(stderr, "ofxOscMessage:getArgAsFloat: error: argument %i is not a number\n", index);
+    return 0;
+}
+
+std::string ofxOscMessage::getArgAsString(int index) const {
+    if (getArgType(index) == OFXOSC_TYPE_STRING) return static_cast<const ofxOscArgString&>(arg(index)).get();
+    if (getArgType(index) == OFXOSC_TYPE_INT32) {
+        std::fprintf(stderr, "ofxOscMessage:getArgAsString: warning: converting int32 to string for argument %i\n",
+                     index);
+        char text[16];
+        std::snprintf(text, sizeof text, "%i", static_cast<const ofxOscArgInt32&>(arg(index)).get());
+        return text;
+    }
+    if (getArgType(index) == OFXOSC_TYPE_FLOAT) {
+        std::fprintf(stderr, "ofxOscMessage:getArgAsString: warning: converting float to string for argument %i\n",
+                     index);
+        // %f of the largest float is 46 characters; size the text for it.
+        char text[64];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(static_cast<const ofxOscArgFloat&>(arg(index)).get()));
+        return text;
+    }
+    std::fprintf(stderr, "ofxOscMessage:getArgAsString: error: argument %i is not a string\n", index);
+    return "";
+}
+
+void ofxOscMessage::addIntArg(int32_t value) { args.push_back(std::make_unique<ofxOscArgInt32>(value)); }
+
+void ofxOscMessage::addFloatArg(float value) { args.push_back(std::make_unique<ofxOscArgFloat>(value)); }
+
+void ofxOscMessage::addStringArg(const std::string& value) {
+    args.push_back(std::make_unique<ofxOscArgString>(value));
+}

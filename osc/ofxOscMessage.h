@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofxOscArg.h"
+
+// An OSC message: an address pattern and an ordered list of owned arguments; a received
+// message also records the sender's IPv4 address and source port.
+//
+// The typed accessors convert between argument types. Every conversion, and every
+// index out of range, writes one line to standard error and goes on with the value the
+// accessor's table gives; none of them throws.
+class ofxOscMessage {
+public:
+    ofxOscMessage() = default;
+    ofxOscMessage(const ofxOscMessage& other);
+    ofxOscMessage& operator=(const ofxOscMessage& other);
+    ofxOscMessage(ofxOscMessage&&) noexcept = default;
+    ofxOscMessage& operator=(ofxOscMessage&&) noexcept = default;
+    ~ofxOscMessage() = default;
+
+    // Deletes all arguments and empties the address.
+    void clear();
+
+    void setAddress(const std::string& address);
+    std::string getAddress() const { return address; }
+
+    void setRemoteEndpoint(const std::string& host, int port);
+    std::string getRemoteIp() const { return remoteHost; }
+    int getRemotePort() const { return remotePort; }
+
+    int getNumArgs() const { return static_cast<int>(args.size()); }
+    ofxOscArgType getArgType(int index) const;
+    std::string getArgTypeName(int index) const;
+
+    int32_t getArgAsInt32(int index) const;
+    float getArgAsFloat(int index) const;
+    std::string getArgAsString(int index) const;
+
+    void addIntArg(int32_t value);
+    void addFloatArg(float value);
+    void addStringArg(const std::string& value);
+
+    // Appends copies of other's arguments behind those already held.
+    void appendArgsOf(const ofxOscMessage& other);
+
+private:
+    const ofxOscArg& arg(int index) const { return *args[static_cast<size_t>(index)]; }
+
+    std::string address;
+    std::vector<std::unique_ptr<ofxOscArg>> args;
+    std::string remoteHost;
+    int remotePort = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "ofxOscMessage.h"
+
+// Receives OSC datagrams on a UDP port of the loopback interface and queues the messages
+// they carry, in arrival order, for the main thread to take.
+//
+// A listener thread owns the socket: it waits for a datagram or the stop signal,
+// decodes, and appends to the queue under the lock. The main thread's has-waiting test
+// and take-next hold the same lock only for their own duration, so the frame loop never
+// waits for the network. Destruction stops the thread and discards what is still queued.
+class ofxOscReceiver {
+public:
+    // Largest datagram accepted; anything longer is dropped whole.
+    static constexpr std::size_t kDatagramBufferSize = 4098;
+
+    ofxOscReceiver() = default;
+    ~ofxOscReceiver();
+    ofxOscReceiver(const ofxOscReceiver&) = delete;
+    ofxOscReceiver& operator=(const ofxOscReceiver&) = delete;
+
+    // Binds 127.0.0.1:port and starts the listener thread. On failure writes one line
+    // naming the port and the reason to standard error and returns false.
+    bool setup(int port);
+
+    bool hasWaitingMessages();
+    // Copies the oldest queued message into message (address, remote end, then its
+    // arguments appended after any already there) and removes it from the queue.
+    // Returns false, leaving message untouched, when the queue is empty.
+    bool getNextMessage(ofxOscMessage* message);
+
+    // Most messages that were ever waiting at once; for measuring floods.
+    std::size_t peakQueueLength();
+
+private:
+    void listen();
+    void receivePending(char* buffer);
+    void shutdown();
+
+    int socketFd = -1;
+    int stopEventFd = -1;
+    std::thread listener;
+    std::mutex queueLock;
+    std::deque<ofxOscMessage> queue;
+    std::size_t peakLength = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ofBaseApp.h"
+#include "ofxOscReceiver.h"
+#include "ofxOscSender.h"
+
+// The visualizer: commands arrive on the command port and are handled in update();
+// draw() shows the waiting screen until the Start command, then the animated scene.
+class testApp : public ofBaseApp {
+public:
+    void setup() override;
+    void update() override;
+    void draw() override;
+
+    void keyPressed(int key) override;
+    void windowResized(int w, int h) override;
+    void mouseMoved(int x, int y) override;
+    void mouseDragged(int x, int y, int button) override;
+    void mousePressed(int x, int y, int button) override;
+    void mouseReleased(int x, int y, int button) override;
+
+    void loadPointTable();
+    void fillCheckerImage();
+    void uploadCheckerTexture();
+
+private:
+    ofxOscReceiver receiver;
+    ofxOscSender sender;
+    // 256 x 256 RGB texels, row by row.
+    uint8_t checkerImage[256][256][3] = {};
+};
