@@ -1,0 +1,16 @@
+#pragma once
+
+#include "state.h"
+
+// The playback step, run once per animated frame: advances currentRow by one row when
+// the row interval (1000 / playbackFps ms) has elapsed and folds it into the rows of the
+// last load. Returns true when the caller must restart the elapsed-time clock.
+bool playbackStep(VisualizerState& state, int elapsedMillis);
+
+// The spheres' ambient colour: drifts with the frame number and the row.
+struct CycleColour {
+    float red;
+    float green;
+    float blue;
+};
+CycleColour cycleColour(int frameNum, int currentRow);
