@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the system.
+#
+# With a display (and a terminal): the visualizer starts beside the sample path in
+# examples/, and the controller runs in this terminal for you to answer its dialogue.
+# Without one (a server, CI, a container), or with --demo: a scripted run on a private
+# X screen that saves screenshots and an animated GIF under demo/.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/deps
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)"
+
+if [ "${1:-}" = "--demo" ] || [ -z "${DISPLAY:-}" ] || [ ! -t 0 ]; then
+  rm -rf demo
+  exec tests/support/isolated --display python3 scripts/demo.py "$PWD/build/bin" "$PWD/examples" "$PWD/demo"
+fi
+
+(cd examples && exec ../build/bin/pathorb) &
+visualizer=$!
+until [ -e /proc/$visualizer ] && ss -uln 2>/dev/null | grep -q '127.0.0.1:12345'; do
+  kill -0 $visualizer 2>/dev/null || { echo "pathorb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+echo "pathorb is running (pid $visualizer). Answer the controller: c, 3dpoints.csv, a rate such as 30, then s."
+build/bin/cuebox || true
+echo "The controller has ended; the visualizer keeps running. Stop it with Escape in its window or: kill $visualizer"
