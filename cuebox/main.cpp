@@ -1,6 +1,7 @@
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofConstants.h"
+#include "settings.h"
 #include "testApp.h"
 
 namespace {
@@ -8,8 +9,8 @@ ofAppGlutWindow window;
 }
 
 int main() {
-    ofSetupOpenGL(&window, 520, 240, OF_WINDOW);
-    ofSetWindowPosition(600, 50);
+    ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
+    ofSetWindowPosition(kWindowX, kWindowY);
     ofRunApp(new testApp());
     return 0;
 }

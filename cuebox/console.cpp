@@ -1,0 +1,58 @@
+#include "console.h"
+
+#include <cctype>
+#include <limits>
+
+namespace {
+
+// Prefix of every complaint, so that it is told apart from the OSC layer's lines.
+constexpr const char* kProgramName = "cuebox";
+
+// Reads value by the stream's own rules. A failed read that did not meet the end of the
+// input leaves the stream failing for good; clearing it and dropping the rest of the
+// line lets the next read start on fresh input.
+template <typename Value>
+ReadOutcome readValue(std::istream& in, Value& value) {
+    if (in >> value) return ReadOutcome::read;
+    if (in.eof() || in.bad()) return ReadOutcome::inputEnded;
+    in.clear();
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return ReadOutcome::notUnderstood;
+}
+
+template <typename Value>
+ReadOutcome ask(Console& console, const std::string& prompt, Value& value) {
+    say(console, prompt);
+    return readValue(console.in, value);
+}
+
+bool sameLetter(char typed, char letter) {
+    return std::tolower(static_cast<unsigned char>(typed)) == std::tolower(static_cast<unsigned char>(letter));
+}
+
+}  // namespace
+
+void say(Console& console, const std::string& line) { console.out << line << std::endl; }
+
+void complain(Console& console, const std::string& line) { console.err << kProgramName << ": " << line << std::endl; }
+
+bool askForLetter(Console& console, const std::string& prompt, char letter) {
+    for (;;) {
+        say(console, prompt);
+        char typed = 0;
+        if (!(console.in >> typed)) return false;
+        if (sameLetter(typed, letter)) return true;
+    }
+}
+
+ReadOutcome askForWord(Console& console, const std::string& prompt, std::string& word) {
+    return ask(console, prompt, word);
+}
+
+ReadOutcome askForNumber(Console& console, const std::string& prompt, float& value) {
+    return ask(console, prompt, value);
+}
+
+ReadOutcome askForWholeNumber(Console& console, const std::string& prompt, int32_t& value) {
+    return ask(console, prompt, value);
+}
