@@ -170,9 +170,7 @@ void ofSetWindowPosition(int x, int y) {
     if (currentWindow) currentWindow->setWindowPosition(x, y);
 }
 
-void ofRunApp(ofBaseApp* app) {
-    currentWindow->runAppViaInfiniteLoop(app);
-}
+void ofRunApp(ofBaseApp* app) { currentWindow->runAppViaInfiniteLoop(app); }
 
 int ofGetFrameNum() { return runner().frameNum; }
 

@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,15 +56,18 @@ void ofSetVerticalSync(bool enabled) {
         return;
     }
     using SwapIntervalSgi = int (*)(int);
-    auto sgi = reinterpret_cast<SwapIntervalSgi>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalSGI")));
+    auto sgi =
+        reinterpret_cast<SwapIntervalSgi>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalSGI")));
     if (sgi && enabled) sgi(1);  // SGI's form cannot set 0
 }
 
 void ofSetColor(int r, int g, int b, int a) { glColor4f(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
 
 void ofRect(float x, float y, float w, float h) {
-    const GLfloat corners[] = {x, y, 0, x + w, y, 0, x + w, y + h, 0, x, y + h, 0};
+    // Static, so that the vertex pointer GL keeps after the draw never dangles.
+    static GLfloat corners[12];
+    const GLfloat rectangle[12] = {x, y, 0, x + w, y, 0, x + w, y + h, 0, x, y + h, 0};
+    std::copy(rectangle, rectangle + 12, corners);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, corners);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);

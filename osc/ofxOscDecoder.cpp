@@ -2,7 +2,57 @@
 
 #include <osc/OscReceivedElements.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
+
+constexpr std::size_t kBundleHeaderSize = 16;  // "#bundle\0" and the time tag
+constexpr std::size_t kSizeFieldSize = 4;
+
+bool isBundle(const char* data, std::size_t size) { return size > 0 && data[0] == '#'; }
+
+int32_t readInt32(const char* data) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    return static_cast<int32_t>((uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+                                uint32_t{bytes[3]});
+}
+
+// True when every element size of the bundle, at every depth, is a non-negative multiple
+// of four that stays inside its parent. oscpack must never see anything else: an element
+// size of -4 sends its bundle parser round in an endless loop.
+bool elementSizesFit(const char* data, std::size_t size) {
+    if (!isBundle(data, size)) return true;
+    if (size < kBundleHeaderSize) return false;
+    std::size_t offset = kBundleHeaderSize;
+    while (offset < size) {
+        if (size - offset < kSizeFieldSize) return false;
+        const int32_t elementSize = readInt32(data + offset);
+        offset += kSizeFieldSize;
+        if (elementSize < 0 || elementSize % 4 != 0 || static_cast<std::size_t>(elementSize) > size - offset) {
+            return false;
+        }
+        if (!elementSizesFit(data + offset, static_cast<std::size_t>(elementSize))) return false;
+        offset += static_cast<std::size_t>(elementSize);
+    }
+    return true;
+}
+
+// True when the message's type tag string names an argument other than i, f or s. Such a
+// message is left out on its own, even where oscpack would not know how long the
+// argument is (and so would reject the whole datagram). A message whose tags cannot be
+// found is left for oscpack to judge.
+bool hasForeignArgument(const char* data, std::size_t size) {
+    const void* addressEnd = std::memchr(data, '\0', size);
+    if (!addressEnd) return false;
+    const std::size_t tagsStart =
+        (static_cast<std::size_t>(static_cast<const char*>(addressEnd) - data) + 4) & ~std::size_t{3};
+    if (tagsStart >= size || data[tagsStart] != ',') return false;
+    for (std::size_t i = tagsStart + 1; i < size && data[i] != '\0'; ++i) {
+        if (data[i] != 'i' && data[i] != 'f' && data[i] != 's') return true;
+    }
+    return false;
+}
 
 // Returns false when the message carries an argument the programs cannot hold.
 bool convertMessage(const osc::ReceivedMessage& received, const std::string& remoteHost, int remotePort,
@@ -43,6 +93,7 @@ void collectMessages(const osc::ReceivedPacket& packet, const std::string& remot
         collectBundle(osc::ReceivedBundle(packet), remoteHost, remotePort, out);
         return;
     }
+    if (hasForeignArgument(packet.Contents(), static_cast<std::size_t>(packet.Size()))) return;
     ofxOscMessage message;
     if (convertMessage(osc::ReceivedMessage(packet), remoteHost, remotePort, message)) {
         out.push_back(std::move(message));
@@ -54,6 +105,7 @@ void collectMessages(const osc::ReceivedPacket& packet, const std::string& remot
 std::vector<ofxOscMessage> decodeOscDatagram(const char* data, std::size_t size, const std::string& remoteHost,
                                              int remotePort) {
     std::vector<ofxOscMessage> messages;
+    if (!elementSizesFit(data, size)) return messages;
     try {
         collectMessages(osc::ReceivedPacket(data, size), remoteHost, remotePort, messages);
     } catch (const osc::Exception&) {

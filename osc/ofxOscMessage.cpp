@@ -108,7 +108,8 @@ std::string ofxOscMessage::getArgAsString(int index) const {
                      index);
         // %f of the largest float is 46 characters; size the text for it.
         char text[64];
-        std::snprintf(text, sizeof text, "%f", static_cast<double>(static_cast<const ofxOscArgFloat&>(arg(index)).get()));
+        std::snprintf(text, sizeof text, "%f",
+                      static_cast<double>(static_cast<const ofxOscArgFloat&>(arg(index)).get()));
         return text;
     }
     std::fprintf(stderr, "ofxOscMessage:getArgAsString: error: argument %i is not a string\n", index);
@@ -119,6 +120,4 @@ void ofxOscMessage::addIntArg(int32_t value) { args.push_back(std::make_unique<o
 
 void ofxOscMessage::addFloatArg(float value) { args.push_back(std::make_unique<ofxOscArgFloat>(value)); }
 
-void ofxOscMessage::addStringArg(const std::string& value) {
-    args.push_back(std::make_unique<ofxOscArgString>(value));
-}
+void ofxOscMessage::addStringArg(const std::string& value) { args.push_back(std::make_unique<ofxOscArgString>(value)); }

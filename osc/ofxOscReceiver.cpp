@@ -17,8 +17,7 @@
 namespace {
 
 void reportSetupFailure(int port, const char* reason) {
-    std::fprintf(stderr, "%s: cannot listen for OSC on UDP port %d: %s\n", program_invocation_short_name, port,
-                 reason);
+    std::fprintf(stderr, "%s: cannot listen for OSC on UDP port %d: %s\n", program_invocation_short_name, port, reason);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "ofxOscSender.h"
 
 #include <errno.h>
+#include <ip/UdpSocket.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstdio>
 #include <exception>
-#include <ip/UdpSocket.h>
 #include <vector>
 
 #include "ofxOscEncoder.h"
