@@ -3,11 +3,13 @@ loopback and screenshots of the (private) X screen.
 
 Tests run inside tests/support/isolated, so the fixed ports are theirs alone.
 """
+import atexit
 import os
 import select
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 
 COMMAND_PORT = 12345
@@ -190,11 +192,23 @@ class Running:
         self._err.close()
 
 
+_temp_paths = []
+
+
 def _temp_path(kind):
-    import tempfile
     handle, path = tempfile.mkstemp(prefix="harness-" + kind + "-")
     os.close(handle)
+    _temp_paths.append(path)
     return path
+
+
+@atexit.register
+def _remove_temp_paths():
+    for path in _temp_paths:
+        try:
+            os.remove(path)
+        except OSError:
+            pass
 
 
 # ---- the X screen ----
