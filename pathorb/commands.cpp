@@ -1,11 +1,14 @@
+#include "commandHandling.h"
+#include "pointTable.h"
+#include "replySender.h"
+#include "state.h"
 #include "testApp.h"
 
-// Command handling: drains the receiver every frame.
+// The update hook is the command handler: it empties the receiver's queue every frame,
+// before the frame is drawn.
 void testApp::update() {
-    while (receiver.hasWaitingMessages()) {
-        ofxOscMessage message;
-        receiver.getNextMessage(&message);
-    }
+    OscReplySender replies(sender);
+    handleWaitingCommands(receiver, visualizer, replies);
 }
 
-void testApp::loadPointTable() {}
+void testApp::loadPointTable() { ::loadPointTable(visualizer, kPointFileName); }
