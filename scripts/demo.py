@@ -25,12 +25,11 @@ GIF_FRAMES = 24      # frames of the animated GIF
 GIF_INTERVAL = 0.12  # seconds between GIF frames
 
 
-def crop(shot, box, path):
+def capture(box, path):
+    """Saves the screen area box = (x, y, width, height) as an image file."""
     x, y, w, h = box
-    cropped = path + ".full.png"
-    shot.save(cropped)
-    subprocess.run(["convert", cropped, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path], check=True)
-    os.remove(cropped)
+    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path],
+                   check=True)
 
 
 def type_line(process, text):
@@ -57,7 +56,7 @@ def main(bin_dir, examples_dir, out_dir):
     with harness.Running([os.path.join(bin_dir, "pathorb")], cwd=examples_dir) as visualizer:
         visualizer.wait_for_output("listening for osc messages on port 12345")
         time.sleep(0.5)
-        crop(harness.Screenshot(), VISUALIZER_BOX, os.path.join(out_dir, "pathorb-waiting.png"))
+        capture(VISUALIZER_BOX, os.path.join(out_dir, "pathorb-waiting.png"))
 
         controller = harness.Running([os.path.join(bin_dir, "cuebox")], stdin=subprocess.PIPE)
         with controller:
@@ -76,11 +75,10 @@ def main(bin_dir, examples_dir, out_dir):
             move_controller_aside()
             time.sleep(1.0)
 
-            shot = harness.Screenshot()
-            crop(shot, VISUALIZER_BOX, os.path.join(out_dir, "pathorb-scene.png"))
-            crop(shot, CONTROLLER_BOX, os.path.join(out_dir, "cuebox-panel.png"))
+            capture(VISUALIZER_BOX, os.path.join(out_dir, "pathorb-scene.png"))
+            capture(CONTROLLER_BOX, os.path.join(out_dir, "cuebox-panel.png"))
             time.sleep(0.7)
-            crop(harness.Screenshot(), VISUALIZER_BOX, os.path.join(out_dir, "pathorb-scene-later.png"))
+            capture(VISUALIZER_BOX, os.path.join(out_dir, "pathorb-scene-later.png"))
 
             press_in_controller("u")
             controller.wait_for_output("Enter line number..")
@@ -93,7 +91,7 @@ def main(bin_dir, examples_dir, out_dir):
             frames = []
             for i in range(GIF_FRAMES):
                 frame = os.path.join(out_dir, "frame-%02d.png" % i)
-                crop(harness.Screenshot(), VISUALIZER_BOX, frame)
+                capture(VISUALIZER_BOX, frame)
                 frames.append(frame)
                 time.sleep(GIF_INTERVAL)
             subprocess.run(["convert", "-delay", "12", "-loop", "0"] + frames +
