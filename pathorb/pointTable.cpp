@@ -1,8 +1,11 @@
 #include "pointTable.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/tokenizer.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -55,16 +58,35 @@ const char* findNewline(const char* begin, const char* end) {
     return static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
 }
 
+// Bytes read from the file, in one allocation made once per load and shared by its two
+// passes. Left uninitialised: every byte is written by fread before it is read.
+class ReadBuffer {
+public:
+    ReadBuffer() : bytes(new char[kReadChunkSize]), capacity(kReadChunkSize) {}
+    char* data() const { return bytes.get(); }
+    std::size_t size() const { return capacity; }
+    // Twice the room, keeping the first `kept` bytes.
+    void grow(std::size_t kept) {
+        std::unique_ptr<char[]> larger(new char[capacity * 2]);
+        std::memcpy(larger.get(), bytes.get(), kept);
+        bytes = std::move(larger);
+        capacity *= 2;
+    }
+
+private:
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity;
+};
+
 // Hands every line of file to onLine as [begin, end) without its line feed, and the last
 // line too when the file does not end with one. A carriage return before the line feed
 // goes with it, so that CRLF files read like LF files. A read error ends the file like
 // its end.
 template <typename OnLine>
-void forEachLine(std::FILE* file, OnLine&& onLine) {
-    std::vector<char> buffer(kReadChunkSize);
+void forEachLine(std::FILE* file, ReadBuffer& buffer, OnLine&& onLine) {
     std::size_t held = 0;  // bytes of a line not finished by the chunks read so far
     for (;;) {
-        if (held == buffer.size()) buffer.resize(buffer.size() * 2);
+        if (held == buffer.size()) buffer.grow(held);
         const std::size_t got = std::fread(buffer.data() + held, 1, buffer.size() - held, file);
         if (got == 0) break;
         const char* cursor = buffer.data();
@@ -83,13 +105,24 @@ void forEachLine(std::FILE* file, OnLine&& onLine) {
 
 // Lines of a regular file, so that the table is allocated once at its final size; 0
 // (no hint) for anything that cannot be read twice.
-std::size_t countLines(std::FILE* file) {
+std::size_t countLines(std::FILE* file, ReadBuffer& buffer) {
     struct stat status {};
     if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
     std::size_t lines = 0;
-    forEachLine(file, [&lines](const char*, const char*) { ++lines; });
+    forEachLine(file, buffer, [&lines](const char*, const char*) { ++lines; });
     std::rewind(file);
     return lines;
+}
+
+// The table of a large file is megabytes of fresh memory that the load touches page by
+// page; in huge pages the kernel takes one fault where it would take 512 (where huge pages
+// are to be had: elsewhere the advice changes nothing).
+void adviseHugePages(void* data, std::size_t bytes) {
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (first + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t end = (first + bytes) & ~(pageSize - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // Builds the rows of one load, line by line, in the storage of the table it replaces:
@@ -100,6 +133,7 @@ public:
         rows.clear();
         if (rows.capacity() > expectedRows + expectedRows / kSpareRowsDivisor) std::vector<PointRow>().swap(rows);
         rows.reserve(expectedRows);
+        adviseHugePages(rows.data(), rows.capacity() * sizeof(PointRow));
     }
 
     void addLine(const char* begin, const char* end) {
@@ -144,8 +178,9 @@ private:
 bool loadPointTable(VisualizerState& state, const char* path) {
     const File file(std::fopen(path, "r"));
     if (!file) return false;
-    PointTableBuilder builder(state.pointTable, countLines(file.get()));
-    forEachLine(file.get(), [&builder](const char* begin, const char* end) { builder.addLine(begin, end); });
+    ReadBuffer buffer;
+    PointTableBuilder builder(state.pointTable, countLines(file.get(), buffer));
+    forEachLine(file.get(), buffer, [&builder](const char* begin, const char* end) { builder.addLine(begin, end); });
     builder.storeInto(state);
     return true;
 }
