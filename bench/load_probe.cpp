@@ -1,0 +1,121 @@
+// One load of a point file in a fresh process, timed around the load call alone, with
+// the process's memory before and at its peak after. Prints one JSON object.
+//
+// Usage: bench_load_probe LOADER FILE
+//   pathorb                  the visualizer's loadPointTable
+//   getline-tokenizer-atof   a plain loader: std::getline, Boost's char_separator
+//                            tokenizer, atof, push_back (the yardstick the loader grew from)
+//   getline-count            std::getline over the file counting lines: the floor that
+//                            any line-by-line reader through iostreams stands on
+#include <array>
+#include <boost/tokenizer.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pointTable.h"
+#include "state.h"
+
+namespace {
+
+struct LoadResult {
+    std::size_t rows = 0;
+    std::size_t tableBytes = 0;
+};
+
+// A kibibyte count from /proc/self/status ("VmRSS", "VmHWM"), 0 when absent.
+long statusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line[length] == ':') return std::atol(line.c_str() + length + 1);
+    }
+    return 0;
+}
+
+// CPU time of the process: what the load costs, little disturbed by other work on the
+// machine, which wall time is not.
+double processCpuSeconds() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+}
+
+// The loaded tables outlive the timed call, so that freeing them is not timed.
+VisualizerState pathorbState;
+std::vector<PointRow> plainTable;
+
+LoadResult loadWithPathorb(const char* file) {
+    VisualizerState& state = pathorbState;
+    loadPointTable(state, file);
+    return {state.pointTable.size(), state.pointTable.capacity() * sizeof(PointRow)};
+}
+
+LoadResult loadWithGetlineTokenizerAtof(const char* file) {
+    using Tokenizer = boost::tokenizer<boost::char_separator<char>>;
+    const boost::char_separator<char> separator(",");
+    std::vector<PointRow>& table = plainTable;
+    PointRow row{};
+    std::ifstream in(file);
+    std::string line;
+    int lineNumber = 1;
+    while (in.good()) {
+        std::getline(in, line);
+        row[0] = lineNumber++;
+        std::size_t position = 1;
+        for (const std::string& field : Tokenizer(line, separator)) {
+            if (position > 3) break;
+            row[position++] = std::atof(field.c_str());
+        }
+        table.push_back(row);
+    }
+    return {table.size(), table.capacity() * sizeof(PointRow)};
+}
+
+LoadResult countWithGetline(const char* file) {
+    std::ifstream in(file);
+    std::string line;
+    std::size_t lines = 0;
+    while (std::getline(in, line)) ++lines;
+    return {lines, 0};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s pathorb|getline-tokenizer-atof|getline-count FILE\n", argv[0]);
+        return 2;
+    }
+    const std::string loader = argv[1];
+    const char* file = argv[2];
+    LoadResult (*load)(const char*) = nullptr;
+    if (loader == "pathorb") load = loadWithPathorb;
+    if (loader == "getline-tokenizer-atof") load = loadWithGetlineTokenizerAtof;
+    if (loader == "getline-count") load = countWithGetline;
+    if (!load) {
+        std::fprintf(stderr, "unknown loader %s\n", loader.c_str());
+        return 2;
+    }
+
+    const long rssBefore = statusKib("VmRSS");
+    const double cpuStart = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const LoadResult result = load(file);
+    const auto stop = std::chrono::steady_clock::now();
+    const double cpuStop = processCpuSeconds();
+    const long hwmAfter = statusKib("VmHWM");
+
+    std::printf(
+        "{\"loader\": \"%s\", \"rows\": %zu, \"seconds\": %.6f, \"cpu_seconds\": %.6f, \"table_bytes\": %zu, "
+        "\"rss_before_kib\": %ld, \"hwm_after_kib\": %ld}\n",
+        loader.c_str(), result.rows, std::chrono::duration<double>(stop - start).count(), cpuStop - cpuStart,
+        result.tableBytes, rssBefore, hwmAfter);
+    return 0;
+}
