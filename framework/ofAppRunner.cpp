@@ -7,6 +7,7 @@
 #include "ofClock.h"
 #include "ofConstants.h"
 #include "ofGraphics.h"
+#include "ofStandardStreams.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ ofAppGlutWindow* currentWindow = nullptr;
 }
 
 void ofAppGlutWindow::setupOpenGL(int width, int height, int /*windowMode*/) {
+    keepStandardStreamsOpen();
     int argc = 1;
     char programName[] = "app";
     char* argv[] = {programName, nullptr};

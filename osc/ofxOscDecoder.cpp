@@ -3,7 +3,6 @@
 #include <osc/OscReceivedElements.h>
 
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -38,15 +37,26 @@ bool elementSizesFit(const char* data, std::size_t size) {
     return true;
 }
 
+// Where oscpack takes a message's type tag string to begin. It looks for the address
+// pattern's terminating zero only in the last byte of each four-byte group (and takes
+// a leading zero as an empty address), so non-zero padding after the terminator makes
+// the address longer; the tags must be looked for where oscpack will read them.
+std::size_t typeTagsStart(const char* data, std::size_t size) {
+    if (size == 0) return 0;
+    if (data[0] == '\0') return 4;
+    for (std::size_t i = 3; i < size; i += 4) {
+        if (data[i] == '\0') return i + 1;
+    }
+    return size;
+}
+
 // True when the message's type tag string names an argument other than i, f or s. Such a
 // message is left out on its own, even where oscpack would not know how long the
-// argument is (and so would reject the whole datagram). A message whose tags cannot be
+// argument is (and so would reject the whole datagram): oscpack 1.1.0 does not check a
+// blob's size against the message, and reads past it. A message whose tags cannot be
 // found is left for oscpack to judge.
 bool hasForeignArgument(const char* data, std::size_t size) {
-    const void* addressEnd = std::memchr(data, '\0', size);
-    if (!addressEnd) return false;
-    const std::size_t tagsStart =
-        (static_cast<std::size_t>(static_cast<const char*>(addressEnd) - data) + 4) & ~std::size_t{3};
+    const std::size_t tagsStart = typeTagsStart(data, size);
     if (tagsStart >= size || data[tagsStart] != ',') return false;
     for (std::size_t i = tagsStart + 1; i < size && data[i] != '\0'; ++i) {
         if (data[i] != 'i' && data[i] != 'f' && data[i] != 's') return true;

@@ -1,0 +1,23 @@
+// The point loader's field converter against the C library's atof, on arbitrary bytes:
+// the converter's own fast path must give exactly what atof gives for a NUL-terminated
+// copy of the field, bit for bit. A target of its own because it runs millions of
+// fields a minute, where the whole loader runs only thousands of files.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "decimalField.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const AtofFieldConverter toDouble;
+    const char* begin = reinterpret_cast<const char*>(data);
+    const double converted = toDouble(begin, begin + size);
+    const double expected = std::atof(std::string(begin, size).c_str());
+    if (std::memcmp(&converted, &expected, sizeof converted) != 0) {
+        std::fprintf(stderr, "decimal_field_fuzzer: field converts to %a, atof gives %a\n", converted, expected);
+        std::abort();
+    }
+    return 0;
+}

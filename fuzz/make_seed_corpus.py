@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' starting corpora: the datagrams the two programs exchange, in
+the forms the receiver must take apart; point files from the sample path and the
+loader's edge cases; and single fields of such files.
+
+Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR
+"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from harness import osc_bundle, osc_message, osc_string  # noqa: E402
+
+SAMPLE_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "3dpoints.csv")
+# Lines of the sample path a seed carries; more adds nothing but length.
+SAMPLE_LINES = 40
+# The point file fuzzer reads its numbers from the input's last bytes (see
+# point_file_fuzzer.cpp); each point file seed is followed by that many.
+POINT_FILE_NUMBER_BYTES = 117
+
+
+def datagrams():
+    file_command = osc_message("localhost", "file", "3dpoints.csv", 30.0)
+    start = osc_message("localhost", "Start")
+    goto = osc_message("localhost", "Goto", 5)
+    fps = osc_message("localhost", "fps", 12.0)
+    done = osc_message("localhost", "Done")
+    yield "file", osc_bundle(file_command)
+    yield "start", osc_bundle(start)
+    yield "goto", osc_bundle(goto)
+    yield "fps", osc_bundle(fps)
+    yield "done", osc_bundle(done)
+    yield "bare_file", file_command
+    yield "bare_goto_negative", osc_message("localhost", "goto", -3)
+    yield "file_int_rate", osc_bundle(osc_message("localhost", "File", "x", 25))
+    yield "fps_int", osc_bundle(osc_message("localhost", "FPS", 12))
+    yield "no_arguments", osc_message("localhost")
+    yield "nested", osc_bundle(osc_message("a", "first"), osc_message("b", "second"),
+                               osc_bundle(osc_message("c", "third"), time_tag=99), time_tag=7)
+    yield "deep", _nested(osc_bundle(start), 30)
+    yield "int64_between", osc_bundle(osc_message("a", "kept"), osc_message("odd", ("h", struct.pack(">q", 1))),
+                                      osc_message("b", "kept"))
+    yield "blob", osc_message("x", ("b", struct.pack(">i", 3) + b"abc\0"))
+    yield "no_payload_tags", osc_message("x", ("T", b""), ("F", b""), ("N", b""), ("I", b""))
+    yield "empty_element", osc_bundle(b"")
+    yield "long_name", osc_bundle(osc_message("localhost", "file", "n" * 4043, 30.0))
+    yield "untagged", osc_string("localhost")
+
+
+def _nested(element, depth):
+    for _ in range(depth):
+        element = osc_bundle(element)
+    return element
+
+
+def point_files():
+    with open(SAMPLE_PATH, "rb") as sample:
+        yield "sample", b"".join(sample.readlines()[:SAMPLE_LINES])
+    yield "two_lines", b"1,2,3\n4,5,6\n"
+    yield "no_final_line_feed", b"1,2,3\n4,5,6"
+    yield "short_line", b"1,2,3\n5\n"
+    yield "one_field", b"7\n"
+    yield "empty_field", b"1,,3\n"
+    yield "text_fields", b" 2.5 ,abc,1e2\n"
+    yield "empty", b""
+    yield "negative", b"-5,-1,-2\n-3,-4,-6\n"
+    yield "crlf", b"1,2,3\r\n4,5,6\r\n"
+    yield "specials", b"nan,inf,-inf\n1e308,1e309,-1e309\n0x1p3,1e-320,.5e+2\n"
+    yield "ten_fields", b"1,2,3,4,5,6,7,8,9,10\n"
+    yield "only_commas", b",,,,,,\n,\n"
+    yield "nul_inside", b"1,2\x003,4\n5,6,7\n"
+
+
+def fields():
+    texts = ["-12.5", " 3e2 ", "3.2000", "0", "-0", "+.5", "5.", "1e", "1e+", ".e5", "1e308", "1e309", "-1e-320",
+             "4.9e-324", "2.2250738585072011e-308", "1.7976931348623157e308", "9007199254740993",
+             "123456789012345678901234", "0.000000000000000000000000001", "0x1p3", "0X1.8P+1", "nan", "-NaN(12)",
+             "inf", "-Infinity", "12abc", " \t\v 7", "1,5", "99999999999999999e-5"]
+    for number, text in enumerate(texts):
+        yield "field%02d" % number, text.encode()
+
+
+def write(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    osc_dir, point_dir, field_dir = sys.argv[1:4]
+    for folder in (osc_dir, point_dir, field_dir):
+        os.makedirs(folder, exist_ok=True)
+    for name, data in fields():
+        write(field_dir, name, data)
+    for name, data in datagrams():
+        write(osc_dir, name, data)
+    # The numbers behind each file, read from the end, each in little-endian order: the
+    # start row 2, the rate 30, one load, and frames with no Goto and zero readings.
+    run = b"\x00" + struct.pack("<d", 30.0) + struct.pack("<i", 2)
+    numbers = bytes(POINT_FILE_NUMBER_BYTES - len(run)) + run
+    for name, data in point_files():
+        write(point_dir, name, data + numbers)
+
+
+if __name__ == "__main__":
+    main()

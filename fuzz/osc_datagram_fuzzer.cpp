@@ -1,0 +1,167 @@
+// Arbitrary bytes as one received datagram, taken exactly the way the listener thread
+// takes it, and then every way the programs look at what comes out: each accessor at
+// every index from -1 to past the end, the copy the receiver hands to the main thread,
+// the visualizer's command handler with the playback step and sphere placement of the
+// next frame, and a round trip through the sender's encoder.
+//
+// Run with -close_fd_mask=2: the accessors write a line to standard error for every
+// conversion, which would otherwise dominate the run time. libFuzzer keeps its own
+// output and the sanitizers' reports.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commandHandling.h"
+#include "guardedBytes.h"
+#include "ofxOscDecoder.h"
+#include "ofxOscEncoder.h"
+#include "ofxOscReceiver.h"
+#include "playback.h"
+#include "replySender.h"
+#include "spherePlacement.h"
+#include "state.h"
+
+namespace {
+
+// A two-row table for the file commands the fuzzer finds, so that loading and the
+// following frame run on real rows.
+constexpr const char* kSmallPointFile = "1,2,3\n4,5,6\n";
+
+// Clock readings the frame after the commands may see: none, one row interval at
+// common rates, and the extremes.
+constexpr int kElapsedReadings[] = {0, 1, 33, 1000, -1, INT32_MAX, INT32_MIN};
+
+std::string pointFilePath;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "osc_datagram_fuzzer: %s\n", what);
+    std::abort();
+}
+
+// Replies are checked, not sent: each must be the Done reply to the host it names.
+class CheckedReplies : public ReplySender {
+public:
+    bool setup(const std::string& newHost, int) override {
+        host = newHost;
+        return true;
+    }
+    bool targetsLoopback() const override { return true; }
+    void sendMessage(const ofxOscMessage& message) override {
+        if (message.getAddress() != host || message.getNumArgs() != 1 || message.getArgAsString(0) != "Done") {
+            fail("a reply other than the Done reply to the command's host");
+        }
+    }
+
+private:
+    std::string host;
+};
+
+bool sameArgument(const ofxOscMessage& a, const ofxOscMessage& b, int index) {
+    if (a.getArgType(index) != b.getArgType(index)) return false;
+    switch (a.getArgType(index)) {
+        case OFXOSC_TYPE_INT32:
+            return a.getArgAsInt32(index) == b.getArgAsInt32(index);
+        case OFXOSC_TYPE_FLOAT: {
+            // Bit for bit, so that NaNs compare too.
+            const float x = a.getArgAsFloat(index);
+            const float y = b.getArgAsFloat(index);
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        case OFXOSC_TYPE_STRING:
+            return a.getArgAsString(index) == b.getArgAsString(index);
+        default:
+            return false;  // the decoder keeps no other type
+    }
+}
+
+bool sameMessage(const ofxOscMessage& a, const ofxOscMessage& b) {
+    if (a.getAddress() != b.getAddress() || a.getNumArgs() != b.getNumArgs()) return false;
+    for (int i = 0; i < a.getNumArgs(); ++i) {
+        if (!sameArgument(a, b, i)) return false;
+    }
+    return true;
+}
+
+void callEveryAccessor(const ofxOscMessage& message) {
+    for (int index = -1; index <= message.getNumArgs(); ++index) {
+        const ofxOscArgType type = message.getArgType(index);
+        const bool inRange = index >= 0 && index < message.getNumArgs();
+        if (inRange != (type != OFXOSC_TYPE_INDEXOUTOFBOUNDS)) fail("getArgType disagrees with getNumArgs");
+        if (inRange && type != OFXOSC_TYPE_INT32 && type != OFXOSC_TYPE_FLOAT && type != OFXOSC_TYPE_STRING) {
+            fail("a decoded argument of a type the programs cannot hold");
+        }
+        (void)message.getArgTypeName(index);
+        (void)message.getArgAsInt32(index);
+        (void)message.getArgAsFloat(index);
+        (void)message.getArgAsString(index);
+    }
+}
+
+// What the main thread gets from the queue: a message filled the way getNextMessage
+// fills the caller's.
+ofxOscMessage takenCopy(const ofxOscMessage& queued) {
+    ofxOscMessage taken;
+    taken.setAddress(queued.getAddress());
+    taken.setRemoteEndpoint(queued.getRemoteIp(), queued.getRemotePort());
+    taken.appendArgsOf(queued);
+    if (!sameMessage(taken, queued)) fail("the copy taken from the queue differs from the queued message");
+    return taken;
+}
+
+// What the sender would put on the wire must decode to the same message.
+void checkRoundTrip(const ofxOscMessage& message) {
+    std::vector<char> buffer(kOscSendBufferSize);
+    const std::size_t size = encodeOscBundle(message, buffer.data(), buffer.size());
+    if (size == 0) fail("a received message does not fit the send buffer");
+    const std::vector<ofxOscMessage> again = decodeOscDatagram(buffer.data(), size, "127.0.0.1", 1);
+    if (again.size() != 1 || !sameMessage(again[0], message)) fail("a decoded message does not survive re-encoding");
+}
+
+// The frame after the commands: whatever they left in the state must be drawable.
+void runNextFrames(VisualizerState& state) {
+    for (int elapsed : kElapsedReadings) {
+        playbackStep(state, elapsed);
+        if (state.rowCount > 1 && (state.currentRow < 0 || state.currentRow >= state.rowCount - 1)) {
+            fail("playback left currentRow outside the table");
+        }
+        (void)cycleColour(elapsed, state.currentRow);
+        (void)spherePosition(state);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const int file = ::memfd_create("3dpoints.csv", 0);
+    if (file < 0) fail("no memory file for the point table");
+    const std::size_t length = std::strlen(kSmallPointFile);
+    if (::write(file, kSmallPointFile, length) != static_cast<ssize_t>(length)) fail("cannot write the point table");
+    pointFilePath = "/proc/self/fd/" + std::to_string(file);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    // The listener never hands over more than its buffer holds.
+    if (size > ofxOscReceiver::kDatagramBufferSize) return -1;
+    static GuardedBytes datagram(ofxOscReceiver::kDatagramBufferSize);
+    const char* bytes = datagram.place(data, size);
+
+    const std::vector<ofxOscMessage> messages = decodeOscDatagram(bytes, size, "127.0.0.1", 50000);
+    VisualizerState state;
+    CheckedReplies replies;
+    for (const ofxOscMessage& queued : messages) {
+        const ofxOscMessage message = takenCopy(queued);
+        if (message.getRemoteIp() != "127.0.0.1" || message.getRemotePort() != 50000) fail("sender's address lost");
+        callEveryAccessor(message);
+        checkRoundTrip(message);
+        handleCommand(message, state, replies, pointFilePath.c_str());
+    }
+    runNextFrames(state);
+    return 0;
+}

@@ -1,0 +1,214 @@
+// Arbitrary bytes as the point file, loaded by the visualizer's loader and checked
+// against the loading rules worked through plainly (lines at line feeds, fields at
+// commas, each through atof, short lines keeping the previous coordinates); and then
+// the frames that follow: the playback step and the sphere placement over the loaded
+// table, with the row, the rate and the clock readings taken from the input too.
+//
+// The input's last 117 bytes are the numbers (FuzzedDataProvider takes numbers from the
+// end: 4 + 8 + 1 for the run, 13 for each of 2 x 4 frames); what comes before is the file.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "playback.h"
+#include "pointTable.h"
+#include "spherePlacement.h"
+#include "state.h"
+
+namespace {
+
+// Loads of the same file in one run: the second one meets a table already filled.
+constexpr int kMostLoads = 2;
+// Frames run after each load; enough for the row to advance, wrap and be jumped again.
+constexpr int kFramesPerLoad = 4;
+
+// What the input says about one frame.
+struct FrameInput {
+    bool gotoArrives;  // a Goto command lands before the frame
+    int32_t gotoRow;
+    int32_t elapsedMillis;
+    int32_t frameNum;
+};
+
+struct RunInput {
+    int32_t startRow;
+    double playbackFps;
+    int loads;
+    FrameInput frames[kMostLoads][kFramesPerLoad];
+};
+
+int pointFile = -1;
+std::string pointFilePath;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "point_file_fuzzer: %s\n", what);
+    std::abort();
+}
+
+void replacePointFile(const std::vector<uint8_t>& content) {
+    if (::ftruncate(pointFile, 0) != 0 || ::lseek(pointFile, 0, SEEK_SET) != 0) fail("cannot reset the point file");
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(pointFile, content.data() + written, content.size() - written);
+        if (n <= 0) fail("cannot write the point file");
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+// Any double at all, NaNs and infinities included.
+double anyDouble(FuzzedDataProvider& input) {
+    const uint64_t bits = input.ConsumeIntegral<uint64_t>();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The rows the loader must make of content, by the rules written out one by one.
+std::vector<PointRow> expectedRows(const std::vector<uint8_t>& content) {
+    const std::string text(content.begin(), content.end());
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t lineFeed; (lineFeed = text.find('\n', start)) != std::string::npos; start = lineFeed + 1) {
+        std::string line = text.substr(start, lineFeed - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+
+    std::vector<PointRow> rows;
+    PointRow scratch{};
+    for (const std::string& line : lines) {
+        std::size_t position = 1;
+        std::size_t fieldStart = 0;
+        for (std::size_t end = 0; end <= line.size() && position <= 3; ++end) {
+            if (end != line.size() && line[end] != ',') continue;
+            if (end > fieldStart) scratch[position++] = std::atof(line.substr(fieldStart, end - fieldStart).c_str());
+            fieldStart = end + 1;
+        }
+        scratch[0] = static_cast<double>(rows.size() + 1);
+        rows.push_back(scratch);
+    }
+    return rows;
+}
+
+bool sameRow(const PointRow& a, const PointRow& b) { return std::memcmp(a.data(), b.data(), sizeof(PointRow)) == 0; }
+
+// The load's rows are the expected ones, and at most one more: the row that reading
+// past a final line feed yields repeats the coordinates before it.
+void checkRows(const VisualizerState& state, std::size_t firstRow, const std::vector<PointRow>& expected) {
+    const std::size_t loaded = state.pointTable.size() - firstRow;
+    if (loaded != expected.size() && loaded != expected.size() + 1) fail("the load made a wrong number of rows");
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (!sameRow(state.pointTable[firstRow + i], expected[i])) fail("a row differs from its line's fields");
+    }
+    if (loaded > expected.size()) {
+        PointRow repeated = expected.empty() ? PointRow{} : expected.back();
+        repeated[0] = static_cast<double>(loaded);
+        if (!sameRow(state.pointTable.back(), repeated)) fail("the row after the last line is not a repeat");
+    }
+}
+
+// The maximum of one axis over the rows of the last load, when none of them is NaN.
+void checkAxisMaximum(const VisualizerState& state, std::size_t firstRow, std::size_t axis, double maximum) {
+    bool anyNan = false;
+    bool seen = false;
+    double largest = 0.0;
+    for (std::size_t i = firstRow; i < state.pointTable.size(); ++i) {
+        const double value = state.pointTable[i][axis];
+        anyNan = anyNan || std::isnan(value);
+        if (!seen || value > largest) largest = value;
+        seen = true;
+    }
+    if (!anyNan && std::memcmp(&largest, &maximum, sizeof largest) != 0 && largest != maximum) {
+        fail("an axis maximum is not the largest coordinate of the load");
+    }
+}
+
+// What one load must leave behind, whatever the file held.
+void checkLoad(const VisualizerState& state, std::size_t rowsBefore, const std::vector<PointRow>& expected) {
+    if (state.rowCount < 1) fail("rowCount below one after a load");
+    const std::size_t loaded = static_cast<std::size_t>(state.rowCount - 1);
+    if (state.pointTable.size() < loaded) fail("rowCount counts more rows than the table holds");
+    // The load's rows are the last ones, numbered from 1.
+    const std::size_t firstRow = state.pointTable.size() - loaded;
+    if (firstRow != 0 && firstRow != rowsBefore) fail("a load neither replaced nor extended the table");
+    checkRows(state, firstRow, expected);
+    checkAxisMaximum(state, firstRow, 1, state.maxX);
+    checkAxisMaximum(state, firstRow, 2, state.maxY);
+    checkAxisMaximum(state, firstRow, 3, state.maxZ);
+}
+
+void checkFrame(const VisualizerState& state, int frame) {
+    if (state.rowCount > 1 && (state.currentRow < 0 || state.currentRow >= state.rowCount - 1)) {
+        fail("playback left currentRow outside the table");
+    }
+    const CycleColour colour = cycleColour(frame, state.currentRow);
+    for (float channel : {colour.red, colour.green, colour.blue}) {
+        if (!(channel >= 0.0f && channel <= 1.0f)) fail("a colour channel outside [0, 1]");
+    }
+    if (const auto position = spherePosition(state)) {
+        for (float c : {position->x, position->y, position->z}) {
+            if (!std::isfinite(c) || std::fabs(c) > kFarWorldCoordinate) fail("a sphere placed out of reach");
+        }
+    }
+}
+
+RunInput readNumbers(FuzzedDataProvider& input) {
+    RunInput run{};
+    run.startRow = input.ConsumeIntegral<int32_t>();
+    run.playbackFps = anyDouble(input);
+    run.loads = input.ConsumeIntegralInRange(1, kMostLoads);
+    for (auto& load : run.frames) {
+        for (FrameInput& frame : load) {
+            frame.gotoArrives = input.ConsumeBool();
+            frame.gotoRow = input.ConsumeIntegral<int32_t>();
+            frame.elapsedMillis = input.ConsumeIntegral<int32_t>();
+            frame.frameNum = input.ConsumeIntegral<int32_t>();
+        }
+    }
+    return run;
+}
+
+void runFrames(VisualizerState& state, const FrameInput (&frames)[kFramesPerLoad]) {
+    for (const FrameInput& frame : frames) {
+        if (frame.gotoArrives) state.currentRow = frame.gotoRow;
+        playbackStep(state, frame.elapsedMillis);
+        checkFrame(state, frame.frameNum);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    pointFile = ::memfd_create("3dpoints.csv", 0);
+    if (pointFile < 0) fail("no memory file for the point table");
+    pointFilePath = "/proc/self/fd/" + std::to_string(pointFile);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const RunInput run = readNumbers(input);
+    const std::vector<uint8_t> content = input.ConsumeRemainingBytes<uint8_t>();
+    replacePointFile(content);
+    const std::vector<PointRow> expected = expectedRows(content);
+
+    VisualizerState state;
+    state.currentRow = run.startRow;
+    state.playbackFps = run.playbackFps;
+    for (int load = 0; load < run.loads; ++load) {
+        const std::size_t rowsBefore = state.pointTable.size();
+        if (!loadPointTable(state, pointFilePath.c_str())) fail("the point file could not be opened");
+        checkLoad(state, rowsBefore, expected);
+        runFrames(state, run.frames[load]);
+    }
+    return 0;
+}
