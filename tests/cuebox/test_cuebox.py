@@ -133,24 +133,16 @@ def pending_datagrams(sock):
     return received
 
 
-class WindowPicture:
-    """The controller's window as it shows on the screen; pixel(x, y) in window pixels."""
-
-    def __init__(self):
-        self.shot = harness.Screenshot()
-
-    def pixel(self, x, y):
-        return self.shot.pixel(WINDOW_X + x, WINDOW_Y + y)
-
-    def pixels_of(self, colour):
-        return {(x, y) for y in range(WINDOW_HEIGHT) for x in range(WINDOW_WIDTH) if self.pixel(x, y) == colour}
+def window_picture():
+    """The controller's window as it shows on the screen."""
+    return harness.WindowPicture(WINDOW_X, WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT)
 
 
 def wait_for_panel():
     """The first screenshot that shows the panel's background in the window's corners."""
     deadline = time.monotonic() + TIMEOUT
     while True:
-        picture = WindowPicture()
+        picture = window_picture()
         corners = [(0, 0), (WINDOW_WIDTH - 1, 0), (0, WINDOW_HEIGHT - 1), (WINDOW_WIDTH - 1, WINDOW_HEIGHT - 1)]
         if all(picture.pixel(x, y) == GREEN for x, y in corners) and picture.pixels_of(WHITE):
             return picture

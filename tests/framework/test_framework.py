@@ -49,21 +49,9 @@ class Probe(harness.Running):
         return self.stdout().splitlines()
 
 
-class WindowPicture:
-    """The probe's window as it shows on the screen; pixel(x, y) in window pixels."""
-
-    def __init__(self):
-        self.shot = harness.Screenshot()
-
-    def pixel(self, x, y):
-        return self.shot.pixel(WINDOW_X + x, WINDOW_Y + y)
-
-    def pixels_of(self, colour):
-        return {(x, y) for y in range(WINDOW_HEIGHT) for x in range(WINDOW_WIDTH) if self.pixel(x, y) == colour}
-
-    def ink(self):
-        """Every pixel that is not the black background."""
-        return {(x, y) for y in range(WINDOW_HEIGHT) for x in range(WINDOW_WIDTH) if self.pixel(x, y) != BLACK}
+def window_picture():
+    """The probe's window as it shows on the screen."""
+    return harness.WindowPicture(WINDOW_X, WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT)
 
 
 def filled(left, top, width, height):
@@ -134,12 +122,12 @@ class WindowTest(unittest.TestCase):
 class ScreenTransformTest(unittest.TestCase):
     def test_rectangles_cover_exactly_their_pixels_from_the_top_left_corner(self):
         with Probe("rect") as probe:
-            picture = WindowPicture()
+            picture = window_picture()
             self.assertEqual(probe.press_escape(), 0)
         self.assertEqual(picture.pixels_of(RED), filled(17, 23, 40, 30))
         self.assertEqual(picture.pixels_of(GREEN), filled(0, 0, 5, 4))
         self.assertEqual(picture.pixels_of(BLUE), filled(WINDOW_WIDTH - 6, WINDOW_HEIGHT - 3, 6, 3))
-        self.assertEqual(len(picture.ink()), 40 * 30 + 5 * 4 + 6 * 3)
+        self.assertEqual(len(picture.pixels_not(BLACK)), 40 * 30 + 5 * 4 + 6 * 3)
 
 
 class BitmapTextTest(unittest.TestCase):
@@ -153,7 +141,7 @@ class BitmapTextTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         with Probe("text") as probe:
-            cls.ink = WindowPicture().ink()
+            cls.ink = window_picture().pixels_not(BLACK)
             cls.status = probe.press_escape()
 
     def ink_in(self, cell):
@@ -215,18 +203,18 @@ class ClearingTest(unittest.TestCase):
 
     def picture_of(self, scene):
         with Probe(scene) as probe:
-            picture = WindowPicture()
+            picture = window_picture()
             self.assertEqual(probe.press_escape(), 0)
         return picture
 
     def test_without_automatic_clearing_the_first_three_frames_are_erased_and_later_ones_kept(self):
         picture = self.picture_of("noclear")
         self.assertEqual(picture.pixels_of(GREEN), self.GREEN_SQUARE)
-        self.assertEqual(picture.ink(), self.GREEN_SQUARE)
+        self.assertEqual(picture.pixels_not(BLACK), self.GREEN_SQUARE)
 
     def test_with_automatic_clearing_every_frame_starts_from_the_background(self):
         picture = self.picture_of("autoclear")
-        self.assertEqual(picture.ink(), set())
+        self.assertEqual(picture.pixels_not(BLACK), set())
 
 
 if __name__ == "__main__":

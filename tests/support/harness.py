@@ -243,6 +243,23 @@ class Screenshot:
         subprocess.run(["convert", "ppm:-", path], input=header + self.pixels, check=True)
 
 
+class WindowPicture:
+    """One window's area of a fresh screenshot; pixel(x, y) in window pixels."""
+
+    def __init__(self, x, y, width, height):
+        self.shot = Screenshot()
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    def pixel(self, x, y):
+        return self.shot.pixel(self.x + x, self.y + y)
+
+    def pixels_of(self, colour):
+        return {(x, y) for y in range(self.height) for x in range(self.width) if self.pixel(x, y) == colour}
+
+    def pixels_not(self, colour):
+        return {(x, y) for y in range(self.height) for x in range(self.width) if self.pixel(x, y) != colour}
+
+
 def press_keys(x, y, *keys):
     """Moves the pointer to screen (x, y), which gives that window the keyboard focus on
     a screen without a window manager, and types keys (xdotool key names)."""
