@@ -1,23 +1,30 @@
 #include "console.h"
 
+#include <errno.h>
+
 #include <cctype>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
-// Prefix of every complaint, so that it is told apart from the OSC layer's lines.
-constexpr const char* kProgramName = "cuebox";
-
 // Reads value by the stream's own rules. A failed read that did not meet the end of the
 // input leaves the stream failing for good; clearing it and dropping the rest of the
-// line lets the next read start on fresh input.
+// line lets the next read start on fresh input. A number too large for value fails with
+// value held at its type's limit, which nothing else leaves there.
 template <typename Value>
 ReadOutcome readValue(std::istream& in, Value& value) {
+    // A read that finds no input at all leaves value as it was: start from nothing.
+    value = Value{};
     if (in >> value) return ReadOutcome::read;
     if (in.eof() || in.bad()) return ReadOutcome::inputEnded;
+    bool beyondLimits = false;
+    if constexpr (std::is_arithmetic_v<Value>) {
+        beyondLimits = value == std::numeric_limits<Value>::max() || value == std::numeric_limits<Value>::lowest();
+    }
     in.clear();
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    return ReadOutcome::notUnderstood;
+    return beyondLimits ? ReadOutcome::outOfRange : ReadOutcome::notUnderstood;
 }
 
 template <typename Value>
@@ -34,7 +41,11 @@ bool sameLetter(char typed, char letter) {
 
 void say(Console& console, const std::string& line) { console.out << line << std::endl; }
 
-void complain(Console& console, const std::string& line) { console.err << kProgramName << ": " << line << std::endl; }
+// Named like every other line the programs write on standard error: by the name the
+// program was invoked under.
+void complain(Console& console, const std::string& line) {
+    console.err << program_invocation_short_name << ": " << line << std::endl;
+}
 
 bool askForLetter(Console& console, const std::string& prompt, char letter) {
     for (;;) {

@@ -18,13 +18,14 @@ struct Console {
 enum class ReadOutcome {
     read,           // the value was read
     notUnderstood,  // the input could not be read as the value; the rest of its line was dropped
+    outOfRange,     // a number beyond what the value can hold; the rest of its line was dropped
     inputEnded,     // the console has no more input, now or ever after
 };
 
 // Writes line and a line break to the console's output, then flushes, so that the user
 // sees it before the next read blocks.
 void say(Console& console, const std::string& line);
-// Writes one line on the error stream, naming the program.
+// Writes one line on the error stream, after the program's invocation name.
 void complain(Console& console, const std::string& line);
 
 // Writes prompt and reads non-blank characters one at a time, prompting again before

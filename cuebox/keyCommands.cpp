@@ -31,6 +31,11 @@ void askAndSend(const NumberCommand& command, Console& console, CommandSink& sin
             complain(console, std::string("the ") + command.numberName +
                                   " must be a whole number; the rest of that line was dropped and nothing was sent");
             return;
+        case ReadOutcome::outOfRange:
+            complain(console, std::string("the ") + command.numberName +
+                                  " is out of range (-2147483648 to 2147483647); the rest of that line was dropped "
+                                  "and nothing was sent");
+            return;
         case ReadOutcome::inputEnded:
             complain(console,
                      std::string("standard input has ended; the ") + command.commandName + " command was not sent");

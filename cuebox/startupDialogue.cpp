@@ -24,6 +24,9 @@ bool askForRate(Console& console, float& rate) {
             case ReadOutcome::notUnderstood:
                 complain(console, "the rate must be a number, such as 25 or 12.5; the rest of that line was dropped");
                 break;
+            case ReadOutcome::outOfRange:
+                complain(console, "the rate is out of range (beyond 3.4e38); the rest of that line was dropped");
+                break;
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "ofAppRunner.h"
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 
 #include <cstdlib>
 
@@ -136,7 +138,17 @@ void ofAppGlutWindow::setupOpenGL(int width, int height, int /*windowMode*/) {
     ofSetupGraphicDefaults();
 }
 
-void ofAppGlutWindow::setWindowPosition(int x, int y) { glutPositionWindow(x, y); }
+// freeglut only queues a move until its loop turns, and an application's set-up (a
+// console dialogue, say) may run long before that; so the window is also moved on the
+// X server at once. The window's context is current, so its drawable is the window.
+void ofAppGlutWindow::setWindowPosition(int x, int y) {
+    glutPositionWindow(x, y);
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable window = glXGetCurrentDrawable();
+    if (!display || !window) return;
+    XMoveWindow(display, window, x, y);
+    XFlush(display);
+}
 
 void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* app) {
     RunnerState& state = runner();

@@ -81,7 +81,11 @@ std::vector<PointRow> expectedRows(const std::vector<uint8_t>& content) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
+    if (start < text.size()) {
+        std::string line = text.substr(start);
+        if (line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
 
     std::vector<PointRow> rows;
     PointRow scratch{};

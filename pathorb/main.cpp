@@ -1,6 +1,7 @@
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofConstants.h"
+#include "geometry.h"
 #include "testApp.h"
 
 namespace {
@@ -8,8 +9,8 @@ ofAppGlutWindow window;
 }
 
 int main() {
-    ofSetupOpenGL(&window, 1000, 960, OF_WINDOW);
-    ofSetWindowPosition(400, 50);
+    ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
+    ofSetWindowPosition(kWindowX, kWindowY);
     ofRunApp(new testApp());
     return 0;
 }

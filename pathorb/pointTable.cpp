@@ -80,7 +80,7 @@ private:
 
 // Hands every line of file to onLine as [begin, end) without its line feed, and the last
 // line too when the file does not end with one. A carriage return before the line feed
-// goes with it, so that CRLF files read like LF files. A read error ends the file like
+// (or before the end of the file) goes with it, so that CRLF files read like LF files. A read error ends the file like
 // its end.
 template <typename OnLine>
 void forEachLine(std::FILE* file, ReadBuffer& buffer, OnLine&& onLine) {
@@ -100,7 +100,11 @@ void forEachLine(std::FILE* file, ReadBuffer& buffer, OnLine&& onLine) {
         held = static_cast<std::size_t>(end - cursor);
         std::memmove(buffer.data(), cursor, held);
     }
-    if (held > 0) onLine(buffer.data(), buffer.data() + held);
+    if (held == 0) return;
+    const char* lineEnd = buffer.data() + held;
+    // A carriage return that ends the file ends its last line, as it would before a line feed.
+    if (lineEnd[-1] == '\r') --lineEnd;
+    onLine(buffer.data(), lineEnd);
 }
 
 // Lines of a regular file, so that the table is allocated once at its final size; 0

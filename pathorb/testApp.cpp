@@ -1,3 +1,5 @@
+// The visualizer's hooks. Commands arrive on the command port and are handled in
+// update(); draw() shows the waiting screen until the Start command, then the scene.
 #include "testApp.h"
 
 #include <GL/gl.h>
@@ -5,9 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "commandHandling.h"
+#include "ofAppRunner.h"
+#include "ofClock.h"
 #include "ofConstants.h"
 #include "ofGraphics.h"
+#include "playback.h"
 #include "ports.h"
+#include "replySender.h"
+#include "scene.h"
+#include "spherePlacement.h"
 #include "state.h"
 
 VisualizerState visualizer;
@@ -21,9 +30,38 @@ void testApp::setup() {
     glShadeModel(GL_SMOOTH);
     glEnable(GL_DEPTH_TEST);
 
+    // The receiver has said why on the error stream.
+    if (!receiver.setup(kCommandPort)) std::exit(1);
+    // Only once the port is bound: a peer that waits for this line may send at once.
     std::printf("listening for osc messages on port %d\n", kCommandPort);
     std::fflush(stdout);
-    if (!receiver.setup(kCommandPort)) std::exit(1);
+}
+
+// Empties the receiver's queue every frame, before the frame is drawn.
+void testApp::update() {
+    OscReplySender replies(sender);
+    handleWaitingCommands(receiver, visualizer, replies);
+}
+
+void testApp::draw() {
+    const int width = ofGetWidth();
+    const int height = ofGetHeight();
+    drawBackground(width, height);
+    if (!visualizer.animationStarted) {
+        drawWaitingScreen(width);
+        return;
+    }
+
+    setUpSceneLight(width, height);
+    setUpSceneCamera(width, height);
+    fillCheckerImage();
+    uploadCheckerTexture();
+    drawFloor();
+
+    if (playbackStep(visualizer, ofGetElapsedTimeMillis())) ofResetElapsedTimeCounter();
+    const CycleColour colour = cycleColour(ofGetFrameNum(), visualizer.currentRow);
+    // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
+    if (const auto position = spherePosition(visualizer)) drawSpheres(*position, colour);
 }
 
 void testApp::keyPressed(int key) {

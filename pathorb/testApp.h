@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
-
 #include "ofBaseApp.h"
 #include "ofxOscReceiver.h"
 #include "ofxOscSender.h"
+#include "checker.h"
 
 // The visualizer: commands arrive on the command port and are handled in update();
 // draw() shows the waiting screen until the Start command, then the animated scene.
@@ -21,13 +20,12 @@ public:
     void mousePressed(int x, int y, int button) override;
     void mouseReleased(int x, int y, int button) override;
 
-    void loadPointTable();
     void fillCheckerImage();
     void uploadCheckerTexture();
 
 private:
     ofxOscReceiver receiver;
     ofxOscSender sender;
-    // 256 x 256 RGB texels, row by row.
-    uint8_t checkerImage[256][256][3] = {};
+    // 256 x 256 RGB texels, row by row: the floor's texture.
+    CheckerImage checkerImage = {};
 };

@@ -69,6 +69,17 @@ TEST_F(KeyCommands, LettersAreReportedAndTheirLineDropped) {
     EXPECT_NE(errorLines()[0].find("fps rate must be a whole number"), std::string::npos) << errorLines()[0];
 }
 
+// A number beyond 32 bits is a whole number all the same: the complaint says what is
+// wrong with it. The next key reads fresh input.
+TEST_F(KeyCommands, NumbersBeyond32BitsAreReportedOutOfRange) {
+    type("2147483648\n-2147483649 7\n5\n");
+    press({'u', 'r', 'u'});
+    EXPECT_EQ(sentParts(), (std::vector<CommandParts>{gotoRow("5")}));
+    ASSERT_EQ(errorLines().size(), 2u);
+    EXPECT_NE(errorLines()[0].find("line number is out of range"), std::string::npos) << errorLines()[0];
+    EXPECT_NE(errorLines()[1].find("fps rate is out of range"), std::string::npos) << errorLines()[1];
+}
+
 TEST_F(KeyCommands, EndedInputIsReportedOncePerKeyAndSendsNothing) {
     type("");
     press({'u', 'r', 'u'});

@@ -68,6 +68,14 @@ TEST_F(StartupDialogue, FileNameEndsAtABlankAndTheRestIsAskedAgainAsRate) {
     EXPECT_EQ(onlySent(), (CommandParts{"localhost", "ssf", {"file", "my", "25"}}));
 }
 
+TEST_F(StartupDialogue, RateBeyondFloatIsReportedOutOfRangeAndAskedAgain) {
+    EXPECT_TRUE(run("c\npoints.csv\n4e38\n-1e39 5\n12\n"));
+    EXPECT_EQ(outputCount(kRatePrompt), 3);
+    ASSERT_EQ(errorLines().size(), 2u);
+    for (const std::string& line : errorLines()) EXPECT_NE(line.find("rate is out of range"), std::string::npos) << line;
+    EXPECT_EQ(onlySent(), (CommandParts{"localhost", "ssf", {"file", "points.csv", "12"}}));
+}
+
 TEST_F(StartupDialogue, RateIsAskedUntilItIsANumber) {
     EXPECT_TRUE(run("c\npoints.csv\nfast please\n.\n12\n"));
     EXPECT_EQ(outputCount(kRatePrompt), 3);

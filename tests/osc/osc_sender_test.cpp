@@ -72,11 +72,21 @@ TEST(OscSender, UnresolvableHostFailsSetupAndLaterSendsAreSkippedWithALine) {
     EXPECT_NE(setupLines.find("\"no-such-host.invalid\""), std::string::npos) << setupLines;
     EXPECT_FALSE(sender.targetsLoopback());
 
-    testing::internal::CaptureStderr();
-    sender.sendMessage(start());
-    const std::string sendLines = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lineCount(sendLines), 1) << sendLines;
-    EXPECT_NE(sendLines.find("not sent"), std::string::npos) << sendLines;
+    // The line names the command (the message's first argument), not the address
+    // pattern every command shares; a slash-led address names its message itself.
+    ofxOscMessage slashLed;
+    slashLed.setAddress("/pathorb/ping");
+    struct Case {
+        ofxOscMessage message;
+        const char* name;
+    };
+    for (const Case& c : {Case{start(), "\"Start\" not sent"}, Case{slashLed, "\"/pathorb/ping\" not sent"}}) {
+        testing::internal::CaptureStderr();
+        sender.sendMessage(c.message);
+        const std::string sendLines = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lineCount(sendLines), 1) << sendLines;
+        EXPECT_NE(sendLines.find(c.name), std::string::npos) << sendLines;
+    }
 }
 
 TEST(OscSender, EmptyHostFailsSetupWithALine) {
@@ -120,6 +130,19 @@ TEST(OscSender, MessageTooLargeForTheSendBufferIsSkippedWithALine) {
     const auto datagram = listener.receive(kArrivalTimeoutMs);
     ASSERT_TRUE(datagram);
     EXPECT_EQ(datagram->size(), 44u);
+}
+
+// The refusal of a datagram nobody took comes back on the next send of a connected
+// socket; that send must still put its own datagram on the wire.
+TEST(OscSender, AMessageAfterARefusedOneStillGoesOut) {
+    ofxOscSender sender;
+    ASSERT_TRUE(sender.setup("localhost", kListenPort));
+    sender.sendMessage(start());  // nobody listens yet: refused
+    UdpTestPeer listener(kListenPort);
+    for (int i = 0; i < 2; ++i) {
+        sender.sendMessage(start());
+        EXPECT_TRUE(listener.receive(kArrivalTimeoutMs)) << "message " << i << " after the refusal was lost";
+    }
 }
 
 TEST(OscSender, SendingToAPortNobodyListensOnIsNotAnError) {

@@ -122,17 +122,22 @@ def receive_datagrams(sock, timeout):
             received.append(sock.recv(65536))
 
 
+def port_is_bound(port):
+    """Whether some socket is bound to UDP port on 127.0.0.1 or the wildcard address, as
+    the kernel lists them: looking must never take the port from the program that is
+    about to bind it."""
+    wanted = {"0100007F:%04X" % port, "00000000:%04X" % port}
+    with open("/proc/net/udp") as table:
+        next(table)
+        return any(line.split()[1] in wanted for line in table)
+
+
 def wait_for_port(port, timeout=10.0):
     """Waits until some program has bound UDP port on 127.0.0.1."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            probe.bind(("127.0.0.1", port))
-        except OSError:
+        if port_is_bound(port):
             return
-        finally:
-            probe.close()
         time.sleep(0.02)
     raise TimeoutError("nothing listens on port %d" % port)
 
