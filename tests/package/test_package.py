@@ -57,7 +57,7 @@ STARTING = "Sending Message and starting Animation.."
 
 
 def run(*args, **kwargs):
-    return subprocess.run(args, capture_output=True, text=True, **kwargs)
+    return subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, text=True, **kwargs)
 
 
 def checked(*args, **kwargs):
