@@ -18,6 +18,7 @@
 #include "scene.h"
 #include "spherePlacement.h"
 #include "state.h"
+#include "view/sceneView.h"
 
 VisualizerState visualizer;
 
@@ -40,7 +41,9 @@ void testApp::setup() {
 // Empties the receiver's queue every frame, before the frame is drawn.
 void testApp::update() {
     OscReplySender replies(sender);
+    sceneView.beforeCommands(visualizer);
     handleWaitingCommands(receiver, visualizer, replies);
+    sceneView.afterCommands(visualizer);
 }
 
 void testApp::draw() {
@@ -53,15 +56,21 @@ void testApp::draw() {
     }
 
     setUpSceneLight(width, height);
-    setUpSceneCamera(width, height);
+    // The fixed camera and the floor where it is, unless the view asks for another.
+    sceneView.setUpCamera(visualizer, width, height);
     fillCheckerImage();
     uploadCheckerTexture();
-    drawFloor();
+    sceneView.drawFloor();
 
     if (playbackStep(visualizer, ofGetElapsedTimeMillis())) ofResetElapsedTimeCounter();
+    sceneView.notePlayback(visualizer, true);
     const CycleColour colour = cycleColour(ofGetFrameNum(), visualizer.currentRow);
     // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
     if (const auto position = spherePosition(visualizer)) drawSpheres(*position, colour);
+
+    sceneView.drawTrail(visualizer, width, height);
+    sceneView.noteFrame();
+    sceneView.drawOverlay(OverlayFacts{}, width, height);
 }
 
 void testApp::keyPressed(int key) {
@@ -71,6 +80,6 @@ void testApp::keyPressed(int key) {
 
 void testApp::windowResized(int, int) {}
 void testApp::mouseMoved(int, int) {}
-void testApp::mouseDragged(int, int, int) {}
-void testApp::mousePressed(int, int, int) {}
-void testApp::mouseReleased(int, int, int) {}
+void testApp::mouseDragged(int x, int y, int) { sceneView.mouseDragged(x, y); }
+void testApp::mousePressed(int x, int y, int button) { sceneView.mousePressed(x, y, button); }
+void testApp::mouseReleased(int, int, int button) { sceneView.mouseReleased(button); }
