@@ -24,8 +24,8 @@ constexpr float kFloorGap = 0.3f;
 
 }  // namespace
 
-void SceneView::afterCommands(const VisualizerState& state) {
-    if (state.currentRow != rowBeforeCommands) jumped = true;
+void SceneView::beforePlayback(const VisualizerState& state) {
+    if (state.currentRow != rowAfterPlayback || state.tableLoads != playedTable) jumped = true;
 }
 
 const PathBounds& SceneView::boundsOf(const VisualizerState& state) {
@@ -79,6 +79,8 @@ void SceneView::drawFloor() {
 }
 
 void SceneView::notePlayback(const VisualizerState& state, bool forwards) {
+    rowAfterPlayback = state.currentRow;
+    playedTable = state.tableLoads;
     if (jumped) {
         history.restart(state.currentRow);
         jumped = false;

@@ -22,10 +22,9 @@ class SceneView {
 public:
     ViewSettings settings;
 
-    // Before the frame's commands run; and after, so that a row moved by a command
-    // (Goto, seek) counts as a jump, not as playback.
-    void beforeCommands(const VisualizerState& state) { rowBeforeCommands = state.currentRow; }
-    void afterCommands(const VisualizerState& state);
+    // Just before the frame's playback step: a row that something else has moved since
+    // the last step (a Goto, a seek, a key, a new table) is a jump, not playback.
+    void beforePlayback(const VisualizerState& state);
 
     // In place of the scene's camera call and floor.
     void setUpCamera(const VisualizerState& state, int width, int height);
@@ -52,7 +51,8 @@ private:
     const PathBounds& boundsOf(const VisualizerState& state);
     std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state) const;
 
-    int rowBeforeCommands = 0;
+    int rowAfterPlayback = 0;
+    unsigned playedTable = 0;
     bool jumped = true;
 
     std::optional<unsigned> boundsBuiltFor;
