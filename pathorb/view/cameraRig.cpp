@@ -16,9 +16,8 @@ constexpr double kFitMargin = 1.1;
 constexpr double kSmallestFramedRadius = 1.0;
 constexpr double kOrbitDegreesPerPixel = 0.4;
 constexpr double kOrbitPitchLimit = 85.0;
-constexpr double kOrbitZoomStep = 0.9;
-constexpr double kOrbitZoomLeast = 0.05;
-constexpr double kOrbitZoomMost = 20.0;
+// From about a twentieth of the fitting distance to about twenty times it.
+constexpr int kOrbitZoomStepsMost = 28;
 // Follow: behind the sphere (towards the fixed eye) and above it.
 constexpr Vector3 kFollowOffset = {0.0, 1.2, 3.0};
 // Depth range round what is framed: near at this share of the distance in front of it,
@@ -61,15 +60,15 @@ void OrbitControl::drag(int dxPixels, int dyPixels) {
 }
 
 void OrbitControl::wheel(int steps) {
-    angles.zoom = std::clamp(angles.zoom * std::pow(kOrbitZoomStep, steps), kOrbitZoomLeast, kOrbitZoomMost);
+    angles.zoomSteps = std::clamp(angles.zoomSteps + steps, -kOrbitZoomStepsMost, kOrbitZoomStepsMost);
 }
 
 CameraPose fitPose(const PathBounds& bounds, double aspect) { return orbitPose(bounds, aspect, OrbitAngles{}); }
 
 CameraPose orbitPose(const PathBounds& bounds, double aspect, const OrbitAngles& angles) {
     const double radius = framedRadius(bounds);
-    return poseAround(centreOf(bounds), fittingDistance(radius, aspect) * angles.zoom, angles.yawDegrees,
-                      kFitPitchDegrees + angles.pitchDegrees, radius);
+    return poseAround(centreOf(bounds), fittingDistance(radius, aspect) * std::pow(kOrbitZoomStep, angles.zoomSteps),
+                      angles.yawDegrees, kFitPitchDegrees + angles.pitchDegrees, radius);
 }
 
 CameraPose followPose(const SpherePosition& sphere) {

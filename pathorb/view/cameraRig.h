@@ -28,8 +28,12 @@ struct CameraPose {
 struct OrbitAngles {
     double yawDegrees = 0.0;
     double pitchDegrees = 0.0;
-    double zoom = 1.0;  // distance as a multiple of the fitting distance
+    // Wheel steps nearer (negative: farther); each takes the distance to kOrbitZoomStep
+    // of itself. Counted, so that steps in and as many out return to the same view.
+    int zoomSteps = 0;
 };
+
+constexpr double kOrbitZoomStep = 0.9;
 
 // Turns and zooms by pointer movements and wheel steps; resets to the fitting view.
 class OrbitControl {

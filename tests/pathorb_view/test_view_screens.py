@@ -287,6 +287,17 @@ class ViewScreens(unittest.TestCase):
         self.press("0")
         wait_for_picture(lambda w: w.trail_pixels(step=2) == first, "the orbit back at its first view")
 
+        # The wheel (X buttons 4 and 5, GLUT's 3 and 4) brings the camera nearer and back.
+        def width_of(pixels):
+            return max(x for x, _ in pixels) - min(x for x, _ in pixels)
+        subprocess.run(["xdotool", "mousemove", str(WINDOW_X + 500), str(WINDOW_Y + 500)], check=True)
+        for _ in range(3):
+            subprocess.run(["xdotool", "click", "4"], check=True)
+        wait_for_picture(lambda w: width_of(w.trail_pixels(step=2)) > 1.2 * width_of(first), "the orbit zoomed in")
+        for _ in range(3):
+            subprocess.run(["xdotool", "click", "5"], check=True)
+        wait_for_picture(lambda w: w.trail_pixels(step=2) == first, "the orbit zoomed back out")
+
         # Follow: the sphere stays in the middle of the window wherever it goes.
         self.command("/pathorb/view/trail", 0)
         self.assertEqual(self.command("/pathorb/view/camera", "follow"), ("/pathorb/done", ["camera", "follow"]))
