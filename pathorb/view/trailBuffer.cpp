@@ -3,11 +3,6 @@
 
 #include <GL/glext.h>
 
-TrailBuffer::~TrailBuffer() {
-    // At exit the window (and its context) may already be gone; GL then ignores the call.
-    if (buffer != 0) glDeleteBuffers(1, &buffer);
-}
-
 void TrailBuffer::upload(const std::vector<float>& vertices) {
     if (buffer == 0) glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);

@@ -10,12 +10,15 @@
 // strips of a colour that reads on the dark sky and on both colours of the floor.
 // Drawing leaves GL as the scene had it: lighting on, colour white, line width 1, no
 // buffer bound (the core's vertex arrays live in client memory).
+//
+// The buffer lives as long as the window's GL context, which takes it along at exit: the
+// program has one instance for the whole run, and at static destruction there may be no
+// context left to delete it in.
 class TrailBuffer {
 public:
     TrailBuffer() = default;
     TrailBuffer(const TrailBuffer&) = delete;
     TrailBuffer& operator=(const TrailBuffer&) = delete;
-    ~TrailBuffer();
 
     // x, y, z a vertex; replaces what was uploaded before.
     void upload(const std::vector<float>& vertices);
