@@ -19,6 +19,26 @@ double squaredDistance(const std::array<float, 3>& a, const std::array<float, 3>
     return sum;
 }
 
+// From point to the nearest point of the segment from a to b.
+double squaredDistanceToSegment(const std::array<float, 3>& point, const std::array<float, 3>& a,
+                                const std::array<float, 3>& b) {
+    double along = 0.0;
+    double length = 0.0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double direction = static_cast<double>(b[axis]) - a[axis];
+        along += (static_cast<double>(point[axis]) - a[axis]) * direction;
+        length += direction * direction;
+    }
+    const double share = length > 0.0 ? std::clamp(along / length, 0.0, 1.0) : 0.0;
+    double sum = 0.0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const double nearest = a[axis] + share * (static_cast<double>(b[axis]) - a[axis]);
+        const double difference = static_cast<double>(point[axis]) - nearest;
+        sum += difference * difference;
+    }
+    return sum;
+}
+
 void keep(PathGeometry& geometry, const std::array<float, 3>& point, std::size_t row) {
     geometry.vertices.insert(geometry.vertices.end(), point.begin(), point.end());
     geometry.rows.push_back(static_cast<int>(row));
@@ -59,13 +79,30 @@ PathGeometry buildPathGeometry(const VisualizerState& state, double pixelsAcross
 
     const double tolerance = geometry.bounds.diagonal() / (pixelsAcross * kTrailVerticesPerPixel);
     const double squaredTolerance = tolerance * tolerance;
-    std::array<float, 3> lastKept = asArray(placePoint(state.pointTable[0], state));
-    keep(geometry, lastKept, 0);
+    const auto position = [&state](std::size_t row) { return asArray(placePoint(state.pointTable[row], state)); };
+
+    std::array<float, 3> kept = position(0);
+    keep(geometry, kept, 0);
+    // The rows taken since the last one kept, which the next chord must pass near.
+    std::vector<std::pair<std::array<float, 3>, std::size_t>> since;
     for (std::size_t row = 1; row < rowCount; ++row) {
-        const std::array<float, 3> point = asArray(placePoint(state.pointTable[row], state));
-        if (row + 1 < rowCount && squaredDistance(point, lastKept) < squaredTolerance) continue;
-        keep(geometry, point, row);
-        lastKept = point;
+        const std::array<float, 3> point = position(row);
+        const bool last = row + 1 == rowCount;
+        if (!last && squaredDistance(point, since.empty() ? kept : since.back().first) < squaredTolerance) continue;
+        const bool straight = static_cast<int>(since.size()) < kLongestChordRows &&
+                              std::all_of(since.begin(), since.end(), [&](const auto& between) {
+                                  return squaredDistanceToSegment(between.first, kept, point) <= squaredTolerance;
+                              });
+        if (!straight) {
+            kept = since.back().first;
+            keep(geometry, kept, since.back().second);
+            since.clear();
+        }
+        if (last) {
+            keep(geometry, point, row);
+        } else {
+            since.emplace_back(point, row);
+        }
     }
     geometry.vertices.shrink_to_fit();
     geometry.rows.shrink_to_fit();

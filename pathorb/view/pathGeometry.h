@@ -9,12 +9,17 @@
 // and never per frame: its bounding box, which the framing cameras aim by, and the
 // vertices of its trail, thinned to what a window can show.
 //
-// Thinning keeps the first and the last row and every row at least `tolerance` from the
-// last row kept, where tolerance is the box's diagonal over (pixelsAcross x
-// kTrailVerticesPerPixel): with the box filling a window pixelsAcross pixels across, the
-// trail has at most about kTrailVerticesPerPixel vertices a pixel of its screen length,
-// and no row it drops lies more than a fraction of a pixel off the line drawn.
+// Thinning works with a tolerance of the box's diagonal over (pixelsAcross x
+// kTrailVerticesPerPixel), half a pixel with the box filling a window pixelsAcross
+// pixels across. It keeps the first and the last row; of the others, first only those
+// at least the tolerance from the last one taken (so at most kTrailVerticesPerPixel a
+// pixel of the path's screen length), then of those only where the path bends: a row is
+// dropped while every row since the last one kept lies within the tolerance of the
+// straight line from that row on (looking back at most kLongestChordRows rows). No row
+// dropped lies more than twice the tolerance, a pixel, off the line drawn, and a smooth
+// path keeps a vertex every few tens of pixels.
 constexpr double kTrailVerticesPerPixel = 2.0;
+constexpr int kLongestChordRows = 64;
 
 struct PathBounds {
     std::array<float, 3> lowest{};

@@ -2,6 +2,7 @@
 // the cameras' framing, the key cycles and the overlay's lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -98,41 +99,67 @@ TEST(PathGeometry, BoundsAreThePlacedPointsExtremes) {
     EXPECT_TRUE(pathBounds(VisualizerState{}).empty);
 }
 
-TEST(PathGeometry, ADenseLineIsThinnedToAFewVerticesAPixelKeepingBothEnds) {
+TEST(PathGeometry, AStraightLineKeepsBothEndsAndFewRowsBetween) {
     std::vector<std::array<double, 3>> points;
     const int rows = 100000;
     for (int row = 0; row < rows; ++row) points.push_back({1.0 + row, 1.0 + row, 1.0 + row});
     const VisualizerState state = tableOf(points);
     const double pixelsAcross = 1000.0;
     const PathGeometry geometry = buildPathGeometry(state, pixelsAcross);
-    EXPECT_LE(geometry.vertexCount(), pixelsAcross * kTrailVerticesPerPixel + 2);
-    EXPECT_GE(geometry.vertexCount(), pixelsAcross);
+    // At most a few a pixel at first, then one every kLongestChordRows of those.
+    EXPECT_LE(geometry.vertexCount(), pixelsAcross * kTrailVerticesPerPixel / kLongestChordRows + 3);
     EXPECT_EQ(geometry.rows.front(), 0);
     EXPECT_EQ(geometry.rows.back(), rows - 1);
     EXPECT_EQ(geometry.vertices.size(), 3u * geometry.rows.size());
-    // Every vertex is a row's own position.
-    EXPECT_FLOAT_EQ(geometry.vertices[3 * 1 + 0],
-                    static_cast<float>((1.0 + geometry.rows[1]) / rows * kPathXSpan + kPathXOffset));
+    // Every vertex is its row's own position.
+    for (int vertex = 0; vertex < geometry.vertexCount(); ++vertex) {
+        const SpherePosition p = placePoint(state.pointTable[static_cast<std::size_t>(geometry.rows[vertex])], state);
+        EXPECT_FLOAT_EQ(geometry.vertices[3 * vertex], p.x);
+        EXPECT_FLOAT_EQ(geometry.vertices[3 * vertex + 2], p.z);
+    }
 }
 
-TEST(PathGeometry, NoDroppedRowLiesFartherThanTheToleranceFromAKeptOne) {
+double distanceToSegment(const SpherePosition& p, const float* a, const float* b) {
+    double along = 0, length = 0;
+    const double point[3] = {p.x, p.y, p.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        along += (point[axis] - a[axis]) * (b[axis] - a[axis]);
+        length += (b[axis] - a[axis]) * (b[axis] - a[axis]);
+    }
+    const double share = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0.0;
+    double sum = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double d = point[axis] - (a[axis] + share * (b[axis] - a[axis]));
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
+TEST(PathGeometry, EveryRowLiesWithinAPixelOfTheLineDrawnAndBendsKeepVertices) {
+    // A helix: bends everywhere, with noise below the tolerance and spikes far above it.
     std::vector<std::array<double, 3>> points;
-    for (int row = 0; row < 20000; ++row) {
-        const double angle = row * 0.01;
-        points.push_back({10 + std::cos(angle), 10 + std::sin(angle), 1 + row * 0.001});
+    for (int row = 0; row < 40000; ++row) {
+        const double angle = row * 0.002;
+        const double wobble = (row % 7 == 0 ? 0.005 : 0.0) + (row % 5000 == 0 ? 2.0 : 0.0);
+        points.push_back({10 + std::cos(angle) + wobble, 10 + std::sin(angle), 1 + row * 0.0001});
     }
     const VisualizerState state = tableOf(points);
-    const PathGeometry geometry = buildPathGeometry(state, 500.0);
-    const double tolerance = geometry.bounds.diagonal() / (500.0 * kTrailVerticesPerPixel);
-    std::size_t kept = 0;
+    const double pixelsAcross = 500.0;
+    const PathGeometry geometry = buildPathGeometry(state, pixelsAcross);
+    const double tolerance = geometry.bounds.diagonal() / (pixelsAcross * kTrailVerticesPerPixel);
+    std::size_t segment = 0;
     for (std::size_t row = 0; row < points.size(); ++row) {
-        while (kept + 1 < geometry.rows.size() && geometry.rows[kept + 1] <= static_cast<int>(row)) ++kept;
+        while (segment + 2 < geometry.rows.size() && geometry.rows[segment + 1] <= static_cast<int>(row)) ++segment;
         const SpherePosition p = placePoint(state.pointTable[row], state);
-        const float* v = &geometry.vertices[3 * kept];
-        const double distance = std::hypot(p.x - v[0], p.y - v[1], p.z - v[2]);
-        ASSERT_LE(distance, tolerance * 1.0001) << "row " << row;
+        const double distance =
+            distanceToSegment(p, &geometry.vertices[3 * segment], &geometry.vertices[3 * (segment + 1)]);
+        ASSERT_LE(distance, 2 * tolerance * 1.0001) << "row " << row;
     }
-    EXPECT_LT(geometry.vertexCount(), 20000);
+    // The spikes every 5000 rows are kept.
+    for (int spike = 5000; spike < 40000; spike += 5000) {
+        EXPECT_TRUE(std::binary_search(geometry.rows.begin(), geometry.rows.end(), spike)) << spike;
+    }
+    EXPECT_LT(geometry.vertexCount(), 40000 / 4);
 }
 
 TEST(PathGeometry, VerticesOfRowsFindsTheKeptRowsOfASpan) {
