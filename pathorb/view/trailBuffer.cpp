@@ -2,8 +2,31 @@
 #include "view/trailBuffer.h"
 
 #include <GL/glext.h>
+#include <malloc.h>
+
+namespace {
+
+// With lines in the frame, the software GL driver takes and gives back a few megabytes
+// of the C library's heap every frame; with the library's default thresholds that
+// memory goes back to the kernel each time and comes back as page faults, which cost
+// the trail a good share of a frame. Kept by the heap instead, it is reused. Only a
+// program that draws a trail asks this.
+constexpr int kHeapTrimThreshold = 64 << 20;
+constexpr int kHeapMmapThreshold = 32 << 20;
+
+void keepDriverBuffersInTheHeap() {
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold);
+        mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
 
 void TrailBuffer::upload(const std::vector<float>& vertices) {
+    keepDriverBuffersInTheHeap();
     if (buffer == 0) glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
