@@ -89,13 +89,33 @@ void SceneView::notePlayback(const VisualizerState& state, bool forwards) {
     history.advance(state.currentRow, forwards, static_cast<int>(state.pointTable.size()) - 1);
 }
 
-std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& state) const {
+void SceneView::addPiece(const VisualizerState& state, int fromRow, int toRow) {
+    for (const int row : {fromRow, toRow}) {
+        const SpherePosition end = placePoint(state.pointTable[static_cast<std::size_t>(row)], state);
+        trailPieces.insert(trailPieces.end(), {end.x, end.y, end.z});
+    }
+}
+
+// The vertices kept strictly inside a span, and pieces from the span's own first and
+// last rows to them: thinning may have kept no vertex near either end, and the path runs
+// straight (within the tolerance) from a kept vertex to the next.
+std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& state) {
+    trailPieces.clear();
     if (settings.trailRows == kTrailWhole) return {{0, trail.vertexCount()}};
     std::vector<TrailBuffer::Strip> strips;
     const int lastRow = static_cast<int>(state.pointTable.size()) - 1;
     for (const RowSpan& span : history.lastRows(settings.trailRows)) {
-        const auto vertices = trail.verticesOfRows(std::max(span.lowRow, 0), std::min(span.highRow, lastRow));
-        strips.push_back({vertices.first, vertices.count});
+        const int low = std::max(span.lowRow, 0);
+        const int high = std::min(span.highRow, lastRow);
+        if (low >= high) continue;
+        const auto inside = trail.verticesOfRows(low + 1, high - 1);
+        if (inside.count == 0) {
+            addPiece(state, low, high);
+            continue;
+        }
+        strips.push_back({inside.first, inside.count});
+        addPiece(state, low, trail.rows[static_cast<std::size_t>(inside.first)]);
+        addPiece(state, trail.rows[static_cast<std::size_t>(inside.first + inside.count - 1)], high);
     }
     return strips;
 }
@@ -109,7 +129,8 @@ void SceneView::drawTrail(const VisualizerState& state, int width, int height) {
         std::vector<float>().swap(trail.vertices);
         trailBuiltFor = state.tableLoads;
     }
-    trailBuffer.draw(trailStrips(state));
+    const std::vector<TrailBuffer::Strip> strips = trailStrips(state);
+    trailBuffer.draw(strips, trailPieces);
 }
 
 void SceneView::noteFrame() {

@@ -49,7 +49,10 @@ public:
 
 private:
     const PathBounds& boundsOf(const VisualizerState& state);
-    std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state) const;
+    // The strips of the trail's vertices for what the settings ask, and in trailPieces
+    // the pieces from a span's first and last rows to the vertices kept next to them.
+    std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state);
+    void addPiece(const VisualizerState& state, int fromRow, int toRow);
 
     int rowAfterPlayback = 0;
     unsigned playedTable = 0;
@@ -61,6 +64,7 @@ private:
     // The rows of the trail's vertices; the vertices themselves live in the buffer.
     PathGeometry trail;
     TrailBuffer trailBuffer;
+    std::vector<float> trailPieces;
     TrailHistory history;
 
     OrbitControl orbit;

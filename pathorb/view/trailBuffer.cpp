@@ -34,7 +34,7 @@ void TrailBuffer::upload(const std::vector<float>& vertices) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void TrailBuffer::draw(const std::vector<Strip>& strips) const {
+void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float>& pieces) const {
     if (buffer == 0) return;
     glDisable(GL_LIGHTING);
     glColor4fv(kTrailColour);
@@ -46,6 +46,10 @@ void TrailBuffer::draw(const std::vector<Strip>& strips) const {
         if (strip.count >= 2) glDrawArrays(GL_LINE_STRIP, strip.first, strip.count);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!pieces.empty()) {
+        glVertexPointer(3, GL_FLOAT, 0, pieces.data());
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(pieces.size() / 3));
+    }
     glLineWidth(1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_LIGHTING);

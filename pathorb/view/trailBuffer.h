@@ -23,12 +23,14 @@ public:
     // x, y, z a vertex; replaces what was uploaded before.
     void upload(const std::vector<float>& vertices);
 
-    // One line strip for each span of vertices [first, first + count).
+    // One line strip for each span of vertices [first, first + count), then the lines
+    // of pieces (x, y, z of both ends of each piece, from client memory that must stay
+    // put until the next draw).
     struct Strip {
         int first;
         int count;
     };
-    void draw(const std::vector<Strip>& strips) const;
+    void draw(const std::vector<Strip>& strips, const std::vector<float>& pieces) const;
 
 private:
     GLuint buffer = 0;

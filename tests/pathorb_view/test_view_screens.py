@@ -201,7 +201,12 @@ class ViewScreens(unittest.TestCase):
     def test_trail_of_the_last_rows_follows_playback_and_jumps(self):
         self.start(rectangle_table(), rate=1500)
         self.assertEqual(self.command("/pathorb/view/trail", 20)[0], "/pathorb/done")
-        time.sleep(1.0)
+        # Playback starts at row 0 or 1: once a row from 25 on shows, at least 20 rows
+        # have been played, however slowly frames come.
+        deadline = time.monotonic() + PICTURE_TIMEOUT
+        while self.status()["row"] < 25:
+            self.assertLess(time.monotonic(), deadline, "playback never reached row 25")
+            time.sleep(0.05)
         self.assertEqual(self.command("/pathorb/pause")[0], "/pathorb/done")
         row = self.status()["row"]
         time.sleep(0.3)
