@@ -24,7 +24,7 @@ JUMP_ROW = 200       # row typed after U
 NEW_RATE = 60        # rate typed after R
 GIF_FRAMES = 24      # frames of the animated GIF
 GIF_INTERVAL = 0.12  # seconds between GIF frames
-VIEW_SETTLE = 0.6    # seconds for a view setting to show
+VIEW_SETTLE = 0.4    # seconds for a view setting to show
 
 
 def view_command(address, *args):
