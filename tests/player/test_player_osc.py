@@ -251,7 +251,11 @@ class LibloPeer(unittest.TestCase):
             self.assertIn('/pathorb/state s "playing"', lines)
             self.assertIn('/pathorb/state s "ended"', lines)
             rows = [int(line.split()[2]) for line in lines if line.startswith("/pathorb/row i ")]
-            self.assertTrue(rows and rows == sorted(rows) and rows[0] >= int(0.9 * (ROWS - 1)), rows)
+            # Played from 90 % to the end, then stepped back by three.
+            played = rows[:rows.index(ROWS - 1) + 1]
+            self.assertEqual(played, sorted(played))
+            self.assertGreaterEqual(played[0], round(0.9 * (ROWS - 1)))
+            self.assertEqual(rows[len(played):], [ROWS - 4])
             self.assertTrue(pathorb.alive())
 
 
