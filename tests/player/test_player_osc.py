@@ -202,14 +202,13 @@ class PlayerOverUdp(unittest.TestCase):
         harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Start")))
         self.peer.wait_until(lambda status: status["state"] == "playing")
         harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "file", "x", 30.0)))
-        reply = harness.receive_datagrams(replies, 0)  # nothing yet: just a poll
-        while not reply:
-            reply = harness.receive_datagrams(replies, 0.1)
-        self.assertEqual(harness.parse_single_message_bundle(reply[0]), ("localhost", ["Done"]))
+        replies.settimeout(player_peer.HANG_GUARD)
+        self.assertEqual(harness.parse_single_message_bundle(replies.recv(65536)), ("localhost", ["Done"]))
         status = self.peer.status()
         self.assertEqual((status["file"], status["rows"], status["rate"]), ("3dpoints.csv", 3, 30.0))
-        harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Goto", 2)))
+        # A rate so low that no row passes, then the jump.
         harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "fps", 0.001)))
+        harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Goto", 2)))
         self.assert_done("/pathorb/pause")
         self.assertEqual(self.peer.status()["row"], 2)
 
