@@ -217,7 +217,8 @@ void addPlayerCommands(CommandTable& table) {
     table.add({"/pathorb/step", "[n]",
                "pause and move n rows (default 1, negative back, rounded); wraps in loop mode, else stops at the end",
                stepCommand});
-    table.add({"/pathorb/seek", "n", "go to that row (0 is the first, rounded), clamped to the first and last", seekCommand});
+    table.add(
+        {"/pathorb/seek", "n", "go to that row (0 is the first, rounded), clamped to the first and last", seekCommand});
     table.add({"/pathorb/seek/fraction", "n", "go to that fraction of the path, 0 to 1", seekFractionCommand});
     table.add({"/pathorb/rate", "n", "set the rate in rows per second, greater than 0", rateCommand});
     table.add({"/pathorb/direction", "s", "\"forward\" or \"backward\"", directionCommand});

@@ -62,9 +62,9 @@ TEST(CommandLine, OptionsFillTheSettings) {
 
 TEST(CommandLine, MistakesGiveUsageOnStandardErrorAndStatus2) {
     const std::vector<std::vector<const char*>> wrong = {
-        {"--bogus"},          {"--port"},           {"--port", "0"},      {"--port", "65536"},
-        {"--port", "12x"},    {"--listen", "host"}, {"--play=yes"},       {"a.csv", "b.csv"},
-        {"-p"},
+        {"--bogus"},         {"--port"},         {"--port", "0"},
+        {"--port", "65536"}, {"--port", "12x"},  {"--listen", "host"},
+        {"--play=yes"},      {"a.csv", "b.csv"}, {"-p"},
     };
     for (const auto& words : wrong) {
         const Parsed parsed = parse(words);

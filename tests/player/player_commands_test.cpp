@@ -73,9 +73,18 @@ struct Snapshot {
 class PlayerCommands : public ::testing::Test {
 protected:
     Snapshot snapshot() const {
-        return {visualizer.pointTable, visualizer.rowCount, visualizer.playbackFps, visualizer.currentRow,
-                visualizer.animationStarted, player.paused, player.ended, player.loop, player.clock,
-                player.direction, player.file, player.subscribers.all().size()};
+        return {visualizer.pointTable,
+                visualizer.rowCount,
+                visualizer.playbackFps,
+                visualizer.currentRow,
+                visualizer.animationStarted,
+                player.paused,
+                player.ended,
+                player.loop,
+                player.clock,
+                player.direction,
+                player.file,
+                player.subscribers.all().size()};
     }
 
     // Dispatches and gives the replies it caused.
@@ -120,9 +129,9 @@ TEST_F(PlayerCommands, EachCommandIsDoneWithItsValuesAndEffect) {
         {"/pathorb/step", {-2.4f}, {int32_t{2}}},
         {"/pathorb/step", {int32_t{-5}}, {int32_t{7}}},  // loop mode wraps
         {"/pathorb/seek", {int32_t{5}}, {int32_t{5}}},
-        {"/pathorb/seek", {int32_t{99}}, {int32_t{9}}},   // clamped to the last
-        {"/pathorb/seek", {-3.0f}, {int32_t{0}}},         // and to the first
-        {"/pathorb/seek", {6.6f}, {int32_t{7}}},          // rounded
+        {"/pathorb/seek", {int32_t{99}}, {int32_t{9}}},    // clamped to the last
+        {"/pathorb/seek", {-3.0f}, {int32_t{0}}},          // and to the first
+        {"/pathorb/seek", {6.6f}, {int32_t{7}}},           // rounded
         {"/pathorb/seek/fraction", {0.5f}, {int32_t{5}}},  // of rows 0..9: 4.5 rounds away from 0
         {"/pathorb/seek/fraction", {int32_t{1}}, {int32_t{9}}},
         {"/pathorb/stop", {}, {std::string("paused")}},
@@ -258,12 +267,15 @@ TEST_F(PlayerCommands, StatusIsOneReplyOfKeyValuePairs) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].address, "/pathorb/status");
     EXPECT_EQ(sent[0].target, kSender);
-    const std::vector<ReplyValue> start = {std::string("state"), std::string("waiting"), std::string("row"),
-                                           int32_t{3}, std::string("rows"), int32_t{kRows}, std::string("rate"),
-                                           30.0f, std::string("achieved"), 0.0f, std::string("direction"),
-                                           std::string("forward"), std::string("loop"), std::string("loop"),
-                                           std::string("clock"), std::string("frames"), std::string("file"),
-                                           std::string("")};
+    const std::vector<ReplyValue> start = {std::string("state"),     std::string("waiting"),
+                                           std::string("row"),       int32_t{3},
+                                           std::string("rows"),      int32_t{kRows},
+                                           std::string("rate"),      30.0f,
+                                           std::string("achieved"),  0.0f,
+                                           std::string("direction"), std::string("forward"),
+                                           std::string("loop"),      std::string("loop"),
+                                           std::string("clock"),     std::string("frames"),
+                                           std::string("file"),      std::string("")};
     ASSERT_GE(sent[0].values.size(), start.size());
     EXPECT_EQ(std::vector<ReplyValue>(sent[0].values.begin(), sent[0].values.begin() + start.size()), start);
     // Pairs of other extensions follow: always a string key before a value.
@@ -287,7 +299,7 @@ TEST_F(PlayerCommands, PingAndNamespace) {
         ASSERT_EQ(entries[index].values.size(), 3u);
         EXPECT_EQ(entries[index].values[0], ReplyValue(table[index].address));
     }
-    EXPECT_EQ(entries[1].values[1], ReplyValue(std::string(",")));  // play
+    EXPECT_EQ(entries[1].values[1], ReplyValue(std::string(",")));           // play
     EXPECT_EQ(entries[0].values[1], ReplyValue(std::string(",s|,si|,sf")));  // load
     EXPECT_EQ(entries.back().address, "/pathorb/done");
     EXPECT_EQ(entries.back().values, values({std::string("namespace"), int32_t(table.size())}));
@@ -312,8 +324,8 @@ TEST_F(PlayerCommands, LoadReplacesTheTableOnlyWhenItSucceeds) {
 TEST_F(PlayerCommands, ListeningBeyondLoopbackConfinesNamedLoads) {
     dir.write("in.csv", "1,2,3\n");
     settings.listenAddress = "0.0.0.0";
-    for (const std::string& path : {dir.file("in.csv"), std::string("../in.csv"), std::string("a/../../in.csv"),
-                                    std::string("..")}) {
+    for (const std::string& path :
+         {dir.file("in.csv"), std::string("../in.csv"), std::string("a/../../in.csv"), std::string("..")}) {
         const auto sent = reply("/pathorb/load", {path});
         EXPECT_EQ(sent.address, "/pathorb/fail") << path;
     }

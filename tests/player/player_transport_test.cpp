@@ -85,13 +85,27 @@ TEST(PlayerPlaybackStep, LoopModesAndDirections) {
         {"loop forward wraps", LoopMode::loop, Direction::forward, 3, {4, 0, 1}, false, Direction::forward},
         {"loop backward wraps", LoopMode::loop, Direction::backward, 1, {0, 4, 3}, false, Direction::backward},
         {"once holds at the last row", LoopMode::once, Direction::forward, 2, {3, 4, 4, 4}, true, Direction::forward},
-        {"once backward holds at the first", LoopMode::once, Direction::backward, 1, {0, 0}, true,
+        {"once backward holds at the first", LoopMode::once, Direction::backward, 1, {0, 0}, true, Direction::backward},
+        {"pingpong turns at the last",
+         LoopMode::pingpong,
+         Direction::forward,
+         3,
+         {4, 3, 2},
+         false,
          Direction::backward},
-        {"pingpong turns at the last", LoopMode::pingpong, Direction::forward, 3, {4, 3, 2}, false,
-         Direction::backward},
-        {"pingpong turns at the first", LoopMode::pingpong, Direction::backward, 1, {0, 1, 2}, false,
+        {"pingpong turns at the first",
+         LoopMode::pingpong,
+         Direction::backward,
+         1,
+         {0, 1, 2},
+         false,
          Direction::forward},
-        {"a Goto beyond the table is folded first", LoopMode::once, Direction::forward, 12, {3, 4}, true,
+        {"a Goto beyond the table is folded first",
+         LoopMode::once,
+         Direction::forward,
+         12,
+         {3, 4},
+         true,
          Direction::forward},
     };
     for (const Case& c : cases) {
@@ -136,7 +150,7 @@ TEST(PlayerPlaybackStep, FramesClockDropsOvershootExactClockKeepsIt) {
         PlayerState player;
         player.clock = clock;
         player.direction = Direction::forward;
-        player.loop = LoopMode::pingpong;  // anything but the core's defaults
+        player.loop = LoopMode::pingpong;       // anything but the core's defaults
         rowsOverFrames(state, player, 40, 25);  // one second
         EXPECT_EQ(state.currentRow, clock == ClockMode::frames ? 20 : 29) << clockModeName(clock);
     }
@@ -175,8 +189,8 @@ TEST(Transport, StepWrapsInLoopAndStopsAtTheEndsOtherwise) {
         int to;
     };
     const Case cases[] = {
-        {LoopMode::loop, 4, 1, 0},  {LoopMode::loop, 0, -1, 4},    {LoopMode::loop, 2, 13, 0},
-        {LoopMode::once, 4, 1, 4},  {LoopMode::once, 1, -10, 0},   {LoopMode::pingpong, 3, 10, 4},
+        {LoopMode::loop, 4, 1, 0},       {LoopMode::loop, 0, -1, 4},  {LoopMode::loop, 2, 13, 0},
+        {LoopMode::once, 4, 1, 4},       {LoopMode::once, 1, -10, 0}, {LoopMode::pingpong, 3, 10, 4},
         {LoopMode::pingpong, 3, -10, 0},
     };
     for (const Case& c : cases) {
@@ -248,8 +262,8 @@ TEST_F(Pushes, StateChangesAndTheEndOfOnce) {
         if (playerPlaybackStep(visualizer, player, elapsed, 1000000 * frame)) elapsed = 0;
         publishAt(1000000 * frame);
     }
-    EXPECT_EQ(addresses(), (std::vector<std::string>{"/pathorb/state", "/pathorb/row", "/pathorb/row",
-                                                     "/pathorb/state", "/pathorb/ended"}));
+    EXPECT_EQ(addresses(), (std::vector<std::string>{"/pathorb/state", "/pathorb/row", "/pathorb/row", "/pathorb/state",
+                                                     "/pathorb/ended"}));
     EXPECT_EQ(replies.log[0].values[0], ReplyValue(std::string("playing")));
     EXPECT_EQ(replies.log[2].values[0], ReplyValue(int32_t{99}));
     EXPECT_EQ(replies.log[3].values[0], ReplyValue(std::string("ended")));
