@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """Drives pathorb from Python with the standard library only: loads a file, plays,
-pauses, seeks to the middle, plays again, and prints every reply and pushed row.
+pauses, seeks to the middle, plays again, and prints every reply and push.
 
-    python3 player_client.py [--host 127.0.0.1] [--port 12345] [--seconds 2] [FILE]
+    python3 player_client.py [--host 127.0.0.1] [--port 12345] [--rows 10] [FILE]
 
 Start pathorb first; FILE (default 3dpoints.csv) is named relative to pathorb's working
-directory. Replies and pushes come back to this script's own UDP port.
+directory. Replies and pushes come back to this script's own UDP port. Each phase
+lasts until pathorb has pushed the rows it asks for, however fast it draws.
 """
 import argparse
 import socket
 import struct
-import time
 
 
 def osc_string(text):
@@ -66,26 +66,36 @@ class Player:
     def send(self, address, *args):
         self.sock.sendto(osc_message(address, *args), self.target)
 
-    def print_incoming(self, seconds):
-        """Prints what comes back for the given time."""
-        deadline = time.monotonic() + seconds
+    def print_until(self, done, seconds=60.0):
+        """Prints what comes back until done(address, args) holds for a message, or
+        nothing has come for the given time."""
+        self.sock.settimeout(seconds)
         while True:
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                return
-            self.sock.settimeout(remaining)
             try:
                 address, args = parse_osc(self.sock.recv(65536))
             except socket.timeout:
-                return
+                raise SystemExit("pathorb went quiet") from None
             print(address.rsplit("/", 1)[1], *args, flush=True)
+            if done(address, args):
+                return
+
+    def print_rows(self, count):
+        """Prints what comes back until count rows have been pushed."""
+        seen = 0
+
+        def enough(address, args):
+            nonlocal seen
+            seen += address == "/pathorb/row"
+            return seen == count
+
+        self.print_until(enough)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=12345)
-    parser.add_argument("--seconds", type=float, default=2.0, help="how long each phase lasts")
+    parser.add_argument("--rows", type=int, default=10, help="rows pushed in each phase of playing")
     parser.add_argument("file", nargs="?", default="3dpoints.csv")
     options = parser.parse_args()
 
@@ -93,14 +103,14 @@ def main():
     player.send("/pathorb/subscribe")
     player.send("/pathorb/load", options.file, 30.0)
     player.send("/pathorb/play")
-    player.print_incoming(options.seconds)
+    player.print_rows(options.rows)
     player.send("/pathorb/pause")
     player.send("/pathorb/seek/fraction", 0.5)
-    player.print_incoming(options.seconds / 2)
+    player.print_until(lambda address, args: address == "/pathorb/state" and args == ["paused"])
     player.send("/pathorb/play")
-    player.print_incoming(options.seconds)
+    player.print_rows(options.rows)
     player.send("/pathorb/unsubscribe")
-    player.print_incoming(0.2)
+    player.print_until(lambda address, args: address == "/pathorb/done" and args[0] == "unsubscribe")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 # Only keeps a broken run from hanging: nothing waits this long when things work.
-HANG_GUARD = 15.0
+HANG_GUARD = 60.0
 
 
 class Peer:

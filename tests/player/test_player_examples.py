@@ -1,6 +1,8 @@
 """The examples run headless against the visualizer: the standard-library Python script
 and the Pure Data patch (Debian's puredata-core, pd -nogui) each load the sample path,
-play, pause, seek to the middle, play again and print the rows pushed back.
+play, pause, seek to the middle, play again and print the rows pushed back. Both move
+on when rows have been pushed, not after a time, so a slow machine only makes them
+slower.
 """
 import os
 import shutil
@@ -16,7 +18,8 @@ from player_peer import harness  # noqa: E402
 EXAMPLES = os.path.join(os.environ["SOURCE_DIR"], "examples")
 SAMPLE_ROWS = 400
 MIDDLE_ROW = 200  # of rows 0..399, half way rounds to 200
-TIMEOUT = 60.0
+# Only keeps a broken run from hanging; the patch gives up by itself after a minute.
+TIMEOUT = 120.0
 
 
 def rows_after_the_seek(rows):
@@ -37,12 +40,13 @@ class Examples(unittest.TestCase):
         states = [line[len(state_prefix):] for line in lines if line.startswith(state_prefix)]
         self.assertEqual(states, ["playing", "paused", "playing"], lines)
         self.assertIn(MIDDLE_ROW, rows, lines)
-        after = rows_after_the_seek(rows)
-        self.assertEqual(after, sorted(after))
+        before, after = rows[:rows.index(MIDDLE_ROW)], rows_after_the_seek(rows)
+        self.assertTrue(before and before == sorted(before) and before[-1] < MIDDLE_ROW, lines)
+        self.assertTrue(len(after) > 1 and after == sorted(after), lines)
         self.assertTrue(self.pathorb.alive())
 
     def test_python_script(self):
-        done = subprocess.run([sys.executable, os.path.join(EXAMPLES, "player_client.py"), "--seconds", "2"],
+        done = subprocess.run([sys.executable, os.path.join(EXAMPLES, "player_client.py"), "--rows", "5"],
                               capture_output=True, text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         lines = done.stdout.splitlines()
@@ -50,6 +54,7 @@ class Examples(unittest.TestCase):
                      "done fraction %d" % MIDDLE_ROW):
             self.assertIn(line, lines)
         self.assert_played_paused_and_sought(lines, "row ", "state ")
+        self.assertEqual(lines[-1], "done unsubscribe %s" % lines[0].split()[-1])
 
     def test_pure_data_patch(self):
         done = subprocess.run(["pd", "-nogui", "-noaudio", "-nomidi", "-stderr",

@@ -23,6 +23,8 @@ INF = float("inf")
 # Ports of this test's own network namespace.
 DUMP_PORT = 9500
 SECOND_SUBSCRIBER_PORT = 9501
+# Row pushes looked at for their order and rate: a second and a half's worth at most.
+PUSHES_OBSERVED = 45
 
 
 def path_text(rows):
@@ -144,11 +146,10 @@ class PlayerOverUdp(unittest.TestCase):
         self.assert_done("/pathorb/clock", "exact")
         self.assert_done("/pathorb/play")
         self.assertEqual(self.peer.wait_for("/pathorb/state"), ("/pathorb/state", ["playing"]))
-        # Two seconds of pushes, timed where they arrive.
+        # Pushes as they come, timed where they arrive; however slowly frames come.
         arrivals = []
-        deadline = time.monotonic() + 2.0
-        while time.monotonic() < deadline:
-            message = self.peer.take(lambda m: m[0] == "/pathorb/row", timeout=player_peer.HANG_GUARD)
+        while len(arrivals) < PUSHES_OBSERVED:
+            message = self.peer.wait_for("/pathorb/row")
             arrivals.append((time.monotonic(), message[1][0]))
         self.assert_done("/pathorb/pause")
         rows = [row for _, row in arrivals]
@@ -235,6 +236,8 @@ class LibloPeer(unittest.TestCase):
 
             oscsend("/pathorb/subscribe", "i", DUMP_PORT)
             oscsend("/pathorb/load", "si", "path.csv", 40)
+            # By elapsed time, so that the end comes in a second however slowly frames come.
+            oscsend("/pathorb/clock", "s", "exact")
             oscsend("/pathorb/loop", "s", "once")
             oscsend("/pathorb/seek/fraction", "f", 0.9)
             oscsend("/pathorb/play")
@@ -242,10 +245,10 @@ class LibloPeer(unittest.TestCase):
             oscsend("/pathorb/direction", "s", "backward")
             oscsend("/pathorb/step", "i", -3)
             oscsend("/pathorb/rate", "f", 8.5)
-            oscsend("/pathorb/clock", "s", "exact")
+            oscsend("/pathorb/clock", "s", "frames")
             status = peer.status()
             self.assertEqual((status["state"], status["row"], status["rate"], status["direction"], status["clock"]),
-                             ("paused", ROWS - 4, 8.5, "backward", "exact"))
+                             ("paused", ROWS - 4, 8.5, "backward", "frames"))
             lines = [line.split(" ", 1)[1] for line in dump.stdout().splitlines()]
             self.assertIn('/pathorb/state s "playing"', lines)
             self.assertIn('/pathorb/state s "ended"', lines)
