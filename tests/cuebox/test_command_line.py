@@ -4,7 +4,6 @@ conversation, and a wrong option ends the program before it opens anything.
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
 """
 import os
-import select
 import subprocess
 import sys
 import unittest
@@ -17,12 +16,6 @@ COMMAND_PORT = 9000
 REPLY_PORT = 9001
 
 
-def next_message(sock):
-    ready, _, _ = select.select([sock], [], [], TIMEOUT)
-    if not ready:
-        raise AssertionError("nothing arrived")
-    return harness.parse_single_message_bundle(sock.recv(65536))
-
 
 class CommandLineTest(unittest.TestCase):
     def test_another_link_carries_the_whole_conversation(self):
@@ -32,13 +25,13 @@ class CommandLineTest(unittest.TestCase):
                 harness.Running(args, stdin=subprocess.PIPE) as controller:
             controller.process.stdin.write(b"c\n3dpoints.csv\n30\n")
             controller.process.stdin.flush()
-            self.assertEqual(next_message(visualizer), ("127.0.0.1", ["file", "3dpoints.csv", 30.0]))
+            self.assertEqual(harness.next_message(visualizer, TIMEOUT), ("127.0.0.1", ["file", "3dpoints.csv", 30.0]))
             harness.wait_for_port(REPLY_PORT, timeout=TIMEOUT)
             harness.send_datagram(harness.osc_bundle(harness.osc_message("127.0.0.1", "Done")), REPLY_PORT)
             controller.wait_for_output("Enter S to start animation..", timeout=TIMEOUT)
             controller.process.stdin.write(b"s\n")
             controller.process.stdin.flush()
-            self.assertEqual(next_message(visualizer), ("127.0.0.1", ["Start"]))
+            self.assertEqual(harness.next_message(visualizer, TIMEOUT), ("127.0.0.1", ["Start"]))
             lines = controller.stdout().splitlines()
             self.assertEqual(lines[0], "sending osc messages to127.0.0.1%d" % COMMAND_PORT)
             self.assertIn("listening for osc messages on port %d to get file loaded trigger..." % REPLY_PORT, lines)

@@ -122,6 +122,15 @@ def receive_datagrams(sock, timeout):
             received.append(sock.recv(65536))
 
 
+def next_message(sock, timeout):
+    """(address, [args]) of the next datagram on sock, which must be a one-message bundle
+    as the programs send; fails when nothing arrives within timeout seconds."""
+    ready, _, _ = select.select([sock], [], [], timeout)
+    if not ready:
+        raise AssertionError("no datagram arrived within %g s" % timeout)
+    return parse_single_message_bundle(sock.recv(65536))
+
+
 def port_is_bound(port):
     """Whether some socket is bound to UDP port on 127.0.0.1 or the wildcard address, as
     the kernel lists them: looking must never take the port from the program that is
