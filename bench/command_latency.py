@@ -2,8 +2,8 @@
 reply over loopback, while the visualizer shows the waiting screen and while it
 animates, against its frame period measured by the frame counter in the same run.
 
-A second preloaded shim (bench_command_trace) timestamps each step inside the visualizer,
-which splits every round trip into its phases: the kernel and the listener thread,
+The same preloaded shim (bench_measure_shim, with BENCH_TRACE_FILE) timestamps each step
+inside the visualizer, which splits every round trip into its phases: the kernel and the listener thread,
 the wait for the next update hook, the handling (load, reply address, send), and the
 reply's way back.
 """
@@ -102,8 +102,7 @@ def measure(settings, cwd, animated):
     trace_file = os.path.join(cwd, tag + ".trace")
     if os.path.exists(trace_file):
         os.remove(trace_file)
-    program = programs.start_visualizer(settings, cwd, tag, {"BENCH_TRACE_FILE": trace_file},
-                                        also_preload=settings.program("bench_command_trace.so"))
+    program = programs.start_visualizer(settings, cwd, tag, {"BENCH_TRACE_FILE": trace_file})
     try:
         if animated:
             programs.load_and_start(PLAYBACK_RATE)

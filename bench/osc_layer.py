@@ -9,7 +9,6 @@ import os
 import shutil
 import signal
 import subprocess
-import time
 
 import programs
 
@@ -18,7 +17,7 @@ harness = programs.harness
 FLOOD_PORT = harness.COMMAND_PORT
 FLOOD_SECONDS = 3.0
 QUICK_FLOOD_SECONDS = 1.0
-# The receivers stop once nothing has come for this long after the flood.
+# ofxOscReceiver's end of the flood stops once nothing has come for this long after it.
 QUIET_MS = 1000
 # Bound on one process of the flood; only keeps a broken run from hanging.
 PROCESS_TIMEOUT = 120
@@ -47,13 +46,13 @@ def udp_counters():
 
 def send_flood(settings):
     seconds = QUICK_FLOOD_SECONDS if settings.quick else FLOOD_SECONDS
-    args = [settings.program("bench_osc_flood"), "send", str(FLOOD_PORT), str(seconds)]
+    args = [settings.program("udp_flood"), "send", str(FLOOD_PORT), "start", "%gs" % seconds]
     result = subprocess.run(args, check=True, capture_output=True, text=True, timeout=PROCESS_TIMEOUT)
     return json.loads(result.stdout), " ".join(args)
 
 
 def flood_ofx(settings):
-    args = [settings.program("bench_osc_flood"), "receive", str(FLOOD_PORT), str(QUIET_MS)]
+    args = [settings.program("udp_flood"), "receive", str(FLOOD_PORT), str(QUIET_MS)]
     receiver = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         if receiver.stdout.readline().strip() != "ready":
@@ -74,9 +73,10 @@ def flood_oscdump(settings):
     with open(output_path, "w") as output:
         receiver = subprocess.Popen(args, stdout=output, stderr=subprocess.DEVNULL)
     try:
-        harness.wait_for_port(FLOOD_PORT, timeout=programs.START_TIMEOUT)
+        harness.wait_for_port(FLOOD_PORT, timeout=programs.START_TIMEOUT, process=receiver)
         sent, send_command = send_flood(settings)
-        time.sleep(QUIET_MS / 1000)
+        # Once oscdump has taken every datagram that reached its socket, the flood is in.
+        harness.wait_until_socket_drained(FLOOD_PORT, timeout=PROCESS_TIMEOUT)
     finally:
         # oscdump writes out what it holds when interrupted.
         receiver.send_signal(signal.SIGINT)
