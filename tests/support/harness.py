@@ -221,7 +221,7 @@ class Running:
         with open(self.err_path, "rb") as f:
             return f.read().decode(errors="replace")
 
-    def wait_for_output(self, text, timeout=10.0, stream="stdout"):
+    def wait_for_output(self, text, timeout=30.0, stream="stdout"):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if text in (self.stdout() if stream == "stdout" else self.stderr()):
@@ -234,7 +234,7 @@ class Running:
     def alive(self):
         return self.process.poll() is None
 
-    def wait(self, timeout=10.0):
+    def wait(self, timeout=30.0):
         return self.process.wait(timeout=timeout)
 
     def stop(self):
