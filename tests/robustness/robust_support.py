@@ -90,7 +90,9 @@ class Visualizer:
     def replies_through(self, marker, timeout=HANG_GUARD):
         """Sends a file command whose address pattern is marker and returns every
         datagram caught up to and including its Done reply. Commands are handled in
-        arrival order, so the replies of all earlier commands come before it."""
+        arrival order, so the replies of all earlier commands come before it. It goes
+        out once the command socket has room: after a flood, the kernel would drop it."""
+        wait_until_socket_drained(harness.COMMAND_PORT, timeout)
         self.send(file_command(marker))
         caught = []
         deadline = time.monotonic() + timeout
