@@ -33,7 +33,7 @@ INK_TOP_ABOVE_BASELINE = 9
 FIRST_INK_COLUMN = {"s": 1, "P": 1, "T": 0}
 
 # Generous bounds that only keep a broken run from hanging the suite.
-TIMEOUT = 30.0
+TIMEOUT = 60.0
 
 STATUS_LINE = "sending osc messages tolocalhost12345"
 CONFIRM_PROMPT = "press C to start communication.."

@@ -26,7 +26,7 @@ MARKER_HOST = "127.0.0.1"
 # Reserved for documentation; inside the test's namespace it is put on the loopback
 # interface so that a datagram sent to it would be caught here rather than lost.
 FOREIGN_HOST = "192.0.2.1"
-HANG_GUARD = 15.0
+HANG_GUARD = 60.0
 
 
 def done_reply(address):

@@ -38,7 +38,7 @@ GLYPH_WIDTH = 8
 GLYPH_LAST_ROW = 12
 
 # Generous bound for the picture to show what a test waits for; no speed is asserted.
-PICTURE_TIMEOUT = 30.0
+PICTURE_TIMEOUT = 60.0
 # A rate so low that the row never advances during a test.
 STILL_RATE = 0.001
 

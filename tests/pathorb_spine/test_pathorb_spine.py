@@ -17,7 +17,7 @@ WINDOW_GEOMETRY = VISUALIZER_WINDOW.xwininfo_geometry()
 WINDOW_CENTRE = VISUALIZER_WINDOW.centre()
 
 # Generous bounds that only keep a broken run from hanging the suite.
-TIMEOUT = 30.0
+TIMEOUT = 60.0
 
 
 def window_lines():

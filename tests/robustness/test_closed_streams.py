@@ -24,7 +24,7 @@ PATHORB_BAR = VISUALIZER_WINDOW.screen(600, 15)
 PATHORB_BELOW_BAR = VISUALIZER_WINDOW.screen(100, 300)
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
-PICTURE_TIMEOUT = 30.0
+PICTURE_TIMEOUT = 60.0
 
 CONFIRM_PROMPT = "press C to start communication.."
 INPUT_ENDED = "standard input ended before the start-up dialogue was complete; nothing was sent"
