@@ -121,21 +121,30 @@ def receive_datagrams(sock, timeout):
             received.append(sock.recv(65536))
 
 
-# Local addresses of a socket that takes datagrams sent to 127.0.0.1, as /proc/net/udp
-# writes them (the address's bytes in host order, in hex): 127.0.0.1 and 0.0.0.0.
-_LOOPBACK_ADDRESSES = ("0100007F", "00000000")
+# Local addresses of a socket that takes datagrams sent to 127.0.0.1, as the kernel's
+# tables write them (the address's bytes in host order, in hex): 127.0.0.1 and 0.0.0.0,
+# and for a dual-stack socket :: and ::ffff:127.0.0.1.
+_LOOPBACK_ADDRESSES = {
+    "/proc/net/udp": ("0100007F", "00000000"),
+    "/proc/net/udp6": ("00000000000000000000000000000000", "0000000000000000FFFF00000100007F"),
+}
 
 
 def port_bound(port):
     """Whether some socket of this network namespace is bound to UDP port on 127.0.0.1
-    (or on every address). Reads the kernel's table, so it never takes the port itself:
+    (or on every address). Reads the kernel's tables, so it never takes the port itself:
     a probe that bound the port would make the program it waits for fail to bind it."""
-    with open("/proc/net/udp") as table:
-        next(table)
-        for line in table:
-            address, hex_port = line.split()[1].split(":")
-            if int(hex_port, 16) == port and address in _LOOPBACK_ADDRESSES:
-                return True
+    for path, addresses in _LOOPBACK_ADDRESSES.items():
+        try:
+            with open(path) as table:
+                next(table)
+                for line in table:
+                    address, hex_port = line.split()[1].split(":")
+                    if int(hex_port, 16) == port and address in addresses:
+                        return True
+        except FileNotFoundError:
+            # A kernel without IPv6 has no udp6 table.
+            continue
     return False
 
 
