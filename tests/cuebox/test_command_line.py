@@ -43,7 +43,7 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stdout, "")
         self.assertIn("usage: cuebox", result.stderr)
-        self.assertFalse(harness.port_is_bound(harness.REPLY_PORT))
+        self.assertFalse(harness.port_bound(harness.REPLY_PORT))
 
 
 if __name__ == "__main__":
