@@ -16,6 +16,7 @@ import command_latency
 import frame_rate
 import loading
 import osc_layer
+import player
 import programs
 import report
 
@@ -25,6 +26,7 @@ SECTIONS = {
     "loading": loading,
     "latency": command_latency,
     "osc": osc_layer,
+    "player": player,
 }
 
 
