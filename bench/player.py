@@ -17,6 +17,12 @@ import frame_rate
 import programs
 from programs import harness
 
+# Targets the player's figures are held against: a status request answered within the
+# frame it arrives in, like a command's Done; pushes must not cost the frame rate.
+LATENCY_MEDIAN_TARGET = 0.6  # frame periods
+LATENCY_P99_TARGET = 1.1  # frame periods
+SUBSCRIBED_FRAME_RATE_RATIO_TARGET = 0.98
+
 REQUESTS = 300
 QUICK_REQUESTS = 30
 # Pauses before each request are drawn from 0 to this many frame periods, so that the
@@ -156,3 +162,29 @@ def run(settings):
     return {"status": status_round_trips(settings, cwd), "rates": rates,
             "command": "pathorb in a folder with a %d-row path.csv; /pathorb/load path.csv %g, /pathorb/play" %
                        (frame_rate.PATH_ROWS, ONE_ROW_PER_FRAME_RATE)}
+
+
+def rows(table, result, settings):
+    command = table.command(result["command"])
+    status = result["status"]
+    period = status["frame_period"]
+    lost = ", %d lost" % status["lost"] if status["lost"] else ""
+    table.add("/pathorb/status round trip animating: median (%d requests%s; frame period %.2f ms)" %
+              (status["requests"], lost, period * 1000),
+              "%.2f ms = %.2f frame periods" % (status["median"] * 1000, status["median"] / period),
+              "<= %.1f periods" % LATENCY_MEDIAN_TARGET, status["median"] / period <= LATENCY_MEDIAN_TARGET, command)
+    table.add("/pathorb/status round trip animating: 99th percentile",
+              "%.2f ms = %.2f frame periods" % (status["p99"] * 1000, status["p99"] / period),
+              "<= %.1f periods" % LATENCY_P99_TARGET, status["p99"] / period <= LATENCY_P99_TARGET, command)
+    runs = result["rates"]
+    subscribed = [run["fps"] for run in runs["subscribed"]]
+    alone = [run["fps"] for run in runs["unsubscribed"]]
+    pushes = [run["pushes"] / (settings.warmup_seconds + settings.window_seconds) for run in runs["subscribed"]]
+    paired = programs.median([ours / theirs for ours, theirs in zip(subscribed, alone)])
+    ratio = programs.median(subscribed) / programs.median(alone)
+    table.add("Frame rate playing a row a frame: one subscriber / none, frames/s (rounds: %s against %s)" %
+              (", ".join("%.1f" % fps for fps in subscribed), ", ".join("%.1f" % fps for fps in alone)),
+              "%.3f; %.3f (ratio of medians; median of the rounds' ratios); about %.1f pushes/s received" %
+              (ratio, paired, programs.median(pushes)),
+              ">= %.2f" % SUBSCRIBED_FRAME_RATE_RATIO_TARGET,
+              min(ratio, paired) >= SUBSCRIBED_FRAME_RATE_RATIO_TARGET, command)

@@ -60,7 +60,7 @@ class CommandLine(unittest.TestCase):
         with player_peer.start_pathorb(folder.name, "--port", str(OTHER_PORT), "--play", "path.tsv") as pathorb:
             self.assertIn("listening for osc messages on port %d\n" % OTHER_PORT, pathorb.stdout())
             harness.wait_for_port(OTHER_PORT)
-            self.assertFalse(harness.port_is_bound(harness.COMMAND_PORT))
+            self.assertFalse(harness.port_bound(harness.COMMAND_PORT))
             peer = player_peer.Peer(target=OTHER_PORT)
             self.addCleanup(peer.close)
             status = peer.status()
