@@ -82,3 +82,30 @@ def run(settings):
                 runs["trail" if with_trail else "plain"].append(run_once(settings, cwd, rows, with_trail))
         results[rows] = runs
     return results
+
+
+FRAME_RATE_RATIO_TARGET = 0.9
+BYTES_PER_ROW_TARGET = 16
+
+
+def rows(table, result, settings):
+    for rows_count, runs in result.items():
+        fps = {kind: [run["fps"] for run in runs[kind]] for kind in runs}
+        cpu = {kind: [run["cpu_per_frame"] for run in runs[kind]] for kind in runs}
+        growth = {kind: programs.median([run["rss_growth_kib"] for run in runs[kind]]) for kind in runs}
+        command = table.command("%s (cwd: a %s-row helix 3dpoints.csv; file command at %g rows/s, Done, Start, "
+                                "then /pathorb/view/trail -1 or nothing)" %
+                                (settings.program("pathorb"), format(rows_count, ","), ONE_ROW_PER_FRAME_RATE))
+        paired = programs.median([ours / theirs for ours, theirs in zip(fps["trail"], fps["plain"])])
+        ratio = programs.median(fps["trail"]) / programs.median(fps["plain"])
+        cpu_ratio = programs.median(cpu["plain"]) / programs.median(cpu["trail"])
+        table.add("Trail, %s rows: frames/s with the whole trail / without (ratio of medians; median of the rounds' "
+                  "ratios; CPU time a frame without / with)" % format(rows_count, ","),
+                  "%.3f; %.3f; %.3f (%.1f against %.1f frames/s)" % (ratio, paired, cpu_ratio,
+                                                                     programs.median(fps["trail"]),
+                                                                     programs.median(fps["plain"])),
+                  ">= %.1f" % FRAME_RATE_RATIO_TARGET, min(ratio, paired) >= FRAME_RATE_RATIO_TARGET, command)
+        trail_bytes = (growth["trail"] - growth["plain"]) * KIB / rows_count
+        table.add("Trail, %s rows: memory a row (VmRSS growth with the trail minus without)" % format(rows_count, ","),
+                  "%.1f B" % trail_bytes, "<= %d" % BYTES_PER_ROW_TARGET, trail_bytes <= BYTES_PER_ROW_TARGET,
+                  command)
