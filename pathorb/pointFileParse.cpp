@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <boost/tokenizer.hpp>
+#include <boost/token_functions.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +32,12 @@ constexpr std::size_t kCoordinatesPerRow = 3;
 constexpr std::size_t kTimeSlot = 4;
 constexpr std::size_t kSlots = 5;
 using LineValues = std::array<double, kSlots>;
+// Asks the kernel to map pages writable at once (Linux 5.14 on; older kernels refuse it).
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
 // Each file byte is looked at twice: once counting lines, once parsing them.
 constexpr std::uint64_t kPasses = 2;
 
@@ -58,7 +64,6 @@ struct DelimiterTraits : std::char_traits<char> {
 };
 
 using FieldSeparator = boost::char_separator<char, DelimiterTraits>;
-using FieldTokenizer = boost::tokenizer<FieldSeparator, const char*, FieldSpan>;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -168,17 +173,20 @@ bool cancelled(const ParseProgress* progress) {
 
 // Reads one line's fields into the slots they reach: field f (from 1) goes to the
 // coordinate f while f <= 3 and to the time slot when f is the time column. Returns a
-// bit for each slot the line set.
+// bit for each slot the line set. One a thread: the separator is used in place.
 class LineReader {
 public:
     explicit LineReader(int timeColumn)
         : timeColumn(static_cast<std::size_t>(std::max(timeColumn, 0))),
           lastField(std::max(kCoordinatesPerRow, this->timeColumn)) {}
 
-    unsigned read(const char* begin, const char* end, LineValues& values) const {
+    unsigned read(const char* begin, const char* end, LineValues& values) {
         unsigned setSlots = 0;
         std::size_t field = 1;
-        for (const FieldSpan& span : FieldTokenizer(begin, end, separator)) {
+        // The separator straight, not through a tokenizer object: that would copy the
+        // separator, delimiter string and all, for every line.
+        FieldSpan span;
+        for (const char* next = begin; separator(next, end, span);) {
             const bool isCoordinate = field <= kCoordinatesPerRow;
             const bool isTime = field == timeColumn;
             if (isCoordinate || isTime) {
@@ -200,7 +208,7 @@ public:
     bool readsTimes() const { return timeColumn != 0; }
 
 private:
-    const FieldSeparator separator{","};
+    FieldSeparator separator{","};
     const AtofFieldConverter toDouble;
     std::size_t timeColumn;
     std::size_t lastField;
@@ -264,7 +272,7 @@ private:
 
     std::vector<PointRow>& rows;
     std::vector<double>& times;
-    const LineReader lines;
+    LineReader lines;
     // Reused for every line: values that a short line does not reach keep the values of
     // the line before.
     LineValues scratch{};
@@ -417,8 +425,8 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, ParseProgress* pr
 
 class ChunkParser {
 public:
-    ChunkParser(Chunk& chunk, ParsedPointFile& into, const LineReader& lines)
-        : chunk(chunk), rows(into.rows), times(into.times), lines(lines) {
+    ChunkParser(Chunk& chunk, ParsedPointFile& into, int timeColumn)
+        : chunk(chunk), rows(into.rows), times(into.times), lines(timeColumn) {
         chunk.unresolvedRows.fill(kUnset);
     }
 
@@ -454,14 +462,14 @@ private:
     Chunk& chunk;
     std::vector<PointRow>& rows;
     std::vector<double>& times;
-    const LineReader& lines;
+    LineReader lines;
     LineValues scratch{};
 };
 
-void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, const LineReader& lines,
+void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, int timeColumn,
                 ParseProgress* progress) {
     RangeReader read(fd, chunk.begin, chunk.end, progress);
-    ChunkParser parser(chunk, into, lines);
+    ChunkParser parser(chunk, into, timeColumn);
     forEachLine(read, buffer, [&parser](const char* begin, const char* end) { parser.addLine(begin, end); });
     parser.finish();
     chunk.shortRead = chunk.shortRead || !read.readAll();
@@ -502,6 +510,23 @@ void resolveCarriedValues(std::vector<Chunk>& chunks, ParsedPointFile& into, boo
     }
 }
 
+// Has the kernel map (and clear) the fresh pages of a table's storage on all threads at
+// once, before it is filled: for a large file that is a good part of the load's time.
+// Where the kernel cannot, the pages are mapped as the rows are first written.
+void populate(void* data, std::size_t bytes, unsigned threads) {
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (first + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t end = (first + bytes) & ~(pageSize - 1);
+    if (end <= begin) return;
+    const std::uintptr_t pages = (end - begin) / pageSize;
+    forEachChunk(threads, threads, [&](std::size_t index, ReadBuffer&) {
+        const std::uintptr_t from = begin + pages * index / threads * pageSize;
+        const std::uintptr_t to = begin + pages * (index + 1) / threads * pageSize;
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+    });
+}
+
 bool sameFileVersion(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -530,19 +555,23 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
         rows += chunk.rows;
     }
 
+    const bool readsTimes = settings.timeColumn > 0;
     prepareRows(into.rows, rows);
+    into.times.clear();
+    if (readsTimes) into.times.reserve(rows);
+    populate(into.rows.data(), into.rows.capacity() * sizeof(PointRow), threads);
+    if (readsTimes) populate(into.times.data(), into.times.capacity() * sizeof(double), threads);
     into.rows.resize(rows);
-    const LineReader lines(settings.timeColumn);
-    into.times.assign(lines.readsTimes() ? rows : 0, 0.0);
+    into.times.resize(readsTimes ? rows : 0);
     forEachChunk(chunks.size(), threads, [&](std::size_t index, ReadBuffer& buffer) {
-        parseChunk(fd, chunks[index], buffer, into, lines, progress);
+        parseChunk(fd, chunks[index], buffer, into, settings.timeColumn, progress);
     });
     if (cancelled(progress)) return ParseOutcome::cancelled;
     for (const Chunk& chunk : chunks) {
         if (chunk.shortRead || chunk.parsedRows != chunk.rows) return ParseOutcome::changedWhileRead;
     }
     if (!stillTheSameFile(fd, path, status)) return ParseOutcome::changedWhileRead;
-    resolveCarriedValues(chunks, into, lines.readsTimes());
+    resolveCarriedValues(chunks, into, readsTimes);
     return ParseOutcome::parsed;
 }
 
