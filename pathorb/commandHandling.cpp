@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ports.h"
 
@@ -60,7 +61,7 @@ void sendDoneReply(const std::string& host, ReplySender& replies) {
 }
 
 void handleFileCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
-                       const char* pointFilePath) {
+                       const char* pointFilePath, FileCommandLoads* loads) {
     if (!firstArgumentIsOneOf(message, kFileWords)) return;
     // The name only has to be there: the table always comes from the point file.
     if (message.getArgAsString(1).empty()) return;
@@ -68,8 +69,15 @@ void handleFileCommand(const ofxOscMessage& message, VisualizerState& state, Rep
     if (checkedRate == 0) return;
     // Without a float-typed argument (an int32 rate) the rate is the value just checked.
     state.playbackFps = static_cast<double>(lastFloatArgument(message).value_or(checkedRate));
+    std::function<void(ReplySender&)> reply = [host = message.getAddress()](ReplySender& sender) {
+        sendDoneReply(host, sender);
+    };
+    if (loads) {
+        loads->load(state, pointFilePath, std::move(reply));
+        return;
+    }
     loadPointTable(state, pointFilePath);
-    sendDoneReply(message.getAddress(), replies);
+    reply(replies);
 }
 
 void handleStartCommand(const ofxOscMessage& message, VisualizerState& state) {
@@ -91,10 +99,10 @@ void handleFpsCommand(const ofxOscMessage& message, VisualizerState& state) {
 }  // namespace
 
 void handleCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
-                   const char* pointFilePath) {
+                   const char* pointFilePath, FileCommandLoads* loads) {
     switch (message.getNumArgs()) {
         case kFileArgumentCount:
-            handleFileCommand(message, state, replies, pointFilePath);
+            handleFileCommand(message, state, replies, pointFilePath, loads);
             break;
         case kStartArgumentCount:
             handleStartCommand(message, state);

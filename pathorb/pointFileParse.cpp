@@ -555,6 +555,7 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
         rows += chunk.rows;
     }
 
+    if (settings.betweenPasses) settings.betweenPasses();
     const bool readsTimes = settings.timeColumn > 0;
     prepareRows(into.rows, rows);
     into.times.clear();

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "state.h"
@@ -41,6 +42,9 @@ struct ParseSettings {
     std::size_t chunkBytes = kDefaultParseChunkBytes;
     int timeColumn = 0;  // 0: no time column
     ParseProgress* progress = nullptr;
+    // Called by a split read once the lines are counted, before they are parsed: the
+    // moment at which tests change the file under the read.
+    std::function<void()> betweenPasses;
 };
 
 struct ParsedPointFile {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "commandHandling.h"
+#include "loading/backgroundLoads.h"
+#include "loading/heldCommands.h"
 #include "ofAppRunner.h"
 #include "ofClock.h"
 #include "ofConstants.h"
@@ -20,6 +22,12 @@
 #include "state.h"
 
 VisualizerState visualizer;
+
+namespace {
+// Loads run off the frame loop; messages wait while one runs.
+BackgroundLoads loads;
+HeldCommands heldCommands;
+}  // namespace
 
 void testApp::setup() {
     ofBackground(0, 0, 0);
@@ -37,10 +45,14 @@ void testApp::setup() {
     std::fflush(stdout);
 }
 
-// Empties the receiver's queue every frame, before the frame is drawn.
+// Empties the receiver's queue every frame, before the frame is drawn: a finished load
+// is put in place first, and while a load runs the messages wait for it.
 void testApp::update() {
     OscReplySender replies(sender);
-    handleWaitingCommands(receiver, visualizer, replies);
+    loads.finishLoad(visualizer, replies);
+    handleCommandsAroundLoads(receiver, heldCommands, loads, [&replies](const ofxOscMessage& message) {
+        handleCommand(message, visualizer, replies, kPointFileName, &loads);
+    });
 }
 
 void testApp::draw() {

@@ -1,0 +1,85 @@
+#pragma once
+
+// Loads that run on a worker thread (loadJob.h) and are put in place between frames.
+//
+// Contract: the main thread alone calls every member. A load starts from a command
+// handler (the core's file command through FileCommandLoads, a named file through
+// loadNamed, a change of the watched file through the watch) and is finished by
+// finishLoad(), which the update hook calls first in every frame: it puts the new table
+// in place (or, when the load failed or was refused, leaves the table as it was) and
+// then runs the load's continuation (the Done reply, a done or fail). While busy(), the
+// update hook holds back every message that arrives (heldCommands.h), so commands are
+// applied after the load, in their order, as when the load ran inside the hook.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commandHandling.h"
+#include "loading/fileWatch.h"
+#include "loading/loadJob.h"
+#include "loading/timeColumn.h"
+#include "replySender.h"
+#include "state.h"
+
+// How a load of a named file ended, for its continuation.
+struct LoadReport {
+    bool loaded = false;
+    std::string failure;  // why not, when not loaded
+    std::size_t rows = 0;
+};
+
+class BackgroundLoads : public FileCommandLoads {
+public:
+    // Decides whether a parsed table may replace the one in place: nothing to accept it,
+    // else the reason to refuse it.
+    using Acceptance = std::function<std::optional<std::string>(const ParsedPointFile&)>;
+    using NamedContinuation = std::function<void(const LoadReport&, ReplySender&)>;
+
+    ~BackgroundLoads() override;
+
+    // The core's file command: the table by the core's rules (no time column); a file
+    // that cannot be read leaves the table as it was, and afterLoad runs either way.
+    void load(VisualizerState& state, const char* path, std::function<void(ReplySender&)> afterLoad) override;
+    // A named file, with times from the time column.
+    void loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad);
+
+    bool busy() const { return job.running(); }
+    double progress() const { return job.progress(); }
+    void finishLoad(VisualizerState& state, ReplySender& replies);
+
+    // The column read as seconds by named loads (from 1).
+    void setTimeColumn(int column) { timeColumn = column; }
+    int timeColumnSetting() const { return timeColumn; }
+    // Times of the rows in place: one a row, or empty when the table has none.
+    const std::vector<double>& times() const { return tableTimes; }
+    // The file the table in place came from, and the time column it was read with (0:
+    // none, the core's rules); empty before the first load that succeeded.
+    const std::string& loadedPath() const { return tablePath; }
+    int loadedTimeColumn() const { return tableTimeColumn; }
+
+private:
+    struct Pending {
+        Acceptance accept;
+        // Exactly one of these is set.
+        std::function<void(ReplySender&)> coreAfterLoad;
+        NamedContinuation namedAfterLoad;
+    };
+
+    void putInPlace(VisualizerState& state, FinishedLoad& finished);
+    void disposeOf(std::vector<PointRow> rows, std::vector<double> times);
+
+    LoadJob job;
+    Pending pending;
+    int timeColumn = kDefaultTimeColumn;
+    std::vector<double> tableTimes;
+    std::string tablePath;
+    int tableTimeColumn = 0;
+    // Frees replaced tables, which for large files takes longer than a frame.
+    std::thread disposer;
+};
+
+// Words for a failed load, as done and fail replies carry them.
+std::string describeFailure(ParseOutcome outcome, const std::string& path);

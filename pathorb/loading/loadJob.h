@@ -1,0 +1,51 @@
+#pragma once
+
+// One load of a point file on a thread of its own, so that frames keep drawing the
+// table in place while the file is read and parsed.
+//
+// Contract: the main thread alone calls every member. start() while no job runs;
+// progress() at any time; takeIfFinished() every frame: it gives the outcome once the
+// thread is through (the thread is then joined) and nothing before. The destructor
+// cancels a job still running and waits for its thread. The job touches nothing of the
+// program's state: what it read is handed over by takeIfFinished() and put in place by
+// the caller, between frames.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "pointFileParse.h"
+
+struct LoadRequest {
+    std::string path;
+    int timeColumn = 0;  // 0: none
+};
+
+struct FinishedLoad {
+    LoadRequest request;
+    ParseOutcome outcome = ParseOutcome::cannotOpen;
+    ParsedPointFile table;  // complete only when outcome is parsed
+};
+
+class LoadJob {
+public:
+    LoadJob() = default;
+    ~LoadJob();
+    LoadJob(const LoadJob&) = delete;
+    LoadJob& operator=(const LoadJob&) = delete;
+
+    void start(LoadRequest request);
+    // True from start() until takeIfFinished() has handed the outcome over.
+    bool running() const { return worker.joinable(); }
+    // Fraction of the file read so far (0 when no job runs).
+    double progress() const;
+    std::optional<FinishedLoad> takeIfFinished();
+
+private:
+    std::thread worker;
+    std::unique_ptr<ParseProgress> parseProgress;
+    std::unique_ptr<FinishedLoad> result;
+    std::atomic<bool> finished{false};
+};
