@@ -19,3 +19,8 @@ int ofGetElapsedTimeMillis() {
 }
 
 void ofResetElapsedTimeCounter() { clockStart() = Clock::now(); }
+
+long long ofGetSystemTimeMicros() {
+    const auto sinceEpoch = Clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count();
+}

@@ -4,3 +4,6 @@
 // source so that changes of the wall clock cannot make playback jump.
 int ofGetElapsedTimeMillis();
 void ofResetElapsedTimeCounter();
+
+// Microseconds of a monotonic clock that is never reset; for measuring spans.
+long long ofGetSystemTimeMicros();

@@ -1,14 +1,21 @@
+#include <iostream>
+
+#include "geometry.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofConstants.h"
-#include "geometry.h"
+#include "player/optionTable.h"
+#include "player/registry.h"
 #include "testApp.h"
 
 namespace {
 ofAppGlutWindow window;
 }
 
-int main() {
+int main(int argc, char** argv) {
+    // Without options this is the plain program; --help, --version and mistakes end here.
+    const CommandLineOutcome commandLine = parseCommandLine(argc, argv, playerRegistry(), std::cout, std::cerr);
+    if (!commandLine.run) return commandLine.status;
     ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
     ofSetWindowPosition(kWindowX, kWindowY);
     ofRunApp(new testApp());

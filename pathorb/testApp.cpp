@@ -8,14 +8,21 @@
 #include <cstdlib>
 
 #include "commandHandling.h"
-#include "loading/backgroundLoads.h"
 #include "loading/heldCommands.h"
+#include "loading/loadingFrame.h"
+#include "loading/loadingState.h"
 #include "ofAppRunner.h"
 #include "ofClock.h"
 #include "ofConstants.h"
 #include "ofGraphics.h"
 #include "playback.h"
-#include "ports.h"
+#include "player/dispatch.h"
+#include "player/launchSettings.h"
+#include "player/playerState.h"
+#include "player/registry.h"
+#include "player/startup.h"
+#include "player/subscriptions.h"
+#include "player/transport.h"
 #include "replySender.h"
 #include "scene.h"
 #include "spherePlacement.h"
@@ -23,11 +30,6 @@
 
 VisualizerState visualizer;
 
-namespace {
-// Loads run off the frame loop; messages wait while one runs.
-BackgroundLoads loads;
-HeldCommands heldCommands;
-}  // namespace
 
 void testApp::setup() {
     ofBackground(0, 0, 0);
@@ -38,21 +40,29 @@ void testApp::setup() {
     glShadeModel(GL_SMOOTH);
     glEnable(GL_DEPTH_TEST);
 
-    // The receiver has said why on the error stream.
-    if (!receiver.setup(kCommandPort)) std::exit(1);
+    // Both have said why on the error stream.
+    if (!applyLaunchSettings(launchSettings, visualizer, player)) std::exit(1);
+    if (!receiver.setup(launchSettings.port, launchSettings.listenAddress)) std::exit(1);
     // Only once the port is bound: a peer that waits for this line may send at once.
-    std::printf("listening for osc messages on port %d\n", kCommandPort);
+    std::printf("listening for osc messages on port %d\n", launchSettings.port);
     std::fflush(stdout);
 }
 
-// Empties the receiver's queue every frame, before the frame is drawn: a finished load
-// is put in place first, and while a load runs the messages wait for it.
+// Empties the receiver's queue every frame, before the frame is drawn: a finished load is
+// put in place first; then the player's namespace goes to the player, everything else to
+// the controller's command handler, and while a load runs the messages wait for it.
 void testApp::update() {
     OscReplySender replies(sender);
-    loads.finishLoad(visualizer, replies);
-    handleCommandsAroundLoads(receiver, heldCommands, loads, [&replies](const ofxOscMessage& message) {
-        handleCommand(message, visualizer, replies, kPointFileName, &loads);
+    PlayerContext context = playerContext();
+    finishLoads(context, replies);
+    handleCommandsAroundLoads(receiver, loading.held, loading.loads, [&](const ofxOscMessage& message) {
+        if (isPlayerAddress(message.getAddress())) {
+            dispatchPlayerMessage(message, context);
+        } else {
+            followCoreCommand(handleCommand(message, visualizer, replies, kPointFileName, &loading.loads), context);
+        }
     });
+    publishPlayerChanges(context);
 }
 
 void testApp::draw() {
@@ -70,7 +80,9 @@ void testApp::draw() {
     uploadCheckerTexture();
     drawFloor();
 
-    if (playbackStep(visualizer, ofGetElapsedTimeMillis())) ofResetElapsedTimeCounter();
+    if (playerPlaybackStep(visualizer, player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
+        ofResetElapsedTimeCounter();
+    }
     const CycleColour colour = cycleColour(ofGetFrameNum(), visualizer.currentRow);
     // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
     if (const auto position = spherePosition(visualizer)) drawSpheres(*position, colour);
@@ -78,7 +90,16 @@ void testApp::draw() {
 
 void testApp::keyPressed(int key) {
     // Ending the program on Escape is the runner's doing; the hook only runs exit().
-    if (key == OF_KEY_ESC) exit();
+    if (key == OF_KEY_ESC) {
+        exit();
+        return;
+    }
+    PlayerContext context = playerContext();
+    playerRegistry().keys.handle(key, ofGetKeyPressedShift(), context);
+}
+
+PlayerContext testApp::playerContext() {
+    return {visualizer, player, playerReplies, playerRegistry(), launchSettings, ofGetSystemTimeMicros()};
 }
 
 void testApp::windowResized(int, int) {}

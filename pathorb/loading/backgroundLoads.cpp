@@ -9,14 +9,28 @@ BackgroundLoads::~BackgroundLoads() {
 void BackgroundLoads::load(VisualizerState&, const char* path, std::function<void(ReplySender&)> afterLoad) {
     pending = Pending{};
     pending.coreAfterLoad = std::move(afterLoad);
-    job.start(LoadRequest{path, 0});
+    job.start(LoadRequest{path, false, 0});
 }
 
 void BackgroundLoads::loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad) {
     pending = Pending{};
     pending.accept = std::move(accept);
     pending.namedAfterLoad = std::move(afterLoad);
-    job.start(LoadRequest{path, timeColumn});
+    job.start(LoadRequest{path, true, timeColumn});
+}
+
+void BackgroundLoads::reload(Acceptance accept, NamedContinuation afterLoad) {
+    pending = Pending{};
+    pending.accept = std::move(accept);
+    pending.namedAfterLoad = std::move(afterLoad);
+    job.start(tableSource);
+}
+
+LoadReport BackgroundLoads::loadNamedNow(VisualizerState& state, const std::string& path, const Acceptance& accept) {
+    job.start(LoadRequest{path, true, timeColumn});
+    std::optional<FinishedLoad> finished;
+    while (!(finished = job.takeIfFinished())) std::this_thread::yield();
+    return conclude(state, *finished, accept);
 }
 
 void BackgroundLoads::finishLoad(VisualizerState& state, ReplySender& replies) {
@@ -24,18 +38,24 @@ void BackgroundLoads::finishLoad(VisualizerState& state, ReplySender& replies) {
     if (!finished) return;
     Pending done = std::move(pending);
     pending = Pending{};
+    const LoadReport report = conclude(state, *finished, done.accept);
+    if (done.coreAfterLoad) done.coreAfterLoad(replies);
+    if (done.namedAfterLoad) done.namedAfterLoad(report);
+}
+
+LoadReport BackgroundLoads::conclude(VisualizerState& state, FinishedLoad& finished, const Acceptance& accept) {
     LoadReport report;
-    if (finished->outcome != ParseOutcome::parsed) {
-        report.failure = describeFailure(finished->outcome, finished->request.path);
-    } else if (std::optional<std::string> refusal = done.accept ? done.accept(finished->table) : std::nullopt) {
+    if (!finished.loaded) {
+        report.failure = finished.failure;
+    } else if (std::optional<std::string> refusal = accept ? accept(finished) : std::nullopt) {
         report.failure = *refusal;
     } else {
         report.loaded = true;
-        report.rows = finished->table.rows.size();
-        putInPlace(state, *finished);
+        report.rows = finished.table.rows.size();
+        report.linesSkipped = finished.linesSkipped;
+        putInPlace(state, finished);
     }
-    if (done.coreAfterLoad) done.coreAfterLoad(replies);
-    if (done.namedAfterLoad) done.namedAfterLoad(report, replies);
+    return report;
 }
 
 void BackgroundLoads::putInPlace(VisualizerState& state, FinishedLoad& finished) {
@@ -46,8 +66,8 @@ void BackgroundLoads::putInPlace(VisualizerState& state, FinishedLoad& finished)
     state.maxX = table.maxX;
     state.maxY = table.maxY;
     state.maxZ = table.maxZ;
-    tablePath = finished.request.path;
-    tableTimeColumn = finished.request.timeColumn;
+    tableSource = finished.request;
+    tableTimeFault = finished.timeFault;
     disposeOf(std::move(table.rows), std::move(table.times));
 }
 
@@ -57,18 +77,4 @@ void BackgroundLoads::disposeOf(std::vector<PointRow> rows, std::vector<double> 
         std::vector<PointRow>().swap(rows);
         std::vector<double>().swap(times);
     });
-}
-
-std::string describeFailure(ParseOutcome outcome, const std::string& path) {
-    switch (outcome) {
-        case ParseOutcome::cannotOpen:
-            return path + ": cannot be opened";
-        case ParseOutcome::changedWhileRead:
-            return path + ": changed while it was read";
-        case ParseOutcome::cancelled:
-            return path + ": load cancelled";
-        case ParseOutcome::parsed:
-            break;
-    }
-    return std::string();
 }

@@ -27,24 +27,27 @@
 // How a load of a named file ended, for its continuation.
 struct LoadReport {
     bool loaded = false;
-    std::string failure;  // why not, when not loaded
+    std::string failure;  // why not, when not loaded (or refused)
     std::size_t rows = 0;
+    int linesSkipped = 0;
 };
 
 class BackgroundLoads : public FileCommandLoads {
 public:
     // Decides whether a parsed table may replace the one in place: nothing to accept it,
     // else the reason to refuse it.
-    using Acceptance = std::function<std::optional<std::string>(const ParsedPointFile&)>;
-    using NamedContinuation = std::function<void(const LoadReport&, ReplySender&)>;
+    using Acceptance = std::function<std::optional<std::string>(const FinishedLoad&)>;
+    using NamedContinuation = std::function<void(const LoadReport&)>;
 
     ~BackgroundLoads() override;
 
     // The core's file command: the table by the core's rules (no time column); a file
     // that cannot be read leaves the table as it was, and afterLoad runs either way.
     void load(VisualizerState& state, const char* path, std::function<void(ReplySender&)> afterLoad) override;
-    // A named file, with times from the time column.
+    // A named file (player/namedPointFile.h), with times from the time column.
     void loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad);
+    // The same on the calling thread, at once (a file named on the command line).
+    LoadReport loadNamedNow(VisualizerState& state, const std::string& path, const Acceptance& accept);
 
     bool busy() const { return job.running(); }
     double progress() const { return job.progress(); }
@@ -55,10 +58,14 @@ public:
     int timeColumnSetting() const { return timeColumn; }
     // Times of the rows in place: one a row, or empty when the table has none.
     const std::vector<double>& times() const { return tableTimes; }
-    // The file the table in place came from, and the time column it was read with (0:
-    // none, the core's rules); empty before the first load that succeeded.
-    const std::string& loadedPath() const { return tablePath; }
-    int loadedTimeColumn() const { return tableTimeColumn; }
+    // Where the table in place came from (empty path before the first load that
+    // succeeded), so that a reload reads it the same way; and the first line whose time
+    // cannot be played.
+    const LoadRequest& loadedFrom() const { return tableSource; }
+    const std::string& loadedPath() const { return tableSource.path; }
+    const std::optional<TimeFault>& timeFault() const { return tableTimeFault; }
+    // A load of a file already named, as it was read before (a reload).
+    void reload(Acceptance accept, NamedContinuation afterLoad);
 
 private:
     struct Pending {
@@ -68,6 +75,7 @@ private:
         NamedContinuation namedAfterLoad;
     };
 
+    LoadReport conclude(VisualizerState& state, FinishedLoad& finished, const Acceptance& accept);
     void putInPlace(VisualizerState& state, FinishedLoad& finished);
     void disposeOf(std::vector<PointRow> rows, std::vector<double> times);
 
@@ -75,11 +83,8 @@ private:
     Pending pending;
     int timeColumn = kDefaultTimeColumn;
     std::vector<double> tableTimes;
-    std::string tablePath;
-    int tableTimeColumn = 0;
+    LoadRequest tableSource;
+    std::optional<TimeFault> tableTimeFault;
     // Frees replaced tables, which for large files takes longer than a frame.
     std::thread disposer;
 };
-
-// Words for a failed load, as done and fail replies carry them.
-std::string describeFailure(ParseOutcome outcome, const std::string& path);

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "player/namedPointFile.h"
+
 namespace {
 
 // The parse threads yield to the drawing thread: on a machine with few cores a load
@@ -14,6 +16,43 @@ constexpr int kParseNiceness = 10;
 void yieldToFrames() {
     const pid_t thread = ::gettid();
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kParseNiceness);
+}
+
+std::string describeFailure(ParseOutcome outcome, const std::string& path) {
+    switch (outcome) {
+        case ParseOutcome::cannotOpen:
+            return path + ": cannot be opened";
+        case ParseOutcome::changedWhileRead:
+            return path + ": changed while it was read";
+        case ParseOutcome::cancelled:
+            return path + ": load cancelled";
+        case ParseOutcome::parsed:
+            break;
+    }
+    return std::string();
+}
+
+void readPointFile(FinishedLoad& done, ParseProgress& progress) {
+    ParseSettings settings;
+    settings.timeColumn = done.request.timeColumn;
+    settings.progress = &progress;
+    const ParseOutcome outcome = parsePointFile(done.request.path.c_str(), settings, done.table);
+    done.loaded = outcome == ParseOutcome::parsed;
+    done.failure = describeFailure(outcome, done.request.path);
+}
+
+void readNamedFile(FinishedLoad& done, ParseProgress& progress) {
+    NamedLoadResult result = readNamedPointFile(done.request.path, {done.request.timeColumn, &progress});
+    done.loaded = result.loaded;
+    done.failure = std::move(result.failure);
+    NamedPointTable& table = result.table;
+    done.table.rows = std::move(table.rows);
+    done.table.times = std::move(table.times);
+    done.table.maxX = table.maxX;
+    done.table.maxY = table.maxY;
+    done.table.maxZ = table.maxZ;
+    done.linesSkipped = table.linesSkipped;
+    done.timeFault = table.timeFault;
 }
 
 }  // namespace
@@ -32,10 +71,11 @@ void LoadJob::start(LoadRequest request) {
     worker = std::thread([this, done = result.get(), progress = parseProgress.get()] {
         // Helper threads of the parse inherit the lower priority.
         yieldToFrames();
-        ParseSettings settings;
-        settings.timeColumn = done->request.timeColumn;
-        settings.progress = progress;
-        done->outcome = parsePointFile(done->request.path.c_str(), settings, done->table);
+        if (done->request.named) {
+            readNamedFile(*done, *progress);
+        } else {
+            readPointFile(*done, *progress);
+        }
         finished.store(true, std::memory_order_release);
     });
 }

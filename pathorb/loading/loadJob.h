@@ -16,17 +16,24 @@
 #include <string>
 #include <thread>
 
+#include "loading/timeColumn.h"
 #include "pointFileParse.h"
 
 struct LoadRequest {
     std::string path;
+    // A named file (the player's reader: headers, other separators, refusals) or the
+    // point file by the core loader's rules.
+    bool named = false;
     int timeColumn = 0;  // 0: none
 };
 
 struct FinishedLoad {
     LoadRequest request;
-    ParseOutcome outcome = ParseOutcome::cannotOpen;
-    ParsedPointFile table;  // complete only when outcome is parsed
+    bool loaded = false;
+    std::string failure;    // why not, when not loaded
+    ParsedPointFile table;  // complete only when loaded
+    int linesSkipped = 0;   // named files: header and blank lines
+    std::optional<TimeFault> timeFault;
 };
 
 class LoadJob {

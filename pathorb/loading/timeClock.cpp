@@ -24,16 +24,31 @@ void TimeClock::seek(const std::vector<double>& times, int row) {
     playhead = times[static_cast<std::size_t>(folded)] - times.front();
 }
 
-int TimeClock::advance(const std::vector<double>& times, double nowSeconds, double speed) {
-    if (times.empty()) return 0;
+TimeStep TimeClock::advance(const std::vector<double>& times, double nowSeconds, double speed, TimeEnd end) {
+    TimeStep step;
+    if (times.empty()) return step;
     if (lastReading) playhead += (nowSeconds - *lastReading) * speed;
     lastReading = nowSeconds;
     const double span = times.back() - times.front();
     if (!(span > 0.0) || !std::isfinite(playhead)) {
         playhead = 0.0;
     } else if (playhead > span || playhead < 0.0) {
-        playhead = std::fmod(playhead, span);
-        if (playhead < 0.0) playhead += span;
+        switch (end) {
+            case TimeEnd::wrap:
+                playhead = std::fmod(playhead, span);
+                if (playhead < 0.0) playhead += span;
+                break;
+            case TimeEnd::hold:
+                playhead = std::clamp(playhead, 0.0, span);
+                step.ended = true;
+                break;
+            case TimeEnd::turn:
+                playhead = playhead > span ? 2 * span - playhead : -playhead;
+                playhead = std::clamp(playhead, 0.0, span);
+                step.turned = true;
+                break;
+        }
     }
-    return rowAt(times, playhead);
+    step.row = rowAt(times, playhead);
+    return step;
 }

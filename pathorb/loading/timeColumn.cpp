@@ -13,13 +13,19 @@ std::string describe(const char* what, double value, double before) {
 
 }  // namespace
 
+void TimeOrderCheck::note(double time, std::size_t line) {
+    if (firstFault) return;
+    if (!std::isfinite(time)) {
+        firstFault = TimeFault{line, describe("time %g is not a number of seconds", time, 0)};
+    } else if (before && time < *before) {
+        firstFault = TimeFault{line, describe("time %g goes back from %g", time, *before)};
+    }
+    before = time;
+}
+
 std::optional<TimeFault> findTimeFault(const std::vector<double>& times) {
     if (times.empty()) return TimeFault{1, "the table has no time column"};
-    for (std::size_t index = 0; index < times.size(); ++index) {
-        if (!std::isfinite(times[index])) return TimeFault{index + 1, describe("time %g is not a number of seconds", times[index], 0)};
-        if (index > 0 && times[index] < times[index - 1]) {
-            return TimeFault{index + 1, describe("time %g goes back from %g", times[index], times[index - 1])};
-        }
-    }
-    return std::nullopt;
+    TimeOrderCheck check;
+    for (std::size_t index = 0; index < times.size() && !check.fault(); ++index) check.note(times[index], index + 1);
+    return check.fault();
 }

@@ -22,3 +22,14 @@ struct TimeFault {
 // The first line whose time is not finite or goes back from the line before; nothing
 // when the times can be played. A table without times gives a fault at line 1.
 std::optional<TimeFault> findTimeFault(const std::vector<double>& times);
+
+// The same test line by line, for readers that know each row's line in the file.
+class TimeOrderCheck {
+public:
+    void note(double time, std::size_t line);
+    const std::optional<TimeFault>& fault() const { return firstFault; }
+
+private:
+    std::optional<double> before;
+    std::optional<TimeFault> firstFault;
+};

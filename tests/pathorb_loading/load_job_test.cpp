@@ -81,17 +81,17 @@ TEST(BackgroundLoads, FailedLoadsKeepTheTable) {
     expectOneRowTable(state);
 
     LoadReport report;
-    loads.loadNamed(dir.file("absent.csv"), nullptr, [&](const LoadReport& r, ReplySender&) { report = r; });
+    loads.loadNamed(dir.file("absent.csv"), nullptr, [&](const LoadReport& r) { report = r; });
     finishWhenDone(loads, state, replies);
     EXPECT_FALSE(report.loaded);
-    EXPECT_EQ(report.failure, dir.file("absent.csv") + ": cannot be opened");
+    EXPECT_EQ(report.failure, dir.file("absent.csv") + ": cannot be opened: No such file or directory");
     expectOneRowTable(state);
 
     // A table refused by the caller's test is not put in place either.
     dir.write("points.csv", "1,2,3\n");
     loads.loadNamed(
-        dir.file("points.csv"), [](const ParsedPointFile&) { return std::optional<std::string>("refused"); },
-        [&](const LoadReport& r, ReplySender&) { report = r; });
+        dir.file("points.csv"), [](const FinishedLoad&) { return std::optional<std::string>("refused"); },
+        [&](const LoadReport& r) { report = r; });
     finishWhenDone(loads, state, replies);
     EXPECT_EQ(report.failure, "refused");
     expectOneRowTable(state);
@@ -104,14 +104,14 @@ TEST(BackgroundLoads, NamedLoadReadsTheTimeColumn) {
     RecordingReplies replies(state);
     BackgroundLoads loads;
     LoadReport report;
-    loads.loadNamed(dir.file("timed.csv"), nullptr, [&](const LoadReport& r, ReplySender&) { report = r; });
+    loads.loadNamed(dir.file("timed.csv"), nullptr, [&](const LoadReport& r) { report = r; });
     finishWhenDone(loads, state, replies);
     EXPECT_TRUE(report.loaded);
     EXPECT_EQ(report.rows, 3u);
     EXPECT_EQ(loads.times(), (std::vector<double>{0.5, 1.5, 1.5}));
 
     loads.setTimeColumn(5);
-    loads.loadNamed(dir.file("timed.csv"), nullptr, [&](const LoadReport& r, ReplySender&) { report = r; });
+    loads.loadNamed(dir.file("timed.csv"), nullptr, [&](const LoadReport& r) { report = r; });
     finishWhenDone(loads, state, replies);
     EXPECT_EQ(loads.times(), (std::vector<double>{0.0, 99.0, 99.0}));
 }
@@ -123,7 +123,7 @@ TEST(BackgroundLoads, ProgressIsReadableWhileLoading) {
     RecordingReplies replies(state);
     BackgroundLoads loads;
     EXPECT_EQ(loads.progress(), 0.0);
-    loads.loadNamed(dir.file("points.csv"), nullptr, [](const LoadReport&, ReplySender&) {});
+    loads.loadNamed(dir.file("points.csv"), nullptr, [](const LoadReport&) {});
     double seen = 0.0;
     while (loads.busy()) {
         const double now = loads.progress();

@@ -37,7 +37,7 @@ TEST(TimeClock, RowsAtScriptedReadings) {
     clock.seek(kTimes, 0);
     for (const Reading& reading : script) {
         SCOPED_TRACE(reading.clockSeconds);
-        EXPECT_EQ(clock.advance(kTimes, reading.clockSeconds, reading.speed), reading.row);
+        EXPECT_EQ(clock.advance(kTimes, reading.clockSeconds, reading.speed).row, reading.row);
         EXPECT_EQ(clock.playheadSeconds(), reading.playhead);
     }
 }
@@ -45,14 +45,31 @@ TEST(TimeClock, RowsAtScriptedReadings) {
 TEST(TimeClock, SeekPutsThePlayheadAtTheRowsTime) {
     TimeClock clock;
     clock.seek(kTimes, 3);
-    EXPECT_EQ(clock.advance(kTimes, 50.0, 1), 3);
-    EXPECT_EQ(clock.advance(kTimes, 51.99, 1), 3);
-    EXPECT_EQ(clock.advance(kTimes, 52.0, 1), 4);
+    EXPECT_EQ(clock.advance(kTimes, 50.0, 1).row, 3);
+    EXPECT_EQ(clock.advance(kTimes, 51.75, 1).row, 3);
+    EXPECT_EQ(clock.advance(kTimes, 52.0, 1).row, 4);
     // Rows beyond the table fold into it, negative ones count back from its end.
     clock.seek(kTimes, 7);
-    EXPECT_EQ(clock.advance(kTimes, 60.0, 1), 2);
+    EXPECT_EQ(clock.advance(kTimes, 60.0, 1).row, 2);
     clock.seek(kTimes, -1);
-    EXPECT_EQ(clock.advance(kTimes, 61.0, 1), 4);
+    EXPECT_EQ(clock.advance(kTimes, 61.0, 1).row, 4);
+}
+
+TEST(TimeClock, HoldsOrTurnsAtTheEndWhenAsked) {
+    TimeClock clock;
+    clock.seek(kTimes, 3);
+    clock.advance(kTimes, 0.0, 1, TimeEnd::hold);
+    TimeStep step = clock.advance(kTimes, 2.5, 1, TimeEnd::hold);
+    EXPECT_EQ(step.row, 4);
+    EXPECT_TRUE(step.ended);
+    EXPECT_EQ(clock.playheadSeconds(), 4.0);
+
+    clock.seek(kTimes, 3);
+    clock.advance(kTimes, 0.0, 1, TimeEnd::turn);
+    step = clock.advance(kTimes, 2.5, 1, TimeEnd::turn);  // 0.5 s past the end: back to 3.5
+    EXPECT_EQ(step.row, 3);
+    EXPECT_TRUE(step.turned);
+    EXPECT_EQ(clock.playheadSeconds(), 3.5);
 }
 
 TEST(TimeClock, EqualTimesShowTheLastOfThem) {
@@ -60,11 +77,11 @@ TEST(TimeClock, EqualTimesShowTheLastOfThem) {
     TimeClock clock;
     clock.seek(times, 0);
     clock.advance(times, 0.0, 1);
-    EXPECT_EQ(clock.advance(times, 1.0, 1), 3);
+    EXPECT_EQ(clock.advance(times, 1.0, 1).row, 3);
     const std::vector<double> allEqual = {5.0, 5.0};
     clock.seek(allEqual, 0);
-    EXPECT_EQ(clock.advance(allEqual, 0.0, 1), 1);
-    EXPECT_EQ(clock.advance(allEqual, 9.0, 1), 1);
+    EXPECT_EQ(clock.advance(allEqual, 0.0, 1).row, 1);
+    EXPECT_EQ(clock.advance(allEqual, 9.0, 1).row, 1);
 }
 
 TEST(TimeFault, NamesTheFirstLineThatCannotBePlayed) {

@@ -1,0 +1,18 @@
+#include "player/startup.h"
+
+#include <errno.h>
+
+#include <cstdio>
+
+#include "loading/loadingCommands.h"
+#include "player/transport.h"
+
+bool applyLaunchSettings(const LaunchSettings& settings, VisualizerState& visualizer, PlayerState& player) {
+    if (!settings.file.empty()) {
+        // With its times, so that the time clock can play it.
+        if (!loadLaunchFile(settings.file, visualizer, player)) return false;
+        player.file = settings.file;
+    }
+    if (settings.play) play(visualizer, player);
+    return true;
+}
