@@ -16,6 +16,7 @@ import traceback
 
 import command_latency
 import frame_rate
+import load_frames
 import loading
 import osc_layer
 import programs
@@ -23,6 +24,7 @@ import programs
 SECTIONS = {
     "frame_rate": frame_rate.run,
     "loading": loading.run,
+    "load_frames": load_frames.run,
     "latency": command_latency.run,
     "osc": osc_layer.run,
 }
@@ -31,6 +33,10 @@ SECTIONS = {
 FRAME_RATE_RATIO_TARGET = 0.95
 LOAD_SPEED_RATIO_TARGET = 1.0
 LOAD_SPEED_RATIO_STRETCH = 2.0
+# The largest file, split across the machine's cores.
+LARGE_LOAD_ROWS = 10_000_000
+LARGE_LOAD_SPEED_RATIO_TARGET = 3.0
+LOAD_FRAME_GAP_TARGET = 3.0  # median frame periods
 TABLE_BYTES_TARGET = 40
 PEAK_GROWTH_BYTES_TARGET = 64
 LATENCY_MEDIAN_TARGET = 0.6  # frame periods
@@ -164,16 +170,28 @@ def loading_rows(table, result, settings):
         if "numpy" in figures:
             ratio = ours["rows_per_second"] / figures["numpy"]["rows_per_second"]
             cpu_ratio = ours["rows_per_cpu_second"] / figures["numpy"]["rows_per_cpu_second"]
+            if rows >= LARGE_LOAD_ROWS:
+                target, met = ">= %.1f" % LARGE_LOAD_SPEED_RATIO_TARGET, ratio >= LARGE_LOAD_SPEED_RATIO_TARGET
+            else:
+                target = ">= %.1f (reach for %.1f)" % (LOAD_SPEED_RATIO_TARGET, LOAD_SPEED_RATIO_STRETCH)
+                met = ratio >= LOAD_SPEED_RATIO_TARGET
             table.add("Load %s rows: pathorb / numpy.loadtxt speed (wall time; CPU time)" % format(rows, ","),
-                      "%.2f; %.2f" % (ratio, cpu_ratio),
-                      ">= %.1f (reach for %.1f)" % (LOAD_SPEED_RATIO_TARGET, LOAD_SPEED_RATIO_STRETCH),
-                      ratio >= LOAD_SPEED_RATIO_TARGET)
+                      "%.2f; %.2f" % (ratio, cpu_ratio), target, met)
         table.add("Load %s rows: pathorb table bytes a row (capacity x sizeof(row))" % format(rows, ","),
                   "%.1f" % ours["table_bytes_per_row"], "<= %d" % TABLE_BYTES_TARGET,
                   ours["table_bytes_per_row"] <= TABLE_BYTES_TARGET)
         table.add("Load %s rows: pathorb peak memory growth a row (VmHWM after - VmRSS before)" % format(rows, ","),
                   "%.1f" % ours["peak_growth_bytes_per_row"], "<= %d" % PEAK_GROWTH_BYTES_TARGET,
                   ours["peak_growth_bytes_per_row"] <= PEAK_GROWTH_BYTES_TARGET)
+
+
+def load_frames_rows(table, result, settings):
+    ratio = result["longest_gap"] / result["median_period"]
+    table.add("Frames during a %s-row load: longest gap / median frame period before it" % format(result["rows"], ","),
+              "%.2f (longest %.1f ms, median %.1f ms; %d frames in the %.2f s load)" %
+              (ratio, result["longest_gap"] * 1000, result["median_period"] * 1000, result["frames_during_load"],
+               result["load_seconds"]),
+              "<= %.1f" % LOAD_FRAME_GAP_TARGET, ratio <= LOAD_FRAME_GAP_TARGET, table.command(result["command"]))
 
 
 def latency_rows(table, result, settings):
@@ -223,6 +241,7 @@ def osc_rows(table, result, settings):
 ROW_WRITERS = {
     "frame_rate": frame_rate_rows,
     "loading": loading_rows,
+    "load_frames": load_frames_rows,
     "latency": latency_rows,
     "osc": osc_rows,
 }

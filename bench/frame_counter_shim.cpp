@@ -11,6 +11,8 @@
 //   BENCH_DUMP_FILE     where that picture goes: a PAM image (RGB_ALPHA, rows top-down),
 //                       which ImageMagick reads; it appears under that name complete
 //   BENCH_RENDERER_FILE where the GL renderer's name goes, at the first frame
+//   BENCH_FRAME_TIMES_FILE  where to append the monotonic time (seconds) of every frame,
+//                       one a line, written out at once (the program may be stopped any time)
 //
 // The frame number counted here is the number of swaps before the current one, which is
 // what the visualizer's framework calls the frame number while that frame is drawn.
@@ -149,6 +151,14 @@ void dumpBackBuffer(Display* display, GLXDrawable drawable, const std::string& p
     std::rename(partPath.c_str(), path.c_str());
 }
 
+// One line per presented frame, flushed at once, for gaps between frames.
+void appendFrameTime(const char* path) {
+    static std::FILE* out = std::fopen(path, "a");
+    if (!out) return;
+    std::fprintf(out, "%.6f\n", monotonicSeconds());
+    std::fflush(out);
+}
+
 void writeRendererName(const std::string& path) {
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
         const GLubyte* name = glGetString(GL_RENDERER);
@@ -165,8 +175,11 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     static FrameCounter counter(settings);
     static long frame = 0;
 
+    static const char* const frameTimesFile = std::getenv("BENCH_FRAME_TIMES_FILE");
+
     if (frame == 0 && !settings.rendererFile.empty()) writeRendererName(settings.rendererFile);
     counter.onFrame(frame);
+    if (frameTimesFile) appendFrameTime(frameTimesFile);
     if (frame == settings.dumpFrame && !settings.dumpFile.empty()) dumpBackBuffer(display, drawable, settings.dumpFile);
     ++frame;
     realSwap(display, drawable);

@@ -10,7 +10,9 @@ import subprocess
 
 import programs
 
-SIZES = (100_000, 1_000_000)
+SIZES = (100_000, 1_000_000, 10_000_000)
+# Rounds of the largest size at most: each takes tens of seconds.
+LARGEST_SIZE_ROUNDS = 3
 # Fixed, so that every run reads the same files.
 SEED = 20261215
 COORDINATE_RANGE = 1000.0
@@ -71,7 +73,8 @@ def run(settings):
         path = os.path.join(cwd, "points-%d.csv" % rows)
         write_points(path, rows)
         samples = {loader: [] for loader in loaders}
-        for repetition in range(settings.rounds):
+        rounds = min(settings.rounds, LARGEST_SIZE_ROUNDS) if rows == SIZES[-1] else settings.rounds
+        for repetition in range(rounds):
             # Rotating order, so that no loader always runs first or last.
             shift = repetition % len(loaders)
             for loader in loaders[shift:] + loaders[:shift]:

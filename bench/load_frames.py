@@ -1,0 +1,95 @@
+"""Frames during a load: the visualizer animating (Start sent, nothing loaded) while the
+file command loads a large point file off the frame loop. Every frame's time is taken by
+the frame counter; the longest gap between two frames while the load runs (from the file
+command to its Done reply) is set against the median frame period before it.
+"""
+import os
+import time
+
+import loading
+import programs
+
+ROWS = 10_000_000
+QUICK_ROWS = 300_000
+# Frames drawn before the load, for the median period.
+WARMUP_SECONDS = 2.0
+QUICK_WARMUP_SECONDS = 1.0
+# A load of 10 M rows on a busy machine: only a guard against hanging.
+DONE_TIMEOUT = 300.0
+
+
+def read_times(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [float(line) for line in f if line.strip()]
+
+
+def gaps(times):
+    return [later - earlier for earlier, later in zip(times, times[1:])]
+
+
+def wait_for_frames(path, seconds, program):
+    deadline = time.monotonic() + programs.START_TIMEOUT + seconds
+    while True:
+        times = read_times(path)
+        if times and times[-1] - times[0] >= seconds:
+            return
+        if not program.running.alive():
+            raise RuntimeError("pathorb ended early: " + program.running.stderr())
+        if time.monotonic() > deadline:
+            raise TimeoutError("frames did not come")
+        time.sleep(0.05)
+
+
+def measure(settings, rows):
+    cwd = settings.directory("load_frames")
+    source = os.path.join(settings.directory("loading"), "points-%d.csv" % rows)
+    if not os.path.exists(source):
+        loading.write_points(source, rows)
+    link = os.path.join(cwd, "3dpoints.csv")
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(source, link)
+    times_file = os.path.join(cwd, "frames.times")
+    if os.path.exists(times_file):
+        os.remove(times_file)
+
+    program = programs.start_visualizer(settings, cwd, "load-frames", {"BENCH_FRAME_TIMES_FILE": times_file})
+    try:
+        programs.harness.send_datagram(programs.harness.osc_bundle(programs.harness.osc_message("localhost", "Start")))
+        wait_for_frames(times_file, QUICK_WARMUP_SECONDS if settings.quick else WARMUP_SECONDS, program)
+        with programs.harness.udp_listener(programs.harness.REPLY_PORT) as replies:
+            sent = time.monotonic()
+            programs.harness.send_datagram(programs.file_command(30.0))
+            replies.settimeout(DONE_TIMEOUT)
+            replies.recv(65536)
+            done = time.monotonic()
+        # A few frames after the Done reply, so that the frame which took it in is seen.
+        after = len(read_times(times_file)) + 5
+        while len(read_times(times_file)) < after and program.running.alive():
+            time.sleep(0.02)
+    finally:
+        program.stop()
+
+    times = read_times(times_file)
+    before = [t for t in times if t < sent]
+    during = [t for t in times if sent <= t]
+    # The gap into the first frame at or after the Done reply still belongs to the load.
+    last = next((index for index, t in enumerate(during) if t >= done), len(during) - 1)
+    load_frames = ([before[-1]] if before else []) + during[:last + 1]
+    median_period = programs.median(gaps(before))
+    longest = max(gaps(load_frames)) if len(load_frames) > 1 else float("nan")
+    return {
+        "rows": rows,
+        "load_seconds": done - sent,
+        "frames_during_load": len(load_frames) - 1,
+        "median_period": median_period,
+        "longest_gap": longest,
+        "command": "%s (BENCH_FRAME_TIMES_FILE; cwd: a %d-row 3dpoints.csv; Start, then file command)" % (
+            settings.program("pathorb"), rows),
+    }
+
+
+def run(settings):
+    return measure(settings, QUICK_ROWS if settings.quick else ROWS)
