@@ -168,10 +168,9 @@ void checkFrame(const VisualizerState& state, int frame) {
     }
 }
 
-// Chunk sizes of the split read: one that puts boundaries after nearly every line, and
-// one that puts a few into a file of a few hundred lines.
-constexpr std::size_t kSmallChunkSizes = 13;
-constexpr std::size_t kLargerChunk = 257;
+// Chunk sizes of the split read, picked by the file's size: from boundaries after nearly
+// every line to a few in a file of a few hundred lines.
+constexpr std::size_t kChunkSizes = 97;
 // Time columns tried, from none up to a column beyond most lines.
 constexpr std::size_t kTimeColumns = 6;
 
@@ -185,22 +184,23 @@ ParsedPointFile parseWith(unsigned threads, std::size_t chunkBytes, int timeColu
     return parsed;
 }
 
+// Empty vectors may hold no storage at all: memcmp must not see their null pointers.
+bool sameBytes(const void* a, const void* b, std::size_t bytes) { return bytes == 0 || std::memcmp(a, b, bytes) == 0; }
+
 bool sameParse(const ParsedPointFile& a, const ParsedPointFile& b) {
     const double aMaxima[] = {a.maxX, a.maxY, a.maxZ};
     const double bMaxima[] = {b.maxX, b.maxY, b.maxZ};
     return a.rows.size() == b.rows.size() && a.times.size() == b.times.size() &&
-           std::memcmp(a.rows.data(), b.rows.data(), a.rows.size() * sizeof(PointRow)) == 0 &&
-           std::memcmp(a.times.data(), b.times.data(), a.times.size() * sizeof(double)) == 0 &&
-           std::memcmp(aMaxima, bMaxima, sizeof aMaxima) == 0;
+           sameBytes(a.rows.data(), b.rows.data(), a.rows.size() * sizeof(PointRow)) &&
+           sameBytes(a.times.data(), b.times.data(), a.times.size() * sizeof(double)) &&
+           sameBytes(aMaxima, bMaxima, sizeof aMaxima);
 }
 
 // The split read against the sequential reference, with a time column picked from the file.
 void checkSplitRead(std::size_t fileSize) {
     const int timeColumn = static_cast<int>(fileSize % kTimeColumns);
     const ParsedPointFile sequential = parseWith(1, kDefaultParseChunkBytes, timeColumn);
-    for (std::size_t chunkBytes : {1 + fileSize % kSmallChunkSizes, kLargerChunk}) {
-        if (!sameParse(parseWith(2, chunkBytes, timeColumn), sequential)) fail("the split read differs");
-    }
+    if (!sameParse(parseWith(2, 1 + fileSize % kChunkSizes, timeColumn), sequential)) fail("the split read differs");
 }
 
 RunInput readNumbers(FuzzedDataProvider& input) {

@@ -38,6 +38,10 @@ constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
 #else
 constexpr int kPopulateWrite = 23;
 #endif
+// Smaller tables are mapped quickly enough as they are written.
+constexpr std::size_t kPopulateAtLeastBytes = std::size_t{16} << 20;
+// The smallest read buffer of a split read's thread: a chunk's size, rounded up to this.
+constexpr std::size_t kSmallestChunkBuffer = 4096;
 // Each file byte is looked at twice: once counting lines, once parsing them.
 constexpr std::uint64_t kPasses = 2;
 
@@ -98,7 +102,7 @@ const char* findNewline(const char* begin, const char* end) {
 // passes. Left uninitialised: every byte is written by a read before it is looked at.
 class ReadBuffer {
 public:
-    ReadBuffer() : bytes(new char[kReadChunkSize]), capacity(kReadChunkSize) {}
+    explicit ReadBuffer(std::size_t initial = kReadChunkSize) : bytes(new char[initial]), capacity(initial) {}
     char* data() const { return bytes.get(); }
     std::size_t size() const { return capacity; }
     // Twice the room, keeping the first `kept` bytes.
@@ -395,10 +399,10 @@ std::vector<Chunk> splitAtLines(int fd, std::uint64_t size, std::size_t chunkByt
 // Runs work(chunk index, buffer) for every chunk on `threads` threads (the caller's among
 // them), each taking the next chunk not yet taken.
 template <typename Work>
-void forEachChunk(std::size_t chunkCount, unsigned threads, Work&& work) {
+void forEachChunk(std::size_t chunkCount, unsigned threads, std::size_t bufferBytes, Work&& work) {
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
-        ReadBuffer buffer;
+        ReadBuffer buffer(bufferBytes);
         for (std::size_t index; (index = next.fetch_add(1)) < chunkCount;) work(index, buffer);
     };
     std::vector<std::thread> helpers;
@@ -518,9 +522,9 @@ void populate(void* data, std::size_t bytes, unsigned threads) {
     const auto first = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t begin = (first + pageSize - 1) & ~(pageSize - 1);
     const std::uintptr_t end = (first + bytes) & ~(pageSize - 1);
-    if (end <= begin) return;
+    if (end <= begin || bytes < kPopulateAtLeastBytes) return;
     const std::uintptr_t pages = (end - begin) / pageSize;
-    forEachChunk(threads, threads, [&](std::size_t index, ReadBuffer&) {
+    forEachChunk(threads, threads, 1, [&](std::size_t index, ReadBuffer&) {
         const std::uintptr_t from = begin + pages * index / threads * pageSize;
         const std::uintptr_t to = begin + pages * (index + 1) / threads * pageSize;
         if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
@@ -544,7 +548,8 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
                         unsigned threads, const ParseSettings& settings, ParsedPointFile& into) {
     ParseProgress* const progress = settings.progress;
     const std::size_t last = chunks.size() - 1;
-    forEachChunk(chunks.size(), threads, [&](std::size_t index, ReadBuffer& buffer) {
+    const std::size_t bufferBytes = std::min(kReadChunkSize, std::max(kSmallestChunkBuffer, settings.chunkBytes));
+    forEachChunk(chunks.size(), threads, bufferBytes, [&](std::size_t index, ReadBuffer& buffer) {
         countChunkLines(fd, chunks[index], buffer, progress, index == last);
     });
     if (cancelled(progress)) return ParseOutcome::cancelled;
@@ -564,7 +569,7 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
     if (readsTimes) populate(into.times.data(), into.times.capacity() * sizeof(double), threads);
     into.rows.resize(rows);
     into.times.resize(readsTimes ? rows : 0);
-    forEachChunk(chunks.size(), threads, [&](std::size_t index, ReadBuffer& buffer) {
+    forEachChunk(chunks.size(), threads, bufferBytes, [&](std::size_t index, ReadBuffer& buffer) {
         parseChunk(fd, chunks[index], buffer, into, settings.timeColumn, progress);
     });
     if (cancelled(progress)) return ParseOutcome::cancelled;

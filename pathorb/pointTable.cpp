@@ -11,7 +11,11 @@ bool loadPointTable(VisualizerState& state, const char* path) {
     ParseOutcome outcome = parsePointFile(path, ParseSettings{}, parsed);
     // A file that changed under a split read is read again the plain way, which reads
     // whatever the file then holds up to its end.
-    if (outcome == ParseOutcome::changedWhileRead) outcome = parsePointFile(path, ParseSettings{1}, parsed);
+    if (outcome == ParseOutcome::changedWhileRead) {
+        ParseSettings sequential;
+        sequential.threads = 1;
+        outcome = parsePointFile(path, sequential, parsed);
+    }
     parsed.rows.swap(state.pointTable);
     if (outcome != ParseOutcome::parsed) return false;
     state.rowCount = static_cast<int>(state.pointTable.size() + 1);

@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* kFileName = "points.csv";
 
-bool sameBits(const void* a, const void* b, std::size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
+// Empty vectors may hold no storage: memcmp must not see their null pointers.
+bool sameBits(const void* a, const void* b, std::size_t bytes) { return bytes == 0 || std::memcmp(a, b, bytes) == 0; }
 
 ParsedPointFile parse(const std::string& path, unsigned threads, std::size_t chunkBytes, int timeColumn) {
     ParsedPointFile parsed;
