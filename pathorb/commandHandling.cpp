@@ -108,7 +108,7 @@ CoreCommand handleCommand(const ofxOscMessage& message, VisualizerState& state, 
     switch (message.getNumArgs()) {
         case kFileArgumentCount:
             return handleFileCommand(message, state, replies, pointFilePath, loads) ? CoreCommand::file
-                                                                                     : CoreCommand::none;
+                                                                                    : CoreCommand::none;
         case kStartArgumentCount:
             return handleStartCommand(message, state) ? CoreCommand::start : CoreCommand::none;
         case kRowOrRateArgumentCount:

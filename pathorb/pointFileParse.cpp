@@ -171,9 +171,7 @@ void addProgress(ParseProgress* progress, std::size_t bytes) {
     if (progress) progress->bytesDone.fetch_add(bytes, std::memory_order_relaxed);
 }
 
-bool cancelled(const ParseProgress* progress) {
-    return progress && progress->cancel.load(std::memory_order_relaxed);
-}
+bool cancelled(const ParseProgress* progress) { return progress && progress->cancel.load(std::memory_order_relaxed); }
 
 // Reads one line's fields into the slots they reach: field f (from 1) goes to the
 // coordinate f while f <= 3 and to the time slot when f is the time column. Returns a
@@ -334,7 +332,7 @@ struct Chunk {
     // Rows (from the chunk's first) before the first line that sets each slot; rows
     // when no line of the chunk does. Those rows take the value from the chunks before.
     std::array<std::size_t, kSlots> unresolvedRows{};
-    LineValues lastValues{};  // the scratch row after the chunk's last line
+    LineValues lastValues{};                                   // the scratch row after the chunk's last line
     std::array<AxisMaximum, kCoordinatesPerRow + 1> maxima{};  // of the rows resolved within
     bool shortRead = false;
 };
@@ -377,7 +375,8 @@ std::uint64_t lineBoundaryAfter(int fd, std::uint64_t from, std::uint64_t size) 
     while (from < size) {
         const ssize_t got = ::pread(fd, piece, sizeof piece, static_cast<off_t>(from));
         if (got <= 0) return size;  // a file that shrank: the parse notices
-        if (const char* newline = findNewline(piece, piece + got)) return from + static_cast<std::uint64_t>(newline - piece) + 1;
+        if (const char* newline = findNewline(piece, piece + got))
+            return from + static_cast<std::uint64_t>(newline - piece) + 1;
         from += static_cast<std::uint64_t>(got);
     }
     return size;
@@ -492,7 +491,8 @@ void resolveCarriedValues(std::vector<Chunk>& chunks, ParsedPointFile& into, boo
                 if (!readsTimes) continue;
                 for (std::size_t row = 0; row < unresolved; ++row) into.times[chunk.firstRow + row] = carried[slot];
             } else {
-                for (std::size_t row = 0; row < unresolved; ++row) into.rows[chunk.firstRow + row][slot] = carried[slot];
+                for (std::size_t row = 0; row < unresolved; ++row)
+                    into.rows[chunk.firstRow + row][slot] = carried[slot];
                 if (unresolved != 0) maxima[slot].note(carried[slot]);
                 maxima[slot].follow(chunk.maxima[slot]);
             }
@@ -592,7 +592,8 @@ double ParseProgress::fraction() const {
 ParseOutcome parsePointFile(const char* path, const ParseSettings& settings, ParsedPointFile& into) {
     Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return ParseOutcome::cannotOpen;
-    const unsigned threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads =
+        settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
     struct stat status {};
     if (threads > 1 && ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode)) {
         const auto size = static_cast<std::uint64_t>(status.st_size);
@@ -600,8 +601,8 @@ ParseOutcome parsePointFile(const char* path, const ParseSettings& settings, Par
         // One chunk (a small file) gains nothing from threads.
         if (chunks.size() > 1) {
             if (settings.progress) settings.progress->bytesTotal.store(size * kPasses);
-            return parseSplit(fd.get(), path, status, chunks, std::min<std::size_t>(threads, chunks.size()),
-                              settings, into);
+            return parseSplit(fd.get(), path, status, chunks, std::min<std::size_t>(threads, chunks.size()), settings,
+                              into);
         }
     }
     const File file(::fdopen(fd.get(), "r"));

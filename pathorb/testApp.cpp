@@ -30,7 +30,6 @@
 
 VisualizerState visualizer;
 
-
 void testApp::setup() {
     ofBackground(0, 0, 0);
     // The draw hook clears and repaints every frame itself.

@@ -34,7 +34,8 @@ std::string takeTimeColumn(const std::string& value) {
 
 CommandOutcome timeColumnCommand(PlayerCall& call) {
     const double column = numberArgument(call.message, 0);
-    if (column != std::trunc(column) || column < 1 || column > kLastTimeColumn) return CommandOutcome::fail(kBadTimeColumn);
+    if (column != std::trunc(column) || column < 1 || column > kLastTimeColumn)
+        return CommandOutcome::fail(kBadTimeColumn);
     loading.loads.setTimeColumn(static_cast<int>(column));
     return CommandOutcome::done({static_cast<int32_t>(column)});
 }
@@ -100,7 +101,8 @@ CommandOutcome startNamedLoad(PlayerCall& call, const std::string& path, std::op
         if (rate) visualizer->playbackFps = *rate;
         player->file = path;
         player->ended = false;
-        sendDone(*replies, sender, word, {static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
+        sendDone(*replies, sender, word,
+                 {static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
     });
     return CommandOutcome::answered();
 }
@@ -115,17 +117,15 @@ void addLoadingCommands(CommandTable& table) {
     table.add({"/pathorb/time-column", "n",
                "the column (from 1) of named files that holds each row's time in seconds (default 4)",
                timeColumnCommand});
-    table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast",
-               speedCommand});
-    table.add({"/pathorb/watch", "n", "1: reload the loaded file whenever it is written anew; 0: stop",
-               watchCommand});
+    table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast", speedCommand});
+    table.add({"/pathorb/watch", "n", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand});
 }
 
 void addLoadingStatus(std::vector<StatusSource>& sources) { sources.push_back(loadingStatus); }
 
 void addLoadingOptions(OptionTable& table) {
-    table.add({"--time-column", "N", "named files hold each row's time in seconds in column N (default 4)",
-               takeTimeColumn});
+    table.add(
+        {"--time-column", "N", "named files hold each row's time in seconds in column N (default 4)", takeTimeColumn});
     table.add({"--watch", "", "reload the loaded file whenever it is written anew", [](const std::string&) {
                    loading.watchWanted = true;
                    return std::string();

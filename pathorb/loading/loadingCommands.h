@@ -17,8 +17,8 @@
 
 #include "loading/backgroundLoads.h"
 #include "player/commandTable.h"
-#include "player/playerState.h"
 #include "player/optionTable.h"
+#include "player/playerState.h"
 #include "player/statusReport.h"
 
 void addLoadingCommands(CommandTable& table);

@@ -101,7 +101,8 @@ void timePlaybackStep(VisualizerState& visualizer, PlayerState& player, int64_t 
         player.ended = true;
         player.endedToAnnounce = true;
     }
-    if (step.turned) player.direction = player.direction == Direction::forward ? Direction::backward : Direction::forward;
+    if (step.turned)
+        player.direction = player.direction == Direction::forward ? Direction::backward : Direction::forward;
 }
 
 void holdTimeClock() { loading.timeClockRow = -1; }

@@ -23,15 +23,15 @@ TEST(TimeClock, RowsAtScriptedReadings) {
     // Readings and speeds whose sums are exact in binary, so that a row's own time
     // is reached exactly.
     const Reading script[] = {
-        {100.0, 1, 0, 0.0},     // the first reading only notes the time
-        {100.25, 1, 0, 0.25},   // before the second row's time
-        {100.5, 1, 1, 0.5},     // exactly at it
-        {101.75, 1, 2, 1.75},   //
-        {102.0, 2, 3, 2.25},    // twice as fast from here
-        {102.875, 2, 4, 4.0},   // the last row, exactly at its time
-        {103.0, 2, 0, 0.25},    // past the end: from the first row again
-        {103.5, 0, 0, 0.25},    // speed 0 holds the playhead
-        {104.0, -1, 3, 3.75},   // backwards past the start
+        {100.0, 1, 0, 0.0},    // the first reading only notes the time
+        {100.25, 1, 0, 0.25},  // before the second row's time
+        {100.5, 1, 1, 0.5},    // exactly at it
+        {101.75, 1, 2, 1.75},  //
+        {102.0, 2, 3, 2.25},   // twice as fast from here
+        {102.875, 2, 4, 4.0},  // the last row, exactly at its time
+        {103.0, 2, 0, 0.25},   // past the end: from the first row again
+        {103.5, 0, 0, 0.25},   // speed 0 holds the playhead
+        {104.0, -1, 3, 3.75},  // backwards past the start
     };
     TimeClock clock;
     clock.seek(kTimes, 0);

@@ -86,7 +86,8 @@ TEST(SplitPointFile, MatchesSequentialOnGeneratedFiles) {
     const std::string alphabet = "0123456789,,,,\n\n\n\r.-e nan";
     for (int file = 0; file < 120; ++file) {
         std::string content(std::uniform_int_distribution<std::size_t>(0, 200)(random), ' ');
-        for (char& c : content) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        for (char& c : content)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
         SCOPED_TRACE("file " + content);
         expectSplitMatchesSequential(content, file % 5, 16);
     }
