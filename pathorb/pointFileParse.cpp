@@ -40,6 +40,8 @@ constexpr int kPopulateWrite = 23;
 #endif
 // Smaller tables are mapped quickly enough as they are written.
 constexpr std::size_t kPopulateAtLeastBytes = std::size_t{16} << 20;
+// Populated at a time (a multiple of the huge page size).
+constexpr std::uintptr_t kPopulatePieceBytes = std::uintptr_t{4} << 20;
 // The smallest read buffer of a split read's thread: a chunk's size, rounded up to this.
 constexpr std::size_t kSmallestChunkBuffer = 4096;
 // Each file byte is looked at twice: once counting lines, once parsing them.
@@ -527,7 +529,12 @@ void populate(void* data, std::size_t bytes, unsigned threads) {
     forEachChunk(threads, threads, 1, [&](std::size_t index, ReadBuffer&) {
         const std::uintptr_t from = begin + pages * index / threads * pageSize;
         const std::uintptr_t to = begin + pages * (index + 1) / threads * pageSize;
-        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+        // Piece by piece: the kernel holds the process's memory map while it populates,
+        // and the drawing thread's own mappings must not wait for the whole table.
+        for (std::uintptr_t piece = from; piece < to; piece += kPopulatePieceBytes) {
+            ::madvise(reinterpret_cast<void*>(piece), std::min<std::uintptr_t>(kPopulatePieceBytes, to - piece),
+                      kPopulateWrite);
+        }
     });
 }
 

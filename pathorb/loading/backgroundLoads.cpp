@@ -1,5 +1,10 @@
 #include "loading/backgroundLoads.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 BackgroundLoads::~BackgroundLoads() {
@@ -71,9 +76,29 @@ void BackgroundLoads::putInPlace(VisualizerState& state, FinishedLoad& finished)
     disposeOf(std::move(table.rows), std::move(table.times));
 }
 
+namespace {
+
+// Given back to the kernel at a time before a large table is freed: unmapping it whole
+// holds the process's memory map as long as that takes, and the drawing thread waits.
+constexpr std::uintptr_t kReleasePieceBytes = std::uintptr_t{4} << 20;
+
+void releaseInPieces(void* data, std::size_t bytes) {
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (first + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t end = (first + bytes) & ~(pageSize - 1);
+    for (std::uintptr_t piece = begin; piece < end; piece += kReleasePieceBytes) {
+        ::madvise(reinterpret_cast<void*>(piece), std::min(kReleasePieceBytes, end - piece), MADV_DONTNEED);
+    }
+}
+
+}  // namespace
+
 void BackgroundLoads::disposeOf(std::vector<PointRow> rows, std::vector<double> times) {
     if (disposer.joinable()) disposer.join();
     disposer = std::thread([rows = std::move(rows), times = std::move(times)]() mutable {
+        releaseInPieces(rows.data(), rows.capacity() * sizeof(PointRow));
+        releaseInPieces(times.data(), times.capacity() * sizeof(double));
         std::vector<PointRow>().swap(rows);
         std::vector<double>().swap(times);
     });
