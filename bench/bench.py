@@ -7,9 +7,7 @@ Usage (inside tests/support/isolated --display; bench/run.sh does all of this):
   bench.py --bin BUILD/bin --work DIR [--python PYTHON] [--quick] [--rounds N] [--only SECTION ...]
 """
 import argparse
-import datetime
 import os
-import platform
 import subprocess
 import sys
 import traceback
@@ -19,31 +17,19 @@ import frame_rate
 import load_frames
 import loading
 import osc_layer
+import player
 import programs
+import report
 
+# Each section measures (run) and writes its rows of the table (rows).
 SECTIONS = {
-    "frame_rate": frame_rate.run,
-    "loading": loading.run,
-    "load_frames": load_frames.run,
-    "latency": command_latency.run,
-    "osc": osc_layer.run,
+    "frame_rate": frame_rate,
+    "loading": loading,
+    "load_frames": load_frames,
+    "latency": command_latency,
+    "osc": osc_layer,
+    "player": player,
 }
-
-# Targets of the issue the benchmarks serve.
-FRAME_RATE_RATIO_TARGET = 0.95
-LOAD_SPEED_RATIO_TARGET = 1.0
-LOAD_SPEED_RATIO_STRETCH = 2.0
-# The largest file, split across the machine's cores.
-LARGE_LOAD_ROWS = 10_000_000
-LARGE_LOAD_SPEED_RATIO_TARGET = 3.0
-LOAD_FRAME_GAP_TARGET = 3.0  # median frame periods
-TABLE_BYTES_TARGET = 40
-PEAK_GROWTH_BYTES_TARGET = 64
-LATENCY_MEDIAN_TARGET = 0.6  # frame periods
-LATENCY_P99_TARGET = 1.1  # frame periods
-
-CATALOG = ("file", "Start", "Goto", "fps", "Done")
-SOURCE_ROOT = os.path.dirname(programs.BENCH_DIR)
 
 
 def reference_python(requested):
@@ -56,218 +42,6 @@ def reference_python(requested):
         except (OSError, subprocess.CalledProcessError):
             continue
     return None
-
-
-class Table:
-    def __init__(self):
-        self.rows = []
-        self.commands = []
-
-    def command(self, text):
-        """Number of the command in the list under the table."""
-        if text not in self.commands:
-            self.commands.append(text)
-        return "[%d]" % (self.commands.index(text) + 1)
-
-    def add(self, measure, figure, target="", met=None, command=""):
-        verdict = "" if met is None else ("met" if met else "MISSED")
-        self.rows.append((measure, figure, target, verdict, command))
-
-    def print(self, header_lines):
-        for line in header_lines:
-            print(line)
-        print()
-        titles = ("Measure", "Figure", "Target", "Verdict", "Command")
-        print("| " + " | ".join(titles) + " |")
-        print("|" + "|".join("---" for _ in titles) + "|")
-        for row in self.rows:
-            print("| " + " | ".join(row) + " |")
-        print()
-        print("Commands (inside tests/support/isolated --display, from bench/run.sh; paths from the sources' root):")
-        for number, text in enumerate(self.commands, 1):
-            print("  [%d] %s" % (number, text.replace(SOURCE_ROOT + os.sep, "")))
-
-
-def millions(value):
-    return "%.2f M" % (value / 1e6)
-
-
-def frame_rate_rows(table, result, settings):
-    runs = result["rates"]
-    fps = {kind: [run["fps"] for run in runs[kind]] for kind in runs}
-    cpu = {kind: [run["cpu_per_frame"] for run in runs[kind]] for kind in runs}
-    visualizer = programs.median(fps["pathorb"])
-    plain = programs.median(fps["plain"])
-    # Each round runs both programs back to back, so its ratio is the least disturbed by
-    # the machine's other work drifting over the run.
-    paired = programs.median([ours / theirs for ours, theirs in zip(fps["pathorb"], fps["plain"])])
-    cpu_ratio = programs.median(cpu["plain"]) / programs.median(cpu["pathorb"])
-    shim = "LD_PRELOAD=%s BENCH_FPS_FILE=... BENCH_FPS_WARMUP=%g BENCH_FPS_WINDOW=%g" % (
-        settings.shim(), settings.warmup_seconds, settings.window_seconds)
-    pathorb_command = table.command(
-        "%s %s (cwd: a %d-row 3dpoints.csv; then file command at %g rows/s, Done, Start)" %
-        (shim, settings.program("pathorb"), frame_rate.PATH_ROWS, frame_rate.ONE_ROW_PER_FRAME_RATE))
-    plain_command = table.command("%s %s 3dpoints.csv" % (shim, settings.program("bench_plain_scene")))
-    waiting_command = table.command("%s %s (no command sent)" % (shim, settings.program("pathorb")))
-
-    def rounds(values):
-        return "rounds: " + ", ".join("%.1f" % value for value in values)
-
-    def milliseconds(values):
-        return "%.1f ms CPU a frame" % (programs.median(values) * 1000)
-
-    table.add("Frame rate: pathorb animating, 1000 x 960, frames/s (median of %d)" % len(fps["pathorb"]),
-              "%.1f (%s); %s" % (visualizer, rounds(fps["pathorb"]), milliseconds(cpu["pathorb"])),
-              command=pathorb_command)
-    table.add("Frame rate: plain GLUT scene, same GL calls, frames/s",
-              "%.1f (%s); %s" % (plain, rounds(fps["plain"]), milliseconds(cpu["plain"])), command=plain_command)
-    table.add("Frame rate: pathorb / plain (ratio of medians; median of the rounds' ratios)",
-              "%.3f; %.3f" % (visualizer / plain, paired), ">= %.2f" % FRAME_RATE_RATIO_TARGET,
-              min(visualizer / plain, paired) >= FRAME_RATE_RATIO_TARGET)
-    table.add("Frame rate: CPU time a frame, plain / pathorb (the same ratio, little disturbed by other load)",
-              "%.3f" % cpu_ratio, ">= %.2f" % FRAME_RATE_RATIO_TARGET, cpu_ratio >= FRAME_RATE_RATIO_TARGET)
-    table.add("Frame rate: pathorb waiting screen, frames/s",
-              "%.1f (%s); %s" % (programs.median(fps["waiting"]), rounds(fps["waiting"]), milliseconds(cpu["waiting"])),
-              command=waiting_command)
-
-    pixels = result["pixels"]
-    if pixels["frame"] is None:
-        figure = "not compared: the visualizer was still waiting at every candidate frame"
-    elif pixels["differing"] is None:
-        figure = "sizes differ: %s against %s" % (pixels["size"], pixels["other_size"])
-    elif pixels["differing"] == 0:
-        figure = "identical, %d x %d RGBA, frame %d" % (pixels["size"] + (pixels["frame"],))
-    else:
-        figure = "%d pixels differ (largest channel difference %d), frame %d" % (
-            pixels["differing"], pixels["largest_difference"], pixels["frame"])
-    pixel_command = table.command("BENCH_DUMP_FRAME=N BENCH_DUMP_FILE=... with the same programs on a one-row "
-                                  "table (%s), compared byte for byte" % frame_rate.ONE_ROW_TABLE)
-    table.add("Animated frame pixels, pathorb vs plain (row and frame number pinned)", figure, "identical",
-              pixels["differing"] == 0, pixel_command)
-
-
-LOADER_NAMES = {
-    "pathorb": "pathorb loadPointTable",
-    "numpy": "numpy.loadtxt(delimiter=',')",
-    "pandas": "pandas.read_csv(header=None)",
-    "getline-tokenizer-atof": "plain getline + tokenizer + atof",
-    "getline-count": "getline, counting lines",
-}
-
-
-def loading_rows(table, result, settings):
-    for rows, outcome in result.items():
-        figures = outcome["figures"]
-        for loader, figure in figures.items():
-            memory = ""
-            if loader != "getline-count":
-                memory = "; table %.1f B/row; peak +%.1f B/row" % (figure["table_bytes_per_row"],
-                                                                   figure["peak_growth_bytes_per_row"])
-            table.add("Load %s rows: %s" % (format(rows, ","), LOADER_NAMES[loader]),
-                      "%s rows/s%s" % (millions(figure["rows_per_second"]), memory),
-                      command=table.command(outcome["commands"][loader]))
-        ours = figures["pathorb"]
-        if "numpy" in figures:
-            ratio = ours["rows_per_second"] / figures["numpy"]["rows_per_second"]
-            cpu_ratio = ours["rows_per_cpu_second"] / figures["numpy"]["rows_per_cpu_second"]
-            if rows >= LARGE_LOAD_ROWS:
-                target, met = ">= %.1f" % LARGE_LOAD_SPEED_RATIO_TARGET, ratio >= LARGE_LOAD_SPEED_RATIO_TARGET
-            else:
-                target = ">= %.1f (reach for %.1f)" % (LOAD_SPEED_RATIO_TARGET, LOAD_SPEED_RATIO_STRETCH)
-                met = ratio >= LOAD_SPEED_RATIO_TARGET
-            table.add("Load %s rows: pathorb / numpy.loadtxt speed (wall time; CPU time)" % format(rows, ","),
-                      "%.2f; %.2f" % (ratio, cpu_ratio), target, met)
-        table.add("Load %s rows: pathorb table bytes a row (capacity x sizeof(row))" % format(rows, ","),
-                  "%.1f" % ours["table_bytes_per_row"], "<= %d" % TABLE_BYTES_TARGET,
-                  ours["table_bytes_per_row"] <= TABLE_BYTES_TARGET)
-        table.add("Load %s rows: pathorb peak memory growth a row (VmHWM after - VmRSS before)" % format(rows, ","),
-                  "%.1f" % ours["peak_growth_bytes_per_row"], "<= %d" % PEAK_GROWTH_BYTES_TARGET,
-                  ours["peak_growth_bytes_per_row"] <= PEAK_GROWTH_BYTES_TARGET)
-
-
-def load_frames_rows(table, result, settings):
-    ratio = result["longest_gap"] / result["median_period"]
-    table.add("Frames during a %s-row load: longest gap / median frame period before it" % format(result["rows"], ","),
-              "%.2f (longest %.1f ms, median %.1f ms; %d frames in the %.2f s load)" %
-              (ratio, result["longest_gap"] * 1000, result["median_period"] * 1000, result["frames_during_load"],
-               result["load_seconds"]),
-              "<= %.1f" % LOAD_FRAME_GAP_TARGET, ratio <= LOAD_FRAME_GAP_TARGET, table.command(result["command"]))
-
-
-def latency_rows(table, result, settings):
-    for state, figure in result.items():
-        period = figure["frame_period"]
-        command = table.command("%s   (pathorb %s, one-row 3dpoints.csv)" % (figure["command"], state))
-        lost = ", %d lost" % figure["lost"] if figure["lost"] else ""
-        table.add("Command latency %s: median (%d requests%s; frame period %.2f ms)" %
-                  (state, figure["requests"], lost, period * 1000),
-                  "%.2f ms = %.2f frame periods" % (figure["median"] * 1000, figure["median"] / period),
-                  "<= %.1f periods" % LATENCY_MEDIAN_TARGET, figure["median"] / period <= LATENCY_MEDIAN_TARGET,
-                  command)
-        table.add("Command latency %s: 99th percentile" % state,
-                  "%.2f ms = %.2f frame periods" % (figure["p99"] * 1000, figure["p99"] / period),
-                  "<= %.1f periods" % LATENCY_P99_TARGET, figure["p99"] / period <= LATENCY_P99_TARGET, command)
-        trace = figure["profile"]
-        phases = "; ".join("%s %.2f / %.2f" % (name.replace("_", " "), trace[name][0] * 1000, trace[name][1] * 1000)
-                           for name in command_latency.PHASES)
-        table.add("Command latency %s: where the time goes, ms (median / p99 of %d traced)" % (state, trace["traced"]),
-                  "%s; queued after an update hook it arrived in time for: %d; frame time median / p99 / max "
-                  "%.2f / %.2f / %.2f; wait for update from these frames alone %.2f / %.2f" %
-                  ((phases, trace["missed_update"]) + tuple(t * 1000 for t in trace["frame_time"]) +
-                   tuple(t * 1000 for t in trace["wait_from_frames"])),
-                  command=command)
-
-
-def osc_rows(table, result, settings):
-    codec = result["codec"]
-    command = table.command(codec["command"])
-    for operation in ("encode", "decode"):
-        figures = ", ".join("%s %.0f" % (name, codec["nanoseconds"]["%s/%s" % (operation, name)]) for name in CATALOG)
-        table.add("OSC %s of each catalog message, ns (CPU time)" % operation, figures, command=command)
-    for receiver, runs in result["floods"].items():
-        received = programs.median([run["received_per_second"] for run in runs])
-        offered = programs.median([run["offered_per_second"] for run in runs])
-        drops = sum(run["kernel_drops"] for run in runs)
-        lost = sum(run["lost_by_receiver"] for run in runs)
-        sent = sum(run["sent"] for run in runs)
-        peaks = [run["peak_queue"] for run in runs if run["peak_queue"] is not None]
-        queue = "; longest queue %d messages" % max(peaks) if peaks else ""
-        table.add("OSC flood into %s, messages/s (median of %d)" % (receiver, len(runs)),
-                  "%s received of %s offered; kernel drops %d of %d sent; lost by the receiver %d%s" %
-                  (millions(received), millions(offered), drops, sent, lost, queue),
-                  command=table.command(runs[0]["command"]))
-
-
-ROW_WRITERS = {
-    "frame_rate": frame_rate_rows,
-    "loading": loading_rows,
-    "load_frames": load_frames_rows,
-    "latency": latency_rows,
-    "osc": osc_rows,
-}
-
-
-def cpu_model():
-    with open("/proc/cpuinfo") as f:
-        for line in f:
-            if line.startswith("model name"):
-                return line.split(":", 1)[1].strip()
-    return platform.processor()
-
-
-def header(settings, load_before):
-    renderer = "unknown"
-    if os.path.exists(settings.renderer_file()):
-        with open(settings.renderer_file()) as f:
-            renderer = f.read().strip()
-    kind = os.environ.get("BENCH_MACHINE_KIND", "")
-    return [
-        "Benchmarks of pathorb, %s%s" % (datetime.date.today().isoformat(), " (quick run)" if settings.quick else ""),
-        "Machine: %s%d cores (%s), %s, renderer %s" % (kind + ", " if kind else "", os.cpu_count(), cpu_model(),
-                                                        platform.platform(), renderer),
-        "Load average (1 min) before / after: %.2f / %.2f" % (load_before, os.getloadavg()[0]),
-        "Reference loaders run with: %s" % (settings.python or "none found (numpy, pandas missing)"),
-    ]
 
 
 def main():
@@ -286,22 +60,20 @@ def main():
     if options.rounds:
         settings.rounds = options.rounds
     load_before = os.getloadavg()[0]
-    table = Table()
+    table = report.Table()
     failed = []
     for name in options.only or SECTIONS:
         print("running %s ..." % name, file=sys.stderr, flush=True)
         try:
-            ROW_WRITERS[name](table, SECTIONS[name](settings), settings)
+            section = SECTIONS[name]
+            section.rows(table, section.run(settings), settings)
         except Exception:
             traceback.print_exc()
             failed.append(name)
             table.add("%s" % name, "FAILED to run (see standard error)")
-    table.print(header(settings, load_before))
+    table.print(report.header(settings, load_before))
 
-    pixel_rows = [row for row in table.rows if row[0].startswith("Animated frame pixels")]
-    if failed or any(row[3] != "met" for row in pixel_rows):
-        return 1
-    return 0
+    return 1 if failed or table.faults else 0
 
 
 if __name__ == "__main__":

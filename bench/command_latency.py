@@ -2,8 +2,8 @@
 reply over loopback, while the visualizer shows the waiting screen and while it
 animates, against its frame period measured by the frame counter in the same run.
 
-A second preloaded shim (bench_command_trace) timestamps each step inside the visualizer,
-which splits every round trip into its phases: the kernel and the listener thread,
+The same preloaded shim (bench_measure_shim, with BENCH_TRACE_FILE) timestamps each step
+inside the visualizer, which splits every round trip into its phases: the kernel and the listener thread,
 the wait for the next update hook, the handling (load, reply address, send), and the
 reply's way back.
 """
@@ -24,6 +24,9 @@ MICROS_PER_SECOND = 1e6
 # Bound on a whole latency run; only keeps a broken run from hanging.
 RUN_TIMEOUT = 600
 PHASES = ("listener", "wait_for_update", "handling", "reply")
+# Targets of the issue the latency serves, in frame periods.
+LATENCY_MEDIAN_TARGET = 0.6
+LATENCY_P99_TARGET = 1.1
 
 
 def read_trace(path):
@@ -102,8 +105,7 @@ def measure(settings, cwd, animated):
     trace_file = os.path.join(cwd, tag + ".trace")
     if os.path.exists(trace_file):
         os.remove(trace_file)
-    program = programs.start_visualizer(settings, cwd, tag, {"BENCH_TRACE_FILE": trace_file},
-                                        also_preload=settings.program("bench_command_trace.so"))
+    program = programs.start_visualizer(settings, cwd, tag, {"BENCH_TRACE_FILE": trace_file})
     try:
         if animated:
             programs.load_and_start(PLAYBACK_RATE)
@@ -135,3 +137,27 @@ def run(settings):
     cwd = settings.directory("latency")
     programs.write_text(os.path.join(cwd, "3dpoints.csv"), ONE_ROW_TABLE)
     return {"waiting": measure(settings, cwd, animated=False), "animated": measure(settings, cwd, animated=True)}
+
+
+def rows(table, result, settings):
+    for state, figure in result.items():
+        period = figure["frame_period"]
+        command = table.command("%s   (pathorb %s, one-row 3dpoints.csv)" % (figure["command"], state))
+        lost = ", %d lost" % figure["lost"] if figure["lost"] else ""
+        table.add("Command latency %s: median (%d requests%s; frame period %.2f ms)" %
+                  (state, figure["requests"], lost, period * 1000),
+                  "%.2f ms = %.2f frame periods" % (figure["median"] * 1000, figure["median"] / period),
+                  "<= %.1f periods" % LATENCY_MEDIAN_TARGET, figure["median"] / period <= LATENCY_MEDIAN_TARGET,
+                  command)
+        table.add("Command latency %s: 99th percentile" % state,
+                  "%.2f ms = %.2f frame periods" % (figure["p99"] * 1000, figure["p99"] / period),
+                  "<= %.1f periods" % LATENCY_P99_TARGET, figure["p99"] / period <= LATENCY_P99_TARGET, command)
+        trace = figure["profile"]
+        phases = "; ".join("%s %.2f / %.2f" % (name.replace("_", " "), trace[name][0] * 1000, trace[name][1] * 1000)
+                           for name in PHASES)
+        table.add("Command latency %s: where the time goes, ms (median / p99 of %d traced)" % (state, trace["traced"]),
+                  "%s; queued after an update hook it arrived in time for: %d; frame time median / p99 / max "
+                  "%.2f / %.2f / %.2f; wait for update from these frames alone %.2f / %.2f" %
+                  ((phases, trace["missed_update"]) + tuple(t * 1000 for t in trace["frame_time"]) +
+                   tuple(t * 1000 for t in trace["wait_from_frames"])),
+                  command=command)

@@ -9,6 +9,10 @@ import subprocess
 import time
 
 import programs
+from geometry import VISUALIZER_WINDOW
+
+# Target of the issue the frame rate serves.
+FRAME_RATE_RATIO_TARGET = 0.95
 
 # The animated path: long enough that the sphere sweeps all of its volume.
 PATH_ROWS = 2000
@@ -176,3 +180,58 @@ def run(settings):
     rates = measure_rates(settings)
     pixels = check_pixels(settings)
     return {"rates": rates, "pixels": pixels}
+
+
+def rows(table, result, settings):
+    runs = result["rates"]
+    fps = {kind: [run["fps"] for run in runs[kind]] for kind in runs}
+    cpu = {kind: [run["cpu_per_frame"] for run in runs[kind]] for kind in runs}
+    visualizer = programs.median(fps["pathorb"])
+    plain = programs.median(fps["plain"])
+    # Each round runs both programs back to back, so its ratio is the least disturbed by
+    # the machine's other work drifting over the run.
+    paired = programs.median([ours / theirs for ours, theirs in zip(fps["pathorb"], fps["plain"])])
+    cpu_ratio = programs.median(cpu["plain"]) / programs.median(cpu["pathorb"])
+    shim = "LD_PRELOAD=%s BENCH_FPS_FILE=... BENCH_FPS_WARMUP=%g BENCH_FPS_WINDOW=%g" % (
+        settings.shim(), settings.warmup_seconds, settings.window_seconds)
+    pathorb_command = table.command(
+        "%s %s (cwd: a %d-row 3dpoints.csv; then file command at %g rows/s, Done, Start)" %
+        (shim, settings.program("pathorb"), PATH_ROWS, ONE_ROW_PER_FRAME_RATE))
+    plain_command = table.command("%s %s 3dpoints.csv" % (shim, settings.program("bench_plain_scene")))
+    waiting_command = table.command("%s %s (no command sent)" % (shim, settings.program("pathorb")))
+
+    def rounds(values):
+        return "rounds: " + ", ".join("%.1f" % value for value in values)
+
+    def milliseconds(values):
+        return "%.1f ms CPU a frame" % (programs.median(values) * 1000)
+
+    table.add("Frame rate: pathorb animating, %d x %d, frames/s (median of %d)" %
+              (VISUALIZER_WINDOW.width, VISUALIZER_WINDOW.height, len(fps["pathorb"])),
+              "%.1f (%s); %s" % (visualizer, rounds(fps["pathorb"]), milliseconds(cpu["pathorb"])),
+              command=pathorb_command)
+    table.add("Frame rate: plain GLUT scene, same GL calls, frames/s",
+              "%.1f (%s); %s" % (plain, rounds(fps["plain"]), milliseconds(cpu["plain"])), command=plain_command)
+    table.add("Frame rate: pathorb / plain (ratio of medians; median of the rounds' ratios)",
+              "%.3f; %.3f" % (visualizer / plain, paired), ">= %.2f" % FRAME_RATE_RATIO_TARGET,
+              min(visualizer / plain, paired) >= FRAME_RATE_RATIO_TARGET)
+    table.add("Frame rate: CPU time a frame, plain / pathorb (the same ratio, little disturbed by other load)",
+              "%.3f" % cpu_ratio, ">= %.2f" % FRAME_RATE_RATIO_TARGET, cpu_ratio >= FRAME_RATE_RATIO_TARGET)
+    table.add("Frame rate: pathorb waiting screen, frames/s",
+              "%.1f (%s); %s" % (programs.median(fps["waiting"]), rounds(fps["waiting"]), milliseconds(cpu["waiting"])),
+              command=waiting_command)
+
+    pixels = result["pixels"]
+    if pixels["frame"] is None:
+        figure = "not compared: the visualizer was still waiting at every candidate frame"
+    elif pixels["differing"] is None:
+        figure = "sizes differ: %s against %s" % (pixels["size"], pixels["other_size"])
+    elif pixels["differing"] == 0:
+        figure = "identical, %d x %d RGBA, frame %d" % (pixels["size"] + (pixels["frame"],))
+    else:
+        figure = "%d pixels differ (largest channel difference %d), frame %d" % (
+            pixels["differing"], pixels["largest_difference"], pixels["frame"])
+    pixel_command = table.command("BENCH_DUMP_FRAME=N BENCH_DUMP_FILE=... with the same programs on a one-row "
+                                  "table (%s), compared byte for byte" % ONE_ROW_TABLE)
+    table.add("Animated frame pixels, pathorb vs plain (row and frame number pinned)", figure, "identical",
+              pixels["differing"] == 0, pixel_command, fault_unless_met=True)

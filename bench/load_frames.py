@@ -1,13 +1,16 @@
 """Frames during a load: the visualizer animating (Start sent, nothing loaded) while the
 file command loads a large point file off the frame loop. Every frame's time is taken by
-the frame counter; the longest gap between two frames while the load runs (from the file
-command to its Done reply) is set against the median frame period before it.
+the measuring shim (its "swap" trace events); the longest gap between two frames while
+the load runs (from the file command to its Done reply) is set against the median frame
+period before it.
 """
 import os
 import time
 
 import loading
 import programs
+
+LOAD_FRAME_GAP_TARGET = 3.0  # median frame periods
 
 ROWS = 10_000_000
 QUICK_ROWS = 300_000
@@ -19,10 +22,11 @@ DONE_TIMEOUT = 300.0
 
 
 def read_times(path):
+    """Times of the frames presented so far."""
     if not os.path.exists(path):
         return []
     with open(path) as f:
-        return [float(line) for line in f if line.strip()]
+        return [float(seconds) for seconds, event in (line.split() for line in f if line.strip()) if event == "swap"]
 
 
 def gaps(times):
@@ -51,11 +55,11 @@ def measure(settings, rows):
     if os.path.lexists(link):
         os.remove(link)
     os.symlink(source, link)
-    times_file = os.path.join(cwd, "frames.times")
+    times_file = os.path.join(cwd, "frames.trace")
     if os.path.exists(times_file):
         os.remove(times_file)
 
-    program = programs.start_visualizer(settings, cwd, "load-frames", {"BENCH_FRAME_TIMES_FILE": times_file})
+    program = programs.start_visualizer(settings, cwd, "load-frames", {"BENCH_TRACE_FILE": times_file})
     try:
         programs.harness.send_datagram(programs.harness.osc_bundle(programs.harness.osc_message("localhost", "Start")))
         wait_for_frames(times_file, QUICK_WARMUP_SECONDS if settings.quick else WARMUP_SECONDS, program)
@@ -86,10 +90,19 @@ def measure(settings, rows):
         "frames_during_load": len(load_frames) - 1,
         "median_period": median_period,
         "longest_gap": longest,
-        "command": "%s (BENCH_FRAME_TIMES_FILE; cwd: a %d-row 3dpoints.csv; Start, then file command)" % (
+        "command": "%s (BENCH_TRACE_FILE; cwd: a %d-row 3dpoints.csv; Start, then file command)" % (
             settings.program("pathorb"), rows),
     }
 
 
 def run(settings):
     return measure(settings, QUICK_ROWS if settings.quick else ROWS)
+
+
+def rows(table, result, settings):
+    ratio = result["longest_gap"] / result["median_period"]
+    table.add("Frames during a %s-row load: longest gap / median frame period before it" % format(result["rows"], ","),
+              "%.2f (longest %.1f ms, median %.1f ms; %d frames in the %.2f s load)" %
+              (ratio, result["longest_gap"] * 1000, result["median_period"] * 1000, result["frames_during_load"],
+               result["load_seconds"]),
+              "<= %.1f" % LOAD_FRAME_GAP_TARGET, ratio <= LOAD_FRAME_GAP_TARGET, table.command(result["command"]))

@@ -9,6 +9,16 @@ import random
 import subprocess
 
 import programs
+import report
+
+# Targets of the issue loading serves.
+LOAD_SPEED_RATIO_TARGET = 1.0
+LOAD_SPEED_RATIO_STRETCH = 2.0
+# The largest file, split across the machine's cores, against numpy.loadtxt.
+LARGE_LOAD_ROWS = 10_000_000
+LARGE_LOAD_SPEED_RATIO_TARGET = 3.0
+TABLE_BYTES_TARGET = 40
+PEAK_GROWTH_BYTES_TARGET = 64
 
 SIZES = (100_000, 1_000_000, 10_000_000)
 # Rounds of the largest size at most: each takes tens of seconds.
@@ -84,3 +94,42 @@ def run(settings):
             "commands": {loader: " ".join(command(settings, loader, path)) for loader in loaders},
         }
     return results
+
+
+LOADER_NAMES = {
+    "pathorb": "pathorb loadPointTable",
+    "numpy": "numpy.loadtxt(delimiter=',')",
+    "pandas": "pandas.read_csv(header=None)",
+    "getline-tokenizer-atof": "plain getline + tokenizer + atof",
+    "getline-count": "getline, counting lines",
+}
+
+
+def rows(table, result, settings):
+    for rows, outcome in result.items():
+        figures = outcome["figures"]
+        for loader, figure in figures.items():
+            memory = ""
+            if loader != "getline-count":
+                memory = "; table %.1f B/row; peak +%.1f B/row" % (figure["table_bytes_per_row"],
+                                                                   figure["peak_growth_bytes_per_row"])
+            table.add("Load %s rows: %s" % (format(rows, ","), LOADER_NAMES[loader]),
+                      "%s rows/s%s" % (report.millions(figure["rows_per_second"]), memory),
+                      command=table.command(outcome["commands"][loader]))
+        ours = figures["pathorb"]
+        if "numpy" in figures:
+            ratio = ours["rows_per_second"] / figures["numpy"]["rows_per_second"]
+            cpu_ratio = ours["rows_per_cpu_second"] / figures["numpy"]["rows_per_cpu_second"]
+            if rows >= LARGE_LOAD_ROWS:
+                target, met = ">= %.1f" % LARGE_LOAD_SPEED_RATIO_TARGET, ratio >= LARGE_LOAD_SPEED_RATIO_TARGET
+            else:
+                target = ">= %.1f (reach for %.1f)" % (LOAD_SPEED_RATIO_TARGET, LOAD_SPEED_RATIO_STRETCH)
+                met = ratio >= LOAD_SPEED_RATIO_TARGET
+            table.add("Load %s rows: pathorb / numpy.loadtxt speed (wall time; CPU time)" % format(rows, ","),
+                      "%.2f; %.2f" % (ratio, cpu_ratio), target, met)
+        table.add("Load %s rows: pathorb table bytes a row (capacity x sizeof(row))" % format(rows, ","),
+                  "%.1f" % ours["table_bytes_per_row"], "<= %d" % TABLE_BYTES_TARGET,
+                  ours["table_bytes_per_row"] <= TABLE_BYTES_TARGET)
+        table.add("Load %s rows: pathorb peak memory growth a row (VmHWM after - VmRSS before)" % format(rows, ","),
+                  "%.1f" % ours["peak_growth_bytes_per_row"], "<= %d" % PEAK_GROWTH_BYTES_TARGET,
+                  ours["peak_growth_bytes_per_row"] <= PEAK_GROWTH_BYTES_TARGET)

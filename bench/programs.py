@@ -40,7 +40,7 @@ class Settings:
         return os.path.join(self.work_dir, "renderer.txt")
 
     def shim(self):
-        return os.path.join(self.bin_dir, "bench_frame_counter.so")
+        return os.path.join(self.bin_dir, "bench_measure_shim.so")
 
     def directory(self, name):
         path = os.path.join(self.work_dir, name)
@@ -78,13 +78,13 @@ class CountedProgram:
     """A GL program started with the frame counter preloaded. Its rate windows land in
     rate_file, one line "frames seconds cpu_seconds" each."""
 
-    def __init__(self, settings, args, cwd, tag, extra_env=None, also_preload=None):
+    def __init__(self, settings, args, cwd, tag, extra_env=None):
         self.rate_file = os.path.join(cwd, tag + ".rate")
         if os.path.exists(self.rate_file):
             os.remove(self.rate_file)
         env = dict(os.environ)
         env.update({
-            "LD_PRELOAD": settings.shim() + (" " + also_preload if also_preload else ""),
+            "LD_PRELOAD": settings.shim(),
             "BENCH_FPS_FILE": self.rate_file,
             "BENCH_FPS_WARMUP": str(settings.warmup_seconds),
             "BENCH_FPS_WINDOW": str(settings.window_seconds),
@@ -132,9 +132,9 @@ def window_timeout(settings, count):
     return START_TIMEOUT + 10 * (settings.warmup_seconds + count * settings.window_seconds)
 
 
-def start_visualizer(settings, cwd, tag, extra_env=None, also_preload=None):
-    program = CountedProgram(settings, [settings.program("pathorb")], cwd, tag, extra_env, also_preload)
-    harness.wait_for_port(harness.COMMAND_PORT, timeout=START_TIMEOUT)
+def start_visualizer(settings, cwd, tag, extra_env=None):
+    program = CountedProgram(settings, [settings.program("pathorb")], cwd, tag, extra_env)
+    harness.wait_for_port(harness.COMMAND_PORT, timeout=START_TIMEOUT, process=program.running)
     return program
 
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds what the benchmarks need, runs them all on a private X screen in a network
+# Builds what the benchmarks need, runs them all (frame rate, loading, command latency,
+# the OSC layer, the player's status round trip and pushes) on a private X screen in a network
 # namespace of their own, and prints one table of figures.
 #
 # Usage: bench/run.sh [--quick] [--only SECTION...]
@@ -14,8 +15,8 @@ cd "$(dirname "$0")/.."
 build_dir=${BENCH_BUILD_DIR:-$PWD/build-bench}
 scripts/deps
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPATHORB_BENCH=ON >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target pathorb bench_frame_counter bench_command_trace bench_plain_scene bench_load_probe \
-  bench_command_latency bench_osc_codec bench_osc_flood >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" --target pathorb bench_measure_shim bench_plain_scene bench_load_probe \
+  bench_command_latency bench_osc_codec udp_flood >/dev/null
 
 # The reference loaders need numpy and pandas, which Debian installs for its own python3.
 python=/usr/bin/python3

@@ -1,12 +1,12 @@
 #include "commands.h"
 
-#include "settings.h"
+#include "link.h"
 
 namespace {
 
 ofxOscMessage commandNamed(const std::string& name) {
     ofxOscMessage command;
-    command.setAddress(kTargetHost);
+    command.setAddress(controllerLink().targetHost);
     command.addStringArg(name);
     return command;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Where the controller sends and listens, and how its window looks. There is no
-// configuration: these are fixed for every run.
+// Where the controller sends and listens by default (the command line may say otherwise:
+// see link.h), and how its window looks.
 
 // Host of the visualizer, and the address pattern of every command: the visualizer
 // answers the file command on the host its address pattern names.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands.h"
-#include "settings.h"
+#include "link.h"
 #include "statusLine.h"
 
 namespace {
@@ -33,7 +33,7 @@ bool askForRate(Console& console, float& rate) {
 
 // Written without a flush: nothing waits for it, and it goes out with the next prompt.
 void writeListeningLine(Console& console) {
-    console.out << "listening for osc messages on port " << kReplyPort << " to get file loaded trigger...\n";
+    console.out << "listening for osc messages on port " << controllerLink().replyPort << " to get file loaded trigger...\n";
 }
 
 }  // namespace

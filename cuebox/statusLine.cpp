@@ -1,6 +1,9 @@
 #include "statusLine.h"
 
 #include "ofUtils.h"
-#include "settings.h"
+#include "link.h"
 
-std::string statusLine() { return std::string("sending osc messages to") + kTargetHost + ofToString(kCommandPort); }
+std::string statusLine() {
+    const ControllerLink& link = controllerLink();
+    return std::string("sending osc messages to") + link.targetHost + ofToString(link.commandPort);
+}

@@ -6,6 +6,7 @@
 #include "commandSink.h"
 #include "console.h"
 #include "keyCommands.h"
+#include "link.h"
 #include "ofGraphics.h"
 #include "panel.h"
 #include "replies.h"
@@ -28,9 +29,10 @@ Console& standardConsole() {
 
 void testApp::setup() {
     ofBackground(kBackgroundRed, kBackgroundGreen, kBackgroundBlue);
-    sender.setup(kTargetHost, kCommandPort);
+    const ControllerLink& link = controllerLink();
+    sender.setup(link.targetHost, link.commandPort);
     // The receiver has said why on the error stream.
-    if (!receiver.setup(kReplyPort)) std::exit(kStartFailure);
+    if (!receiver.setup(link.replyPort)) std::exit(kStartFailure);
     OscSenderSink sink(sender);
     if (!runStartupDialogue(standardConsole(), sink)) std::exit(kStartFailure);
 }

@@ -46,6 +46,16 @@ def datagrams():
     yield "empty_element", osc_bundle(b"")
     yield "long_name", osc_bundle(osc_message("localhost", "file", "n" * 4043, 30.0))
     yield "untagged", osc_string("localhost")
+    # The player's namespace: a session of commands in one bundle, and refusals.
+    yield "player_session", osc_bundle(
+        osc_message("/pathorb/subscribe"), osc_message("/pathorb/load", "3dpoints.csv", 24),
+        osc_message("/pathorb/loop", "once"), osc_message("/pathorb/clock", "exact"),
+        osc_message("/pathorb/seek/fraction", 0.9), osc_message("/pathorb/play"), osc_message("/pathorb/status"),
+        osc_message("/pathorb/step", -3.0), osc_message("/pathorb/direction", "backward"),
+        osc_message("/pathorb/loop", "pingpong"), osc_message("/pathorb/rate", 1e9), osc_message("/pathorb/toggle"))
+    yield "player_discovery", osc_bundle(osc_message("/pathorb/namespace"), osc_message("/pathorb/ping"))
+    yield "player_refused", osc_bundle(osc_message("/pathorb/seek", "x"), osc_message("/pathorb/rate", float("nan")),
+                                       osc_message("/pathorb/nothing"), osc_message("/pathorb/load", "../x.csv"))
 
 
 def _nested(element, depth):

@@ -1,8 +1,9 @@
 // Arbitrary bytes as one received datagram, taken exactly the way the listener thread
 // takes it, and then every way the programs look at what comes out: each accessor at
 // every index from -1 to past the end, the copy the receiver hands to the main thread,
-// the visualizer's command handler with the playback step and sphere placement of the
-// next frame, and a round trip through the sender's encoder.
+// the visualizer's routing (the player's dispatcher for /pathorb/ addresses, the command
+// handler for the rest) with the playback step, pushes and sphere placement of the next
+// frames, and a round trip through the sender's encoder.
 //
 // Run with -close_fd_mask=2: the accessors write a line to standard error for every
 // conversion, which would otherwise dominate the run time. libFuzzer keeps its own
@@ -23,6 +24,13 @@
 #include "ofxOscEncoder.h"
 #include "ofxOscReceiver.h"
 #include "playback.h"
+#include "player/dispatch.h"
+#include "player/launchSettings.h"
+#include "player/playerCommands.h"
+#include "player/playerState.h"
+#include "player/registry.h"
+#include "player/subscriptions.h"
+#include "player/transport.h"
 #include "replySender.h"
 #include "spherePlacement.h"
 #include "state.h"
@@ -123,10 +131,35 @@ void checkRoundTrip(const ofxOscMessage& message) {
     if (again.size() != 1 || !sameMessage(again[0], message)) fail("a decoded message does not survive re-encoding");
 }
 
+// The player answers only under its own namespace, to the sender or a subscriber.
+class CheckedPlayerReplies : public PlayerReplies {
+public:
+    void send(const ReplyTarget& target, const ofxOscMessage& message) override {
+        if (message.getAddress().rfind("/pathorb/", 0) != 0) fail("a player reply outside /pathorb/");
+        if (target.host != "127.0.0.1") fail("a player reply to a host that sent nothing");
+        checkRoundTrip(message);
+    }
+};
+
+// The player's own entries, as the program registers them.
+const PlayerRegistry& fuzzedRegistry() {
+    static const PlayerRegistry registry = [] {
+        PlayerRegistry filled;
+        addPlayerCommands(filled.commands);
+        addPlayerStatus(filled.status);
+        return filled;
+    }();
+    return registry;
+}
+
 // The frame after the commands: whatever they left in the state must be drawable.
-void runNextFrames(VisualizerState& state) {
+void runNextFrames(VisualizerState& state, PlayerContext& context) {
+    int64_t now = 0;
     for (int elapsed : kElapsedReadings) {
-        playbackStep(state, elapsed);
+        now += 40000;
+        context.nowMicros = now;
+        playerPlaybackStep(state, context.player, elapsed, now);
+        publishPlayerChanges(context);
         if (state.rowCount > 1 && (state.currentRow < 0 || state.currentRow >= state.rowCount - 1)) {
             fail("playback left currentRow outside the table");
         }
@@ -155,13 +188,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<ofxOscMessage> messages = decodeOscDatagram(bytes, size, "127.0.0.1", 50000);
     VisualizerState state;
     CheckedReplies replies;
+    PlayerState player;
+    player.subscribers.add({"127.0.0.1", 50001});
+    CheckedPlayerReplies playerReplies;
+    // Named loads confined to the working directory, so that no input names a device or
+    // a FIFO elsewhere.
+    LaunchSettings settings;
+    settings.listenAddress = "0.0.0.0";
+    PlayerContext context{state, player, playerReplies, fuzzedRegistry(), settings, 0};
     for (const ofxOscMessage& queued : messages) {
         const ofxOscMessage message = takenCopy(queued);
         if (message.getRemoteIp() != "127.0.0.1" || message.getRemotePort() != 50000) fail("sender's address lost");
         callEveryAccessor(message);
         checkRoundTrip(message);
-        handleCommand(message, state, replies, pointFilePath.c_str());
+        if (isPlayerAddress(message.getAddress())) {
+            dispatchPlayerMessage(message, context);
+        } else {
+            followCoreCommand(handleCommand(message, state, replies, pointFilePath.c_str()), context);
+        }
     }
-    runNextFrames(state);
+    runNextFrames(state, context);
     return 0;
 }

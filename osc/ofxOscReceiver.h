@@ -18,7 +18,9 @@
 // waits for the network. Destruction stops the thread and discards what is still queued.
 class ofxOscReceiver {
 public:
-    // Largest datagram accepted; anything longer is dropped whole.
+    // Largest datagram accepted; anything longer is dropped whole. Peers rely on this
+    // exact size: it sets the longest file name a file command can carry (4043 bytes, a
+    // 4096-byte datagram), so a larger buffer would change which commands arrive.
     static constexpr std::size_t kDatagramBufferSize = 4098;
 
     ofxOscReceiver() = default;

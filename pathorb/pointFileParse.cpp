@@ -1,6 +1,5 @@
 #include "pointFileParse.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,26 +74,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd; }
-    // Hands the descriptor over, e.g. to a FILE.
-    int release() {
-        const int kept = fd;
-        fd = -1;
-        return kept;
-    }
-
-private:
-    int fd;
-};
 
 const char* findNewline(const char* begin, const char* end) {
     return static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
@@ -597,23 +576,22 @@ double ParseProgress::fraction() const {
 }
 
 ParseOutcome parsePointFile(const char* path, const ParseSettings& settings, ParsedPointFile& into) {
-    Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return ParseOutcome::cannotOpen;
+    // Through stdio, as the loader has always opened it; the split reads by descriptor.
+    const File file(std::fopen(path, "r"));
+    if (!file) return ParseOutcome::cannotOpen;
+    const int fd = ::fileno(file.get());
     const unsigned threads =
         settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
     struct stat status {};
-    if (threads > 1 && ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (threads > 1 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         const auto size = static_cast<std::uint64_t>(status.st_size);
-        std::vector<Chunk> chunks = splitAtLines(fd.get(), size, std::max<std::size_t>(settings.chunkBytes, 1));
+        std::vector<Chunk> chunks = splitAtLines(fd, size, std::max<std::size_t>(settings.chunkBytes, 1));
         // One chunk (a small file) gains nothing from threads.
         if (chunks.size() > 1) {
             if (settings.progress) settings.progress->bytesTotal.store(size * kPasses);
-            return parseSplit(fd.get(), path, status, chunks, std::min<std::size_t>(threads, chunks.size()), settings,
+            return parseSplit(fd, path, status, chunks, std::min<std::size_t>(threads, chunks.size()), settings,
                               into);
         }
     }
-    const File file(::fdopen(fd.get(), "r"));
-    if (!file) return ParseOutcome::cannotOpen;
-    fd.release();
     return parseSequentially(file.get(), settings, into);
 }

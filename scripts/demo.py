@@ -12,24 +12,39 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 import harness  # noqa: E402
+from geometry import CONTROLLER_WINDOW, PANEL_GREEN, VISUALIZER_WINDOW  # noqa: E402
 
 # Where the windows are (screen pixels, no window manager here). The controller opens
 # over the visualizer's top edge; the demo moves it aside so that the pictures show both.
-VISUALIZER_BOX = (400, 50, 1000, 960)
-CONTROLLER_SIZE = (520, 240)
-CONTROLLER_BOX = (1400, 50) + CONTROLLER_SIZE
+VISUALIZER_BOX = VISUALIZER_WINDOW
+CONTROLLER_BOX = CONTROLLER_WINDOW.moved_to(VISUALIZER_WINDOW.x + VISUALIZER_WINDOW.width, VISUALIZER_WINDOW.y)
 RATE = 30            # rows per second typed at the dialogue
 JUMP_ROW = 200       # row typed after U
 NEW_RATE = 60        # rate typed after R
 GIF_FRAMES = 24      # frames of the animated GIF
 GIF_INTERVAL = 0.12  # seconds between GIF frames
+# Generous bound for each thing the demo waits for; nothing is timed.
+TIMEOUT = 60.0
+# The animation has visibly gone on between two pictures when this many colour bytes
+# of the visualizer's window differ by more than CHANGED_BY.
+MOVED_BYTES = 300
+CHANGED_BY = 40
+# The scene's background at the top of the window is near black; the waiting screen's bar
+# is black over a white body.
+NEAR_BLACK_LIMIT = 20
+WHITE = (255, 255, 255)
 
 
-def capture(box, path):
-    """Saves the screen area box = (x, y, width, height) as an image file."""
-    x, y, w, h = box
-    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path],
-                   check=True)
+def box_bytes(shot, box):
+    """The RGB bytes of the screen area box, row by row."""
+    return b"".join(shot.pixels[((box.y + row) * shot.width + box.x) * 3:
+                                ((box.y + row) * shot.width + box.x + box.width) * 3] for row in range(box.height))
+
+
+def save(shot, box, path):
+    """Saves the screen area box of shot as an image file."""
+    header = b"P6\n%d %d\n255\n" % (box.width, box.height)
+    subprocess.run(["convert", "ppm:-", path], input=header + box_bytes(shot, box), check=True)
 
 
 def type_line(process, text):
@@ -37,62 +52,100 @@ def type_line(process, text):
     process.stdin.flush()
 
 
-def move_controller_aside():
-    """Moves the window of the controller's size to CONTROLLER_BOX's corner."""
+def controller_window_at(box):
+    """The id of the window of the controller's size at box's corner, or None."""
     tree = subprocess.run(["xwininfo", "-root", "-children"], check=True, capture_output=True, text=True).stdout
-    size = "%dx%d+" % CONTROLLER_SIZE
-    window = next(line.split()[0] for line in tree.splitlines() if size in line)
-    subprocess.run(["xdotool", "windowmove", window, str(CONTROLLER_BOX[0]), str(CONTROLLER_BOX[1])], check=True)
+    return next((line.split()[0] for line in tree.splitlines() if box.xwininfo_geometry() in line), None)
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutError("the demo waited in vain for " + what)
+        time.sleep(0.05)
+
+
+def move_controller_aside():
+    """Moves the controller's window from where it opens to CONTROLLER_BOX's corner, once
+    it is there (the framework places it as its frame loop starts)."""
+    window = wait_for(lambda: controller_window_at(CONTROLLER_WINDOW), "the controller's window")
+    subprocess.run(["xdotool", "windowmove", window, str(CONTROLLER_BOX.x), str(CONTROLLER_BOX.y)], check=True)
+    wait_for(lambda: controller_window_at(CONTROLLER_BOX), "the controller's window to move")
 
 
 def press_in_controller(key):
-    x, y, w, h = CONTROLLER_BOX
-    harness.press_keys(x + w // 2, y + h // 2, key)
+    harness.press_keys(*CONTROLLER_BOX.centre(), key)
+
+
+def waiting_screen(shot):
+    return (shot.pixel(*VISUALIZER_BOX.screen(500, 500)) == WHITE and
+            shot.pixel(*VISUALIZER_BOX.screen(500, 5)) == (0, 0, 0))
+
+
+def scene_and_panel(shot):
+    """The visualizer shows its scene (a near-black top) and the controller, moved aside,
+    its green panel."""
+    return (all(c < NEAR_BLACK_LIMIT for c in shot.pixel(*VISUALIZER_BOX.screen(500, 5))) and
+            shot.pixel(*CONTROLLER_BOX.screen(5, CONTROLLER_BOX.height - 5)) == PANEL_GREEN)
+
+
+def moved_since(first):
+    before = box_bytes(first, VISUALIZER_BOX)
+
+    def moved(shot):
+        after = box_bytes(shot, VISUALIZER_BOX)
+        return sum(1 for a, b in zip(before, after) if abs(a - b) > CHANGED_BY) > MOVED_BYTES
+    return moved
 
 
 def main(bin_dir, examples_dir, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     transcript = os.path.join(out_dir, "cuebox-console.txt")
     with harness.Running([os.path.join(bin_dir, "pathorb")], cwd=examples_dir) as visualizer:
-        visualizer.wait_for_output("listening for osc messages on port 12345")
-        time.sleep(0.5)
-        capture(VISUALIZER_BOX, os.path.join(out_dir, "pathorb-waiting.png"))
+        visualizer.wait_for_output(harness.LISTENING_LINE, timeout=TIMEOUT)
+        harness.wait_for_port(harness.COMMAND_PORT, timeout=TIMEOUT, process=visualizer)
+        shot = harness.wait_for_screen(waiting_screen, "the visualizer's waiting screen", TIMEOUT)
+        save(shot, VISUALIZER_BOX, os.path.join(out_dir, "pathorb-waiting.png"))
 
         controller = harness.Running([os.path.join(bin_dir, "cuebox")], stdin=subprocess.PIPE)
         with controller:
             console = controller.process
-            controller.wait_for_output("press C to start communication..")
+            controller.wait_for_output("press C to start communication..", timeout=TIMEOUT)
             type_line(console, "c")
-            controller.wait_for_output("Enter the file name..")
+            controller.wait_for_output("Enter the file name..", timeout=TIMEOUT)
             type_line(console, "3dpoints.csv")
-            controller.wait_for_output("Enter the required fps for the animation..")
+            controller.wait_for_output("Enter the required fps for the animation..", timeout=TIMEOUT)
             type_line(console, str(RATE))
-            controller.wait_for_output("Enter S to start animation..")
+            controller.wait_for_output("Enter S to start animation..", timeout=TIMEOUT)
             type_line(console, "s")
-            controller.wait_for_output("Sending Message and starting Animation..")
-            # Once the frame loop runs, the window has its own position and can be moved.
-            time.sleep(1.0)
+            controller.wait_for_output("Sending Message and starting Animation..", timeout=TIMEOUT)
             move_controller_aside()
-            time.sleep(1.0)
 
-            capture(VISUALIZER_BOX, os.path.join(out_dir, "pathorb-scene.png"))
-            capture(CONTROLLER_BOX, os.path.join(out_dir, "cuebox-panel.png"))
-            time.sleep(0.7)
-            capture(VISUALIZER_BOX, os.path.join(out_dir, "pathorb-scene-later.png"))
+            shot = harness.wait_for_screen(scene_and_panel, "the scene and the panel", TIMEOUT)
+            save(shot, VISUALIZER_BOX, os.path.join(out_dir, "pathorb-scene.png"))
+            save(shot, CONTROLLER_BOX, os.path.join(out_dir, "cuebox-panel.png"))
+            later = harness.wait_for_screen(moved_since(shot), "the sphere moving on", TIMEOUT)
+            save(later, VISUALIZER_BOX, os.path.join(out_dir, "pathorb-scene-later.png"))
 
             press_in_controller("u")
-            controller.wait_for_output("Enter line number..")
+            controller.wait_for_output("Enter line number..", timeout=TIMEOUT)
             type_line(console, str(JUMP_ROW))
             press_in_controller("r")
-            controller.wait_for_output("Enter fps rate..")
+            controller.wait_for_output("Enter fps rate..", timeout=TIMEOUT)
             type_line(console, str(NEW_RATE))
-            time.sleep(0.5)
+            wait_for(lambda: controller.stdout().count("Sending Message and re-starting Animation..") >= 2,
+                     "the controller to send the new rate")
 
             frames = []
             for i in range(GIF_FRAMES):
                 frame = os.path.join(out_dir, "frame-%02d.png" % i)
-                capture(VISUALIZER_BOX, frame)
+                save(harness.Screenshot(), VISUALIZER_BOX, frame)
                 frames.append(frame)
+                # The GIF's own pace: a frame every GIF_INTERVAL.
                 time.sleep(GIF_INTERVAL)
             subprocess.run(["convert", "-delay", "12", "-loop", "0"] + frames +
                            ["-resize", "50%", os.path.join(out_dir, "pathorb.gif")], check=True)
@@ -101,12 +154,11 @@ def main(bin_dir, examples_dir, out_dir):
 
             # Escape ends the controller; the visualizer keeps running until it gets its own.
             press_in_controller("Escape")
-            controller.wait(timeout=10)
+            controller.wait(timeout=TIMEOUT)
             with open(transcript, "w") as f:
                 f.write(controller.stdout())
-        x, y, w, h = VISUALIZER_BOX
-        harness.press_keys(x + w // 2, y + h // 2, "Escape")
-        visualizer.wait(timeout=10)
+        harness.press_keys(*VISUALIZER_BOX.centre(), "Escape")
+        visualizer.wait(timeout=TIMEOUT)
     print("Demo pictures in %s:" % out_dir)
     for name in sorted(os.listdir(out_dir)):
         print("  " + os.path.join(out_dir, name))

@@ -59,7 +59,12 @@ void readNamedFile(FinishedLoad& done, ParseProgress& progress) {
 
 LoadJob::~LoadJob() {
     if (!worker.joinable()) return;
-    parseProgress->cancel = true;
+    if (parseProgress) parseProgress->cancel = true;
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        ending = true;
+    }
+    wake.notify_one();
     worker.join();
 }
 
@@ -68,23 +73,43 @@ void LoadJob::start(LoadRequest request) {
     result = std::make_unique<FinishedLoad>();
     result->request = std::move(request);
     finished = false;
-    worker = std::thread([this, done = result.get(), progress = parseProgress.get()] {
-        // Helper threads of the parse inherit the lower priority.
-        yieldToFrames();
+    busy = true;
+    if (!worker.joinable()) worker = std::thread([this] { work(); });
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        jobWaiting = true;
+    }
+    wake.notify_one();
+}
+
+void LoadJob::work() {
+    // Helper threads of the parse inherit the lower priority.
+    yieldToFrames();
+    for (;;) {
+        FinishedLoad* done = nullptr;
+        ParseProgress* progress = nullptr;
+        {
+            std::unique_lock<std::mutex> held(lock);
+            wake.wait(held, [this] { return jobWaiting || ending; });
+            if (ending) return;
+            jobWaiting = false;
+            done = result.get();
+            progress = parseProgress.get();
+        }
         if (done->request.named) {
             readNamedFile(*done, *progress);
         } else {
             readPointFile(*done, *progress);
         }
         finished.store(true, std::memory_order_release);
-    });
+    }
 }
 
-double LoadJob::progress() const { return worker.joinable() ? parseProgress->fraction() : 0.0; }
+double LoadJob::progress() const { return busy ? parseProgress->fraction() : 0.0; }
 
 std::optional<FinishedLoad> LoadJob::takeIfFinished() {
-    if (!worker.joinable() || !finished.load(std::memory_order_acquire)) return std::nullopt;
-    worker.join();
+    if (!busy || !finished.load(std::memory_order_acquire)) return std::nullopt;
+    busy = false;
     FinishedLoad taken = std::move(*result);
     result.reset();
     return taken;

@@ -5,13 +5,17 @@
 //
 // Contract: the main thread alone calls every member. start() while no job runs;
 // progress() at any time; takeIfFinished() every frame: it gives the outcome once the
-// thread is through (the thread is then joined) and nothing before. The destructor
-// cancels a job still running and waits for its thread. The job touches nothing of the
+// job is through and nothing before, without ever waiting. The thread lives on between
+// jobs: waiting for a thread to end could hold a frame for as long as the scheduler
+// keeps the low-priority thread from running. The destructor cancels a job still
+// running and ends the thread. The job touches nothing of the
 // program's state: what it read is handed over by takeIfFinished() and put in place by
 // the caller, between frames.
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -45,13 +49,20 @@ public:
 
     void start(LoadRequest request);
     // True from start() until takeIfFinished() has handed the outcome over.
-    bool running() const { return worker.joinable(); }
+    bool running() const { return busy; }
     // Fraction of the file read so far (0 when no job runs).
     double progress() const;
     std::optional<FinishedLoad> takeIfFinished();
 
 private:
+    void work();
+
     std::thread worker;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool jobWaiting = false;  // under lock
+    bool ending = false;      // under lock
+    bool busy = false;        // main thread only
     std::unique_ptr<ParseProgress> parseProgress;
     std::unique_ptr<FinishedLoad> result;
     std::atomic<bool> finished{false};

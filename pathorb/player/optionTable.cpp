@@ -5,6 +5,8 @@
 
 #include "pathorbVersion.h"
 #include "player/registry.h"
+#include "pointTable.h"
+#include "ports.h"
 
 namespace {
 
@@ -78,7 +80,12 @@ void printHelp(const PlayerRegistry& registry, std::ostream& out) {
         if (!command.signature.empty()) out << " " << command.signature;
         out << "\n      " << command.description << "\n";
     }
-    out << "\nThe controller's messages (file, Start, Goto, fps) work as always; see pathorb(1).\n";
+    out << "\nThe controller's messages (the address pattern names the host the Done reply goes to):\n"
+        << "  " << padded("file NAME RATE (ssf)") << "set the rate, load " << kPointFileName << ", reply Done to port "
+        << kReplyPort << "\n"
+        << "  " << padded("Start (s)") << "start the animation (and resume a pause)\n"
+        << "  " << padded("Goto ROW (si)") << "jump to that row\n"
+        << "  " << padded("fps RATE (sf)") << "change the rate\n";
 }
 
 CommandLineOutcome parseCommandLine(int argc, const char* const* argv, const PlayerRegistry& registry,

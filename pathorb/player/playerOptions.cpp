@@ -8,7 +8,6 @@ namespace {
 
 constexpr long kLowestPort = 1;
 constexpr long kHighestPort = 65535;
-constexpr uint32_t kLoopbackNet = 127;
 
 std::string takePort(const std::string& value, int& port) {
     char* end = nullptr;
@@ -28,14 +27,6 @@ std::string takeListenAddress(const std::string& value, std::string& address) {
 }
 
 }  // namespace
-
-LaunchSettings launchSettings;
-
-bool LaunchSettings::listensBeyondLoopback() const {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, listenAddress.c_str(), &parsed) != 1) return true;
-    return (ntohl(parsed.s_addr) >> 24) != kLoopbackNet;
-}
 
 void addPlayerOptions(OptionTable& table, LaunchSettings& settings) {
     table.add({"--port", "N", "listen for commands on UDP port N (default 12345)",

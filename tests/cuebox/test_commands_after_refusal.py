@@ -5,7 +5,6 @@ must still reach the visualizer once one listens.
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
 """
 import os
-import select
 import subprocess
 import sys
 import time
@@ -20,12 +19,6 @@ WINDOW_MIDDLE = (600 + 520 // 2, 50 + 240 // 2)
 RESTARTING = "Sending Message and re-starting Animation.."
 
 
-def next_command(sock):
-    ready, _, _ = select.select([sock], [], [], TIMEOUT)
-    if not ready:
-        raise AssertionError("an announced command never arrived")
-    return harness.parse_single_message_bundle(sock.recv(65536))
-
 
 class CommandsAfterRefusalTest(unittest.TestCase):
     def test_goto_and_fps_reach_a_visualizer_that_came_up_late(self):
@@ -39,7 +32,7 @@ class CommandsAfterRefusalTest(unittest.TestCase):
                     count = controller.stdout().count(RESTARTING)
                     harness.press_keys(*WINDOW_MIDDLE, key)
                     type_(number + "\n")
-                    self.assertEqual(next_command(visualizer), ("localhost", expected))
+                    self.assertEqual(harness.next_message(visualizer, TIMEOUT), ("localhost", expected))
                     deadline = time.monotonic() + TIMEOUT
                     while controller.stdout().count(RESTARTING) <= count:
                         self.assertLess(time.monotonic(), deadline, "the console never announced the command")

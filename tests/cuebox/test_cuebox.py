@@ -5,7 +5,6 @@ visualizer, keys typed into its window and the panel read from screenshots.
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
 """
 import os
-import select
 import struct
 import subprocess
 import sys
@@ -14,14 +13,13 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import harness  # noqa: E402
+from geometry import CONTROLLER_WINDOW, PANEL_GREEN as GREEN  # noqa: E402
 
 # The controller's window on the screen, as its entry point places it.
-WINDOW_X, WINDOW_Y = 600, 50
-WINDOW_WIDTH, WINDOW_HEIGHT = 520, 240
+WINDOW_X, WINDOW_Y, WINDOW_WIDTH, WINDOW_HEIGHT = CONTROLLER_WINDOW
 # Inside the window: with no window manager, the pointer there gives it the keys.
-WINDOW_MIDDLE = (WINDOW_X + WINDOW_WIDTH // 2, WINDOW_Y + WINDOW_HEIGHT // 2)
+WINDOW_MIDDLE = CONTROLLER_WINDOW.centre()
 
-GREEN = (40, 100, 40)
 WHITE = (255, 255, 255)
 
 # Bitmap text cell: 8 pixels a character, from 11 rows above the baseline to 2 below.
@@ -35,7 +33,7 @@ INK_TOP_ABOVE_BASELINE = 9
 FIRST_INK_COLUMN = {"s": 1, "P": 1, "T": 0}
 
 # Generous bounds that only keep a broken run from hanging the suite.
-TIMEOUT = 30.0
+TIMEOUT = 60.0
 
 STATUS_LINE = "sending osc messages tolocalhost12345"
 CONFIRM_PROMPT = "press C to start communication.."
@@ -119,18 +117,10 @@ class Controller(harness.Running):
 
 
 def next_datagram(sock):
-    ready, _, _ = select.select([sock], [], [], TIMEOUT)
-    if not ready:
-        raise AssertionError("no command arrived")
-    return sock.recv(65536)
+    return harness.next_datagram(sock, TIMEOUT)
 
 
-def pending_datagrams(sock):
-    """What has arrived and not been read yet, without waiting."""
-    received = []
-    while select.select([sock], [], [], 0)[0]:
-        received.append(sock.recv(65536))
-    return received
+pending_datagrams = harness.pending_datagrams
 
 
 def window_picture():

@@ -12,6 +12,8 @@ ROOT = os.path.join(HERE, "..", "..")
 # Colour of the waiting screen's body, and the near-black of the animated background.
 WHITE = (255, 255, 255)
 NEAR_BLACK_LIMIT = 20
+# Only keeps a broken run from hanging: the demo's GIF alone takes minutes of a busy machine.
+DEMO_HANG_GUARD = 540
 
 
 def read_image(path):
@@ -35,7 +37,7 @@ class DemoRun(unittest.TestCase):
         cls.run_result = subprocess.run(
             [sys.executable, os.path.join(ROOT, "scripts", "demo.py"), os.environ["BIN_DIR"],
              os.path.join(ROOT, "examples"), cls.out],
-            capture_output=True, text=True, timeout=240)
+            capture_output=True, text=True, timeout=DEMO_HANG_GUARD)
 
     def test_demo_completes_and_saves_its_pictures(self):
         self.assertEqual(self.run_result.returncode, 0, self.run_result.stderr)

@@ -38,7 +38,7 @@ class WindowPositionTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as workdir, \
                 harness.Running([harness.program("pathorb")], cwd=workdir) as visualizer:
             visualizer.wait_for_output("listening for osc messages on port 12345\n", timeout=TIMEOUT)
-            self.assertTrue(harness.port_is_bound(harness.COMMAND_PORT), "the line came before the port was bound")
+            self.assertTrue(harness.port_bound(harness.COMMAND_PORT), "the line came before the port was bound")
             self.assertIn(VISUALIZER_GEOMETRY, window_tree())
 
 

@@ -2,6 +2,7 @@
 
 // OSC datagrams written by hand, independently of the encoder, for feeding the decoder
 // and the receiver.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ inline Bytes oscString(const std::string& text) {
     while (bytes.size() % 4 != 0) bytes.push_back('\0');
     return bytes;
 }
+
+// Bytes as written, embedded zeros included: raw(std::string("\0\0", 2)).
+inline Bytes raw(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The first length bytes of bytes.
+inline Bytes cut(const Bytes& bytes, std::size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
 inline Bytes bigEndian(uint32_t value) {
     return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),

@@ -46,7 +46,7 @@ def liblo_message_bytes(oscsend_args):
 class OurSenderToOscdumpTest(unittest.TestCase):
     def test_oscdump_reads_each_message_as_sent(self):
         with harness.Running(["oscdump", "-L", str(DUMP_PORT)]) as dump:
-            harness.wait_for_port(DUMP_PORT)
+            harness.wait_for_port(DUMP_PORT, timeout=TIMEOUT, process=dump)
             for tool_args, _, _ in MESSAGES:
                 send_with_our_sender(DUMP_PORT, tool_args)
             expected = [line for _, _, line in MESSAGES]
@@ -81,7 +81,8 @@ class WireBytesTest(unittest.TestCase):
             for tool_args, oscsend_args, line in MESSAGES:
                 with self.subTest(message=line):
                     send_with_our_sender(CAPTURE_PORT, tool_args)
-                    datagrams = harness.receive_datagrams(capture, 0.5)
+                    # The tool has ended: its datagram is queued already.
+                    datagrams = harness.pending_datagrams(capture)
                     self.assertEqual(len(datagrams), 1)
                     message = liblo_message_bytes(oscsend_args)
                     expected = b"#bundle\0" + struct.pack(">Qi", 1, len(message)) + message

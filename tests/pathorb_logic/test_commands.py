@@ -26,7 +26,7 @@ MARKER_HOST = "127.0.0.1"
 # Reserved for documentation; inside the test's namespace it is put on the loopback
 # interface so that a datagram sent to it would be caught here rather than lost.
 FOREIGN_HOST = "192.0.2.1"
-HANG_GUARD = 15.0
+HANG_GUARD = 60.0
 
 
 def done_reply(address):
@@ -45,8 +45,8 @@ class CommandsOverUdp(unittest.TestCase):
         self.addCleanup(self.replies.close)
         self.pathorb = harness.Running([harness.program("pathorb")], cwd=self.folder.name)
         self.addCleanup(self.pathorb.stop)
-        self.pathorb.wait_for_output("listening for osc messages on port 12345")
-        harness.wait_for_port(harness.COMMAND_PORT)
+        self.pathorb.wait_for_output(harness.LISTENING_LINE, timeout=HANG_GUARD)
+        harness.wait_for_port(harness.COMMAND_PORT, timeout=HANG_GUARD, process=self.pathorb)
 
     def write_points(self, text):
         with open(os.path.join(self.folder.name, "3dpoints.csv"), "w") as f:

@@ -12,22 +12,16 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import harness  # noqa: E402
+from geometry import (CHECKER_SQUARE, CHECKER_TEXELS, EYE_Z, FIELD_OF_VIEW_DEGREES, FLOOR_HALF_SIZE,  # noqa: E402
+                      FLOOR_Y, SHADOW_SPHERE_Y, SPHERE_RADIUS, VISUALIZER_WINDOW, WAITING_BAR_HEIGHT, WAITING_TEXT,
+                      WAITING_TEXT_X)
 
 # Where the visualizer puts its window on a screen without a window manager.
-WINDOW_X = 400
-WINDOW_Y = 50
-WIDTH = 1000
-HEIGHT = 960
+WINDOW_X, WINDOW_Y, WIDTH, HEIGHT = VISUALIZER_WINDOW
 
-# The scene's camera: eye at (0, 0, 10) looking down -z, 70 degrees of vertical view.
-EYE_Z = 10.0
-FOCAL = 1.0 / math.tan(math.radians(70.0 / 2))
+# The scene's camera: eye at (0, 0, EYE_Z) looking down -z, FIELD_OF_VIEW_DEGREES of vertical view.
+FOCAL = 1.0 / math.tan(math.radians(FIELD_OF_VIEW_DEGREES / 2))
 ASPECT = WIDTH / HEIGHT
-
-FLOOR_Y = -2.0
-FLOOR_HALF_SIZE = 10.0
-CHECKER_TEXELS = 256
-CHECKER_SQUARE = 8
 # The background's depth is the screen plane's: nothing beyond this world z shows.
 DEPTH_CUT_Z = -0.99
 
@@ -39,15 +33,12 @@ BLACK_MAX = 3
 # Two renderings of the same material in one frame agree to within rounding.
 SAME_COLOUR_TOLERANCE = 3
 
-WAITING_TEXT = "Waiting for the OSC to send START command..."
-WAITING_BAR_HEIGHT = 20
-WAITING_TEXT_X = 10
 GLYPH_WIDTH = 8
 # The glyphs reach from row -1 (outside the window) to row 12.
 GLYPH_LAST_ROW = 12
 
 # Generous bound for the picture to show what a test waits for; no speed is asserted.
-PICTURE_TIMEOUT = 30.0
+PICTURE_TIMEOUT = 60.0
 # A rate so low that the row never advances during a test.
 STILL_RATE = 0.001
 
@@ -60,7 +51,7 @@ def project(x, y, z):
     return (ndc_x + 1) / 2 * WIDTH, (1 - ndc_y) / 2 * HEIGHT
 
 
-def sphere_screen_radius(x, y, z, radius=0.2):
+def sphere_screen_radius(x, y, z, radius=SPHERE_RADIUS):
     """Rough on-screen radius of a sphere, in pixels, for choosing sample distances."""
     return radius / (EYE_Z - z) * FOCAL * HEIGHT / 2
 
@@ -142,7 +133,8 @@ class VisualizerScreens(unittest.TestCase):
                 f.writelines(line + "\n" for line in table_lines)
         pathorb = harness.Running([harness.program("pathorb")], cwd=folder.name)
         self.addCleanup(pathorb.stop)
-        pathorb.wait_for_output("listening for osc messages on port 12345")
+        pathorb.wait_for_output(harness.LISTENING_LINE, timeout=PICTURE_TIMEOUT)
+        harness.wait_for_port(harness.COMMAND_PORT, timeout=PICTURE_TIMEOUT, process=pathorb)
         return pathorb, folder.name
 
     def send(self, *args):
@@ -152,11 +144,18 @@ class VisualizerScreens(unittest.TestCase):
         """Sends the file command and waits for the Done reply, as the controller does."""
         with harness.udp_listener(harness.REPLY_PORT) as replies:
             self.send("file", "3dpoints.csv", float(rate))
-            answers = harness.receive_datagrams(replies, 0.5)
-            deadline = time.monotonic() + PICTURE_TIMEOUT
-            while not answers and time.monotonic() < deadline:
-                answers = harness.receive_datagrams(replies, 0.5)
+            answers = [harness.next_datagram(replies, PICTURE_TIMEOUT)] + harness.pending_datagrams(replies)
         self.assertEqual([harness.parse_single_message_bundle(a) for a in answers], [("localhost", ["Done"])])
+
+    def wait_for_frames_after_commands(self, folder, rate):
+        """Waits until the window shows a frame drawn after every command sent so far.
+        With no point file in folder, a file command changes nothing but the rate and is
+        answered; commands are handled in order at the start of a frame, so the answer
+        to a second one, sent after the first was answered, comes in a later frame than
+        every earlier command, and the frame between them is on the screen by then."""
+        self.assertFalse(os.path.exists(os.path.join(folder, "3dpoints.csv")))
+        self.load(rate)
+        self.load(rate)
 
     def wait_for_scene(self):
         return wait_for_picture(lambda w: is_faint_grey(w.pixel(100, 300)), "the scene's dark background")
@@ -257,11 +256,11 @@ class VisualizerScreens(unittest.TestCase):
 
         # The shadow sphere shows the same cycle colour in its middle (both middles face
         # away from the light and show only their ambient term).
-        sx, sy = project(2, -1.5, 6)
+        sx, sy = project(2, SHADOW_SPHERE_Y, 6)
         for dx, dy in [(0, 0), (-8, 0), (8, 0), (0, 8), (8, 8)]:
             self.assertTrue(same_colour(window.pixel(sx + dx, sy + dy), sphere),
                             "shadow sphere near (%d, %d) is %r, sphere %r" % (sx, sy, window.pixel(sx, sy), sphere))
-        self.assert_floor(window, avoid=[(sx, sy, 2.5 * sphere_screen_radius(2, -1.5, 6))])
+        self.assert_floor(window, avoid=[(sx, sy, 2.5 * sphere_screen_radius(2, SHADOW_SPHERE_Y, 6))])
 
     def test_background_depth_hides_what_lies_beyond_the_screen_plane(self):
         # Rows 1 and 2 differ only in depth: z = -0.5 is in front of the cut, -1.5 beyond.
@@ -293,7 +292,7 @@ class VisualizerScreens(unittest.TestCase):
         self.assert_floor(window)
 
         self.send("Goto", -3)
-        time.sleep(1.0)
+        self.wait_for_frames_after_commands(folder, 30)
         window = Window()
         self.assert_background(window, sky)
         self.assert_floor(window)
@@ -311,6 +310,8 @@ class VisualizerScreens(unittest.TestCase):
     def test_empty_table(self):
         pathorb, folder = self.start_pathorb([])
         self.load(30)
+        # Loaded: the empty table stays while the file is gone.
+        os.remove(os.path.join(folder, "3dpoints.csv"))
         self.check_floor_alone_then_a_late_table(pathorb, folder)
 
 

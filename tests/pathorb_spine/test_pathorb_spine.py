@@ -10,13 +10,14 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import harness  # noqa: E402
+from geometry import VISUALIZER_WINDOW  # noqa: E402
 
 # The visualizer's window; GLUT sets no _NET_WM_PID, so the window is found by geometry.
-WINDOW_GEOMETRY = "1000x960+400+50"
-WINDOW_CENTRE = (400 + 500, 50 + 480)
+WINDOW_GEOMETRY = VISUALIZER_WINDOW.xwininfo_geometry()
+WINDOW_CENTRE = VISUALIZER_WINDOW.centre()
 
 # Generous bounds that only keep a broken run from hanging the suite.
-TIMEOUT = 30.0
+TIMEOUT = 60.0
 
 
 def window_lines():
@@ -33,7 +34,7 @@ class PathorbSpineTest(unittest.TestCase):
     def start(self):
         visualizer = harness.Running([harness.program("pathorb")], cwd=self.workdir.name)
         self.addCleanup(visualizer.stop)
-        harness.wait_for_port(harness.COMMAND_PORT, timeout=TIMEOUT)
+        harness.wait_for_port(harness.COMMAND_PORT, timeout=TIMEOUT, process=visualizer)
         return visualizer
 
     def wait_for_window(self):
@@ -48,7 +49,7 @@ class PathorbSpineTest(unittest.TestCase):
     def test_prints_its_listening_line_opens_its_window_and_ends_on_escape(self):
         visualizer = self.start()
         visualizer.wait_for_output("\n", timeout=TIMEOUT)
-        self.assertEqual(visualizer.stdout().split("\n")[0], "listening for osc messages on port 12345")
+        self.assertEqual(visualizer.stdout().split("\n")[0], harness.LISTENING_LINE)
 
         windows = self.wait_for_window()
         self.assertEqual(len(windows), 1, windows)
@@ -57,7 +58,7 @@ class PathorbSpineTest(unittest.TestCase):
 
         harness.press_keys(*WINDOW_CENTRE, "Escape")
         self.assertEqual(visualizer.wait(timeout=TIMEOUT), 0)
-        self.assertEqual(visualizer.stdout(), "listening for osc messages on port 12345\n")
+        self.assertEqual(visualizer.stdout(), harness.LISTENING_LINE + "\n")
         self.assertEqual(visualizer.stderr(), "")
         self.assertEqual(window_lines(), [])
 
@@ -67,7 +68,7 @@ class PathorbSpineTest(unittest.TestCase):
             self.assertEqual(second.wait(timeout=TIMEOUT), 1)
             errors = second.stderr().splitlines()
         self.assertEqual(len(errors), 1, errors)
-        self.assertIn("12345", errors[0])
+        self.assertIn(str(harness.COMMAND_PORT), errors[0])
         self.assertTrue(first.alive())
 
         # The first instance goes on undisturbed.

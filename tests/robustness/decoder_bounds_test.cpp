@@ -12,27 +12,11 @@
 #include "guardedBytes.h"
 #include "ofxOscDecoder.h"
 #include "ofxOscReceiver.h"
+#include "osc_test_bytes.h"
 
 namespace {
 
-using Bytes = std::string;
-
-Bytes oscString(const std::string& text) {
-    Bytes bytes = text + '\0';
-    while (bytes.size() % 4 != 0) bytes += '\0';
-    return bytes;
-}
-
-Bytes bigEndian(uint32_t value) {
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-Bytes bundle(const std::vector<Bytes>& elements) {
-    Bytes bytes = oscString("#bundle") + bigEndian(0) + bigEndian(1);
-    for (const Bytes& element : elements) bytes += bigEndian(static_cast<uint32_t>(element.size())) + element;
-    return bytes;
-}
+using namespace osc_test;
 
 // A bundle of a bundle of ... depth levels around element.
 Bytes nested(Bytes element, int depth) {
@@ -47,7 +31,7 @@ const Bytes kGoto = oscString("localhost") + oscString(",si") + oscString("Goto"
 // An address whose terminator is followed by non-zero padding: a plain scan for the
 // first zero and oscpack (which looks only at the last byte of each group of four)
 // disagree on where the type tags begin.
-const Bytes kPaddedAddress = Bytes("a\0bcxyz\0", 8);
+const Bytes kPaddedAddress = raw(std::string("a\0bcxyz\0", 8));
 
 std::vector<ofxOscMessage> decodeGuarded(const Bytes& datagram) {
     static GuardedBytes memory(4 * ofxOscReceiver::kDatagramBufferSize * 8);
@@ -68,19 +52,19 @@ TEST(DecoderBounds, DamagedDatagramsYieldNothingAndStayInsideTheirBytes) {
          bundle({kPaddedAddress + oscString(",bb") + bigEndian(0x7ffffff0u)})},
         {"blob with a negative size", oscString("x") + oscString(",b") + bigEndian(0xfffffff0u)},
         {"blob size beyond the message", oscString("x") + oscString(",bi") + bigEndian(64) + bigEndian(1)},
-        {"element size beyond the datagram", bundle({kGoto}).substr(0, 16) + bigEndian(400) + kGoto},
-        {"element size -4", bundle({kGoto}).substr(0, 16) + bigEndian(0xfffffffcu) + kGoto},
-        {"element size INT_MIN", bundle({kGoto}).substr(0, 16) + bigEndian(0x80000000u) + kGoto},
-        {"element size not a multiple of four", bundle({kGoto}).substr(0, 16) + bigEndian(27) + kGoto},
+        {"element size beyond the datagram", cut(bundle({kGoto}), 16) + bigEndian(400) + kGoto},
+        {"element size -4", cut(bundle({kGoto}), 16) + bigEndian(0xfffffffcu) + kGoto},
+        {"element size INT_MIN", cut(bundle({kGoto}), 16) + bigEndian(0x80000000u) + kGoto},
+        {"element size not a multiple of four", cut(bundle({kGoto}), 16) + bigEndian(27) + kGoto},
         {"address without terminator", Bytes(64, 'a')},
-        {"type tags without terminator", oscString("localhost") + ",sss"},
-        {"string argument without terminator", oscString("localhost") + oscString(",s") + "Star"},
+        {"type tags without terminator", oscString("localhost") + raw(",sss")},
+        {"string argument without terminator", oscString("localhost") + oscString(",s") + raw("Star")},
         {"more tags than arguments", oscString("localhost") + oscString(",sif") + oscString("Goto")},
-        {"int argument cut short", oscString("localhost") + oscString(",si") + oscString("Goto") + "\0\0"},
+        {"int argument cut short", oscString("localhost") + oscString(",si") + oscString("Goto") + Bytes(2, '\0')},
         {"type tags without comma", oscString("localhost") + oscString("si") + oscString("Goto") + bigEndian(5)},
-        {"bundle tag only", "#bundle"},
-        {"bundle cut inside its time tag", oscString("#bundle") + "\0\0\0"},
-        {"bundle whose element is a cut bundle", bundle({oscString("#bundle") + "\0\0\0\0"})},
+        {"bundle tag only", raw("#bundle")},
+        {"bundle cut inside its time tag", oscString("#bundle") + Bytes(3, '\0')},
+        {"bundle whose element is a cut bundle", bundle({oscString("#bundle") + Bytes(4, '\0')})},
         {"datagram of 4098 zero bytes", Bytes(ofxOscReceiver::kDatagramBufferSize, '\0')},
         {"datagram of 4098 0xff bytes", Bytes(ofxOscReceiver::kDatagramBufferSize, '\xff')},
     };
@@ -95,7 +79,7 @@ TEST(DecoderBounds, EveryCutOfACommandYieldsNothing) {
     ASSERT_EQ(decodeGuarded(command).size(), 1u);
     // 16 bytes are an empty bundle, which holds no message either.
     for (std::size_t length = 0; length < command.size(); ++length) {
-        EXPECT_TRUE(decodeGuarded(command.substr(0, length)).empty()) << "cut at " << length;
+        EXPECT_TRUE(decodeGuarded(cut(command, length)).empty()) << "cut at " << length;
     }
 }
 

@@ -33,29 +33,14 @@ def file_command(address, name="3dpoints.csv", rate=30.0):
     return harness.osc_bundle(harness.osc_message(address, "file", name, rate))
 
 
-def socket_queue(port):
-    """(bytes waiting, datagrams dropped) of the socket bound to 127.0.0.1:port, from
-    /proc/net/udp; None when no such socket exists."""
-    local = "0100007F:%04X" % port
-    with open("/proc/net/udp") as table:
-        next(table)
-        for line in table:
-            fields = line.split()
-            if fields[1] == local:
-                return int(fields[4].split(":")[1], 16), int(fields[-1])
-    return None
+# Where the kernel's table of this namespace's sockets is read: shared with the other tests.
+socket_queue = harness.socket_queue
 
 
 def wait_until_socket_drained(port, timeout=HANG_GUARD):
     """Waits until the program listening on port has taken every datagram waiting there
     (or no longer listens), so that the next ones do not overflow its receive buffer."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        queue = socket_queue(port)
-        if queue is None or queue[0] == 0:
-            return
-        time.sleep(0.001)
-    raise TimeoutError("port %d never drained" % port)
+    harness.wait_until_socket_drained(port, timeout)
 
 
 def udp_counter(name):
@@ -88,8 +73,8 @@ class Visualizer:
         self.replies = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.replies.bind(("", harness.REPLY_PORT))
         self.process = harness.Running([harness.program(program)], cwd=self.folder.name)
-        self.process.wait_for_output("listening for osc messages on port 12345")
-        harness.wait_for_port(harness.COMMAND_PORT)
+        self.process.wait_for_output(harness.LISTENING_LINE, timeout=HANG_GUARD)
+        harness.wait_for_port(harness.COMMAND_PORT, timeout=HANG_GUARD, process=self.process)
 
     @property
     def table_path(self):
@@ -105,7 +90,9 @@ class Visualizer:
     def replies_through(self, marker, timeout=HANG_GUARD):
         """Sends a file command whose address pattern is marker and returns every
         datagram caught up to and including its Done reply. Commands are handled in
-        arrival order, so the replies of all earlier commands come before it."""
+        arrival order, so the replies of all earlier commands come before it. It goes
+        out once the command socket has room: after a flood, the kernel would drop it."""
+        wait_until_socket_drained(harness.COMMAND_PORT, timeout)
         self.send(file_command(marker))
         caught = []
         deadline = time.monotonic() + timeout

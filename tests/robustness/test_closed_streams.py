@@ -14,17 +14,17 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import robust_support as support  # noqa: E402
 from robust_support import harness  # noqa: E402
+from geometry import CONTROLLER_WINDOW, PANEL_GREEN, VISUALIZER_WINDOW  # noqa: E402
 
-# Window positions on a screen without a window manager, and pixels that show each
-# program's window is drawn: the controller's green panel well away from its text; the
-# visualizer's waiting screen, a black bar at the top and white below it.
-CUEBOX_CORNER = (600 + 5, 50 + 235)
-PANEL_GREEN = (40, 100, 40)
-PATHORB_BAR = (400 + 600, 50 + 15)
-PATHORB_BELOW_BAR = (400 + 100, 50 + 300)
+# Pixels that show each program's window is drawn: the controller's green panel well
+# away from its text; the visualizer's waiting screen, a black bar at the top and white
+# below it.
+CUEBOX_CORNER = CONTROLLER_WINDOW.screen(5, 235)
+PATHORB_BAR = VISUALIZER_WINDOW.screen(600, 15)
+PATHORB_BELOW_BAR = VISUALIZER_WINDOW.screen(100, 300)
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
-PICTURE_TIMEOUT = 30.0
+PICTURE_TIMEOUT = 60.0
 
 CONFIRM_PROMPT = "press C to start communication.."
 INPUT_ENDED = "standard input ended before the start-up dialogue was complete; nothing was sent"
@@ -85,7 +85,8 @@ class ClosedStreams(unittest.TestCase):
         self.assertEqual(process.wait(timeout=support.HANG_GUARD), 1)
         self.assertEqual(read(paths[1]).splitlines().count(CONFIRM_PROMPT), 1, read(paths[1]))
         self.assertIn(INPUT_ENDED, read(paths[2]))
-        self.assertEqual(harness.receive_datagrams(self.commands, 0.2), [])
+        # It has ended: whatever it sent is already queued.
+        self.assertEqual(harness.pending_datagrams(self.commands), [])
 
     def test_controller_without_standard_output_or_error_still_works(self):
         self.catch_commands()
@@ -94,9 +95,11 @@ class ClosedStreams(unittest.TestCase):
             with self.subTest(closed=closed_fd):
                 process, _ = start("cuebox", closed_fd, b"c\n3dpoints.csv\nabc\n30\n")
                 self.stop_at_cleanup(process)
-                sent = harness.receive_datagrams(self.commands, support.POLL_INTERVAL * 10)
-                self.assertEqual(sent, [support.file_command("localhost")])
+                self.assertEqual(harness.next_datagram(self.commands, support.HANG_GUARD),
+                                 support.file_command("localhost"))
                 self.assertEqual(wait_for_pixels({CUEBOX_CORNER: PANEL_GREEN}), {CUEBOX_CORNER: PANEL_GREEN})
+                # The panel draws once the dialogue is over: the file command was its only one.
+                self.assertEqual(harness.pending_datagrams(self.commands), [])
                 self.assertIsNone(process.poll())
                 process.kill()
                 process.wait()
@@ -113,14 +116,15 @@ class ClosedStreams(unittest.TestCase):
             with self.subTest(closed=closed_fd):
                 process, _ = start("pathorb", closed_fd, cwd=folder.name)
                 self.stop_at_cleanup(process)
-                harness.wait_for_port(harness.COMMAND_PORT)
+                harness.wait_for_port(harness.COMMAND_PORT, timeout=support.HANG_GUARD, process=process)
                 # An fps command with an int32 rate makes two warning lines on standard
                 # error, and the file command is answered behind it.
                 harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "fps", 12)))
                 harness.send_datagram(support.file_command("localhost"))
-                self.assertEqual(harness.receive_datagrams(replies, support.POLL_INTERVAL * 10),
-                                 [support.done_reply("localhost")])
+                self.assertEqual(harness.next_datagram(replies, support.HANG_GUARD), support.done_reply("localhost"))
                 self.assertEqual(wait_for_pixels(waiting_screen), waiting_screen)
+                # Drawn frames come after the answer: had there been a second, it would be here.
+                self.assertEqual(harness.pending_datagrams(replies), [])
                 self.assertIsNone(process.poll())
                 process.kill()
                 process.wait()

@@ -25,8 +25,6 @@ SEED = int(os.environ.get("ROBUST_SEED", "20240517"))
 # Random inputs: half mixes of pieces, half noisy answers, then a quarter as many of
 # raw bytes.
 RANDOM_RUNS = 40
-# How long a datagram sent just before the controller ended may take to be caught.
-LATE_DATAGRAM_WAIT = 0.2
 
 CONFIRM_PROMPT = "press C to start communication.."
 RATE_PROMPT = "Enter the required fps for the animation.."
@@ -201,10 +199,11 @@ class ConsoleUnderHostileInput(unittest.TestCase):
         with controller:
             if expected is None:
                 status = controller.wait(timeout=support.HANG_GUARD)
-                sent = harness.receive_datagrams(self.commands, LATE_DATAGRAM_WAIT)
+                # It has ended: whatever it sent is queued already.
+                sent = harness.pending_datagrams(self.commands)
             else:
                 sent = self.first_command_of(controller)
-                controller.wait_for_output(PREPARING)
+                controller.wait_for_output(PREPARING, timeout=support.HANG_GUARD)
                 status = controller.process.poll()
             return status, controller.stdout().splitlines(), controller.stderr(), sent
 
@@ -215,7 +214,7 @@ class ConsoleUnderHostileInput(unittest.TestCase):
             received = harness.receive_datagrams(self.commands, support.POLL_INTERVAL)
             if received:
                 return received
-        return harness.receive_datagrams(self.commands, LATE_DATAGRAM_WAIT)
+        return harness.pending_datagrams(self.commands)
 
     def check_against_model(self, data):
         expected, confirm_prompts, rate_prompts = dialogue(data)
@@ -232,7 +231,8 @@ class ConsoleUnderHostileInput(unittest.TestCase):
         self.assertIsNone(status, "the controller ended after sending its file command: " + context)
         name, rate = expected
         self.assertEqual(sent[:1], [file_command(name, rate)], context)
-        self.assertEqual(sent[1:] + harness.receive_datagrams(self.commands, LATE_DATAGRAM_WAIT), [], context)
+        # run_dialogue has stopped the controller: whatever else it sent is queued already.
+        self.assertEqual(sent[1:] + harness.pending_datagrams(self.commands), [], context)
 
     def test_input_ending_at_every_prompt_ends_the_program_and_sends_nothing(self):
         for data in [b"", b"x y z", b"c", b"c\n", b"c\n3dpoints.csv", b"c\n3dpoints.csv\n", b"c\nname\nabc\n",

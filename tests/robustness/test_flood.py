@@ -52,7 +52,7 @@ class Flood(unittest.TestCase):
         socket_drops_before = support.socket_queue(harness.COMMAND_PORT)[1]
 
         started = time.monotonic()
-        sender = subprocess.run([harness.program("robust_udp_flood"), str(harness.COMMAND_PORT), str(FLOOD_COUNT)],
+        sender = subprocess.run([harness.program("udp_flood"), "send", str(harness.COMMAND_PORT), "mixed", str(FLOOD_COUNT)],
                                 capture_output=True, text=True, timeout=support.HANG_GUARD)
         sent_at = time.monotonic()
         self.assertEqual(sender.returncode, 0, sender.stdout + sender.stderr)

@@ -180,9 +180,9 @@ class ControllerUnderHostileDatagrams(unittest.TestCase):
         self.addCleanup(cuebox.process.stdin.close)
         cuebox.process.stdin.write(b"c\n3dpoints.csv\n30\n")
         cuebox.process.stdin.flush()
-        cuebox.wait_for_output("Sending Message and preparing for Animation..")
-        harness.wait_for_port(harness.REPLY_PORT)
-        file_sent = harness.receive_datagrams(commands, 5.0)
+        cuebox.wait_for_output("Sending Message and preparing for Animation..", timeout=support.HANG_GUARD)
+        harness.wait_for_port(harness.REPLY_PORT, timeout=support.HANG_GUARD, process=cuebox)
+        file_sent = [harness.next_datagram(commands, support.HANG_GUARD)] + harness.pending_datagrams(commands)
 
         # Damaged datagrams only: a legal one-argument message would ask for S here.
         rng = random.Random(SEED + 1)
@@ -196,12 +196,14 @@ class ControllerUnderHostileDatagrams(unittest.TestCase):
         cuebox.process.stdin.write(b"S\n")
         cuebox.process.stdin.flush()
         cuebox.wait_for_output("Sending Message and starting Animation..", timeout=support.HANG_GUARD)
-        start_sent = harness.receive_datagrams(commands, 5.0)
+        start_sent = [harness.next_datagram(commands, support.HANG_GUARD)] + harness.pending_datagrams(commands)
 
         self.assertTrue(cuebox.alive())
         self.assertEqual([harness.parse_single_message_bundle(d) for d in file_sent],
                          [("localhost", ["file", "3dpoints.csv", 30.0])])
         self.assertEqual([harness.parse_single_message_bundle(d) for d in start_sent], [("localhost", ["Start"])])
+        # Replies are handled in arrival order: no damaged one before the Done reply asked for S.
+        self.assertEqual(cuebox.stdout().count("Enter S to start animation.."), 1, cuebox.stdout())
 
 
 if __name__ == "__main__":

@@ -18,13 +18,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import robust_support as support  # noqa: E402
 from robust_support import harness  # noqa: E402
+from geometry import VISUALIZER_WINDOW  # noqa: E402
 
 BIG_FILE_MB = int(os.environ.get("PATHORB_BIG_POINT_FILE_MB", "16"))
 SEED = int(os.environ.get("ROBUST_SEED", "20240517"))
 
-# Where the visualizer puts its window on a screen without a window manager.
-WINDOW_X = 400
-WINDOW_Y = 50
 # Pixels of the window that only the scene's background covers, wherever the spheres
 # go: the top edge, and the far left at mid-height.
 BACKGROUND_PIXELS = [(500, 5), (100, 300)]
@@ -103,7 +101,7 @@ class HostilePointFiles(unittest.TestCase):
         deadline = time.monotonic() + PICTURE_TIMEOUT
         while True:
             shot = harness.Screenshot()
-            pixels = [shot.pixel(WINDOW_X + x, WINDOW_Y + y) for x, y in BACKGROUND_PIXELS]
+            pixels = [shot.pixel(*VISUALIZER_WINDOW.screen(x, y)) for x, y in BACKGROUND_PIXELS]
             if all(is_faint_grey(rgb) for rgb in pixels) or time.monotonic() > deadline:
                 return pixels
             if not visualizer.process.alive():

@@ -12,8 +12,7 @@ import subprocess
 import tempfile
 import time
 
-COMMAND_PORT = 12345
-REPLY_PORT = 12346
+from geometry import COMMAND_PORT, LISTENING_LINE, REPLY_PORT  # noqa: F401  (used by the tests through here)
 
 
 def program(name):
@@ -122,24 +121,92 @@ def receive_datagrams(sock, timeout):
             received.append(sock.recv(65536))
 
 
-def port_is_bound(port):
-    """Whether some socket is bound to UDP port on 127.0.0.1 or the wildcard address, as
-    the kernel lists them: looking must never take the port from the program that is
-    about to bind it."""
-    wanted = {"0100007F:%04X" % port, "00000000:%04X" % port}
+# Local addresses of a socket that takes datagrams sent to 127.0.0.1, as the kernel's
+# tables write them (the address's bytes in host order, in hex): 127.0.0.1 and 0.0.0.0,
+# and for a dual-stack socket :: and ::ffff:127.0.0.1.
+_LOOPBACK_ADDRESSES = {
+    "/proc/net/udp": ("0100007F", "00000000"),
+    "/proc/net/udp6": ("00000000000000000000000000000000", "0000000000000000FFFF00000100007F"),
+}
+
+
+def port_bound(port):
+    """Whether some socket of this network namespace is bound to UDP port on 127.0.0.1
+    (or on every address). Reads the kernel's tables, so it never takes the port itself:
+    a probe that bound the port would make the program it waits for fail to bind it."""
+    for path, addresses in _LOOPBACK_ADDRESSES.items():
+        try:
+            with open(path) as table:
+                next(table)
+                for line in table:
+                    address, hex_port = line.split()[1].split(":")
+                    if int(hex_port, 16) == port and address in addresses:
+                        return True
+        except FileNotFoundError:
+            # A kernel without IPv6 has no udp6 table.
+            continue
+    return False
+
+
+def next_datagram(sock, timeout=30.0):
+    """The next datagram to arrive on sock; fails after timeout seconds without one."""
+    ready, _, _ = select.select([sock], [], [], timeout)
+    if not ready:
+        raise AssertionError("no datagram arrived within %.0f s" % timeout)
+    return sock.recv(65536)
+
+
+def next_message(sock, timeout=30.0):
+    """(address, [args]) of the next datagram on sock, which must be a one-message bundle
+    as the programs send."""
+    return parse_single_message_bundle(next_datagram(sock, timeout))
+
+
+def pending_datagrams(sock):
+    """What has arrived on sock and not been read yet, without waiting. A datagram sent
+    over loopback is queued at its socket before the sender's sendto returns."""
+    received = []
+    while select.select([sock], [], [], 0)[0]:
+        received.append(sock.recv(65536))
+    return received
+
+
+def socket_queue(port):
+    """(bytes waiting, datagrams dropped) of the socket bound to 127.0.0.1:port, from
+    /proc/net/udp; None when no such socket exists."""
+    local = "0100007F:%04X" % port
     with open("/proc/net/udp") as table:
         next(table)
-        return any(line.split()[1] in wanted for line in table)
+        for line in table:
+            fields = line.split()
+            if fields[1] == local:
+                return int(fields[4].split(":")[1], 16), int(fields[-1])
+    return None
 
 
-def wait_for_port(port, timeout=10.0):
-    """Waits until some program has bound UDP port on 127.0.0.1."""
+def wait_until_socket_drained(port, timeout=60.0):
+    """Waits until the program listening on port has taken every datagram waiting there
+    (or no longer listens)."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if port_is_bound(port):
+        queue = socket_queue(port)
+        if queue is None or queue[0] == 0:
             return
+        time.sleep(0.001)
+    raise TimeoutError("port %d never drained" % port)
+
+
+def wait_for_port(port, timeout=30.0, process=None):
+    """Waits until some program has bound UDP port on 127.0.0.1. With process (a Running
+    or a Popen), gives up at once when that process has ended."""
+    deadline = time.monotonic() + timeout
+    while not port_bound(port):
+        popen = getattr(process, "process", process)
+        if popen is not None and popen.poll() is not None:
+            raise RuntimeError("the process ended (exit %s) before port %d was bound" % (popen.returncode, port))
+        if time.monotonic() > deadline:
+            raise TimeoutError("nothing listens on port %d" % port)
         time.sleep(0.02)
-    raise TimeoutError("nothing listens on port %d" % port)
 
 
 # ---- processes ----
@@ -169,7 +236,7 @@ class Running:
         with open(self.err_path, "rb") as f:
             return f.read().decode(errors="replace")
 
-    def wait_for_output(self, text, timeout=10.0, stream="stdout"):
+    def wait_for_output(self, text, timeout=30.0, stream="stdout"):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if text in (self.stdout() if stream == "stdout" else self.stderr()):
@@ -182,7 +249,7 @@ class Running:
     def alive(self):
         return self.process.poll() is None
 
-    def wait(self, timeout=10.0):
+    def wait(self, timeout=30.0):
         return self.process.wait(timeout=timeout)
 
     def stop(self):
@@ -265,9 +332,40 @@ class WindowPicture:
         return {(x, y) for y in range(self.height) for x in range(self.width) if self.pixel(x, y) != colour}
 
 
-def press_keys(x, y, *keys):
-    """Moves the pointer to screen (x, y), which gives that window the keyboard focus on
-    a screen without a window manager, and types keys (xdotool key names)."""
+def _root_window():
+    info = subprocess.run(["xwininfo", "-root"], check=True, capture_output=True, text=True).stdout
+    return int(info.split("Window id:")[1].split()[0], 16)
+
+
+def window_under_pointer():
+    """The id of the top-level window under the pointer, or None over the bare screen."""
+    shell = subprocess.run(["xdotool", "getmouselocation", "--shell"], check=True, capture_output=True,
+                           text=True).stdout
+    window = int(dict(line.split("=", 1) for line in shell.split())["WINDOW"])
+    return None if window == _root_window() else window
+
+
+def press_keys(x, y, *keys, timeout=30.0):
+    """Moves the pointer to screen (x, y), which gives the window there the keyboard focus
+    on a screen without a window manager, waits until a window is mapped there (a key
+    typed over the bare screen is lost), and types keys (xdotool key names)."""
     subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+    deadline = time.monotonic() + timeout
+    while window_under_pointer() is None:
+        if time.monotonic() > deadline:
+            raise TimeoutError("no window at (%d, %d) to type %s into" % (x, y, " ".join(keys)))
+        time.sleep(0.05)
     for key in keys:
         subprocess.run(["xdotool", "key", key], check=True)
+
+
+def wait_for_screen(condition, what, timeout=30.0, interval=0.1):
+    """The first screenshot for which condition(shot) holds; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = Screenshot()
+        if condition(shot):
+            return shot
+        if time.monotonic() > deadline:
+            raise AssertionError("the screen never showed " + what)
+        time.sleep(interval)

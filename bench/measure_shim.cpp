@@ -1,5 +1,6 @@
-// Preloaded into a GL program (LD_PRELOAD) to measure it from outside: every call of
-// glXSwapBuffers is one presented frame. The program itself is not changed.
+// Preloaded into a GL program (LD_PRELOAD) to measure it from outside; the program itself
+// is not changed. Every call of glXSwapBuffers is one presented frame. Each measurement
+// is taken only when its variable is set:
 //
 //   BENCH_FPS_FILE      where to append one line "frames seconds cpu_seconds" per
 //                       measuring window; cpu_seconds is the CPU time of the whole
@@ -11,8 +12,16 @@
 //   BENCH_DUMP_FILE     where that picture goes: a PAM image (RGB_ALPHA, rows top-down),
 //                       which ImageMagick reads; it appears under that name complete
 //   BENCH_RENDERER_FILE where the GL renderer's name goes, at the first frame
-//   BENCH_FRAME_TIMES_FILE  where to append the monotonic time (seconds) of every frame,
-//                       one a line, written out at once (the program may be stopped any time)
+//   BENCH_TRACE_FILE    where to append one line "SECONDS EVENT" (CLOCK_MONOTONIC, the
+//                       clock the latency client stamps its sends with) for each step of
+//                       a command's round trip through the visualizer:
+//                         recv  the listener thread took a datagram off the command socket
+//                         load  the point file is opened: the file command's handling began
+//                         send  a datagram goes out: the Done reply
+//                         swap  a frame is presented; the next update hook follows at once
+//                       Each line is one write(2) to a descriptor opened for appending, so
+//                       that the lines of the two threads never mix and nothing is lost
+//                       when the program is stopped by a signal.
 //
 // The frame number counted here is the number of swaps before the current one, which is
 // what the visualizer's framework calls the frame number while that frame is drawn.
@@ -20,9 +29,13 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -32,6 +45,7 @@ namespace {
 constexpr double kDefaultWarmupSeconds = 2.0;
 constexpr double kDefaultWindowSeconds = 5.0;
 constexpr double kNanosPerSecond = 1e9;
+constexpr const char* kPointFileName = "3dpoints.csv";
 
 using SwapBuffers = void (*)(Display*, GLXDrawable);
 
@@ -151,14 +165,6 @@ void dumpBackBuffer(Display* display, GLXDrawable drawable, const std::string& p
     std::rename(partPath.c_str(), path.c_str());
 }
 
-// One line per presented frame, flushed at once, for gaps between frames.
-void appendFrameTime(const char* path) {
-    static std::FILE* out = std::fopen(path, "a");
-    if (!out) return;
-    std::fprintf(out, "%.6f\n", monotonicSeconds());
-    std::fflush(out);
-}
-
 void writeRendererName(const std::string& path) {
     if (std::FILE* out = std::fopen(path.c_str(), "w")) {
         const GLubyte* name = glGetString(GL_RENDERER);
@@ -167,20 +173,79 @@ void writeRendererName(const std::string& path) {
     }
 }
 
+int traceDescriptor() {
+    static const int descriptor = [] {
+        const char* path = std::getenv("BENCH_TRACE_FILE");
+        return path ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    }();
+    return descriptor;
+}
+
+bool tracing() { return traceDescriptor() >= 0; }
+
+void trace(const char* event) {
+    const int descriptor = traceDescriptor();
+    if (descriptor < 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "%ld.%09ld %s\n", static_cast<long>(now.tv_sec),
+                                     static_cast<long>(now.tv_nsec), event);
+    [[maybe_unused]] const ssize_t written = ::write(descriptor, line, static_cast<std::size_t>(length));
+}
+
+bool endsWith(const char* text, const char* suffix) {
+    const std::size_t textLength = std::strlen(text);
+    const std::size_t suffixLength = std::strlen(suffix);
+    return textLength >= suffixLength && std::strcmp(text + textLength - suffixLength, suffix) == 0;
+}
+
+// The Done reply goes out on a UDP socket; the X connection's traffic does not count.
+bool isDatagramSocket(int socket) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    return ::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_DGRAM;
+}
+
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
 
+extern "C" ssize_t recvfrom(int socket, void* buffer, size_t length, int flags, sockaddr* from, socklen_t* fromLength) {
+    using RecvFrom = ssize_t (*)(int, void*, size_t, int, sockaddr*, socklen_t*);
+    static const auto real = next<RecvFrom>("recvfrom");
+    const ssize_t received = real(socket, buffer, length, flags, from, fromLength);
+    if (received >= 0) trace("recv");
+    return received;
+}
+
+extern "C" std::FILE* fopen(const char* path, const char* mode) {
+    using Open = std::FILE* (*)(const char*, const char*);
+    static const auto real = next<Open>("fopen");
+    if (tracing() && path && endsWith(path, kPointFileName)) trace("load");
+    return real(path, mode);
+}
+
+extern "C" ssize_t send(int socket, const void* buffer, size_t length, int flags) {
+    using Send = ssize_t (*)(int, const void*, size_t, int);
+    static const auto real = next<Send>("send");
+    if (tracing() && isDatagramSocket(socket)) trace("send");
+    return real(socket, buffer, length, flags);
+}
+
 extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
-    static const auto realSwap = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    static const auto realSwap = next<SwapBuffers>("glXSwapBuffers");
     static const Settings settings = readSettings();
     static FrameCounter counter(settings);
     static long frame = 0;
 
-    static const char* const frameTimesFile = std::getenv("BENCH_FRAME_TIMES_FILE");
-
     if (frame == 0 && !settings.rendererFile.empty()) writeRendererName(settings.rendererFile);
     counter.onFrame(frame);
-    if (frameTimesFile) appendFrameTime(frameTimesFile);
     if (frame == settings.dumpFrame && !settings.dumpFile.empty()) dumpBackBuffer(display, drawable, settings.dumpFile);
     ++frame;
     realSwap(display, drawable);
+    trace("swap");
 }
