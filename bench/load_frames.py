@@ -1,5 +1,6 @@
-"""Frames during a load: the visualizer animating (Start sent, nothing loaded) while the
-file command loads a large point file off the frame loop. Every frame's time is taken by
+"""Frames during a load: the visualizer animating a one-row table (so that the sphere's
+drawing is warm: the renderer's first draw of it costs time of its own) while the file
+command loads a large point file off the frame loop. Every frame's time is taken by
 the measuring shim (its "swap" trace events); the longest gap between two frames while
 the load runs (from the file command to its Done reply) is set against the median frame
 period before it.
@@ -14,6 +15,7 @@ LOAD_FRAME_GAP_TARGET = 3.0  # median frame periods
 
 ROWS = 10_000_000
 QUICK_ROWS = 300_000
+ONE_ROW_TABLE = "5,5,5"
 # Frames drawn before the load, for the median period.
 WARMUP_SECONDS = 2.0
 QUICK_WARMUP_SECONDS = 1.0
@@ -54,14 +56,16 @@ def measure(settings, rows):
     link = os.path.join(cwd, "3dpoints.csv")
     if os.path.lexists(link):
         os.remove(link)
-    os.symlink(source, link)
+    programs.write_text(link, ONE_ROW_TABLE)
     times_file = os.path.join(cwd, "frames.trace")
     if os.path.exists(times_file):
         os.remove(times_file)
 
     program = programs.start_visualizer(settings, cwd, "load-frames", {"BENCH_TRACE_FILE": times_file})
     try:
-        programs.harness.send_datagram(programs.harness.osc_bundle(programs.harness.osc_message("localhost", "Start")))
+        programs.load_and_start(30.0)
+        os.remove(link)
+        os.symlink(source, link)
         wait_for_frames(times_file, QUICK_WARMUP_SECONDS if settings.quick else WARMUP_SECONDS, program)
         with programs.harness.udp_listener(programs.harness.REPLY_PORT) as replies:
             sent = time.monotonic()
@@ -90,7 +94,7 @@ def measure(settings, rows):
         "frames_during_load": len(load_frames) - 1,
         "median_period": median_period,
         "longest_gap": longest,
-        "command": "%s (BENCH_TRACE_FILE; cwd: a %d-row 3dpoints.csv; Start, then file command)" % (
+        "command": "%s (BENCH_TRACE_FILE; cwd: a one-row 3dpoints.csv, file command, Start; then a %d-row one, file command)" % (
             settings.program("pathorb"), rows),
     }
 
