@@ -14,6 +14,7 @@ import traceback
 
 import command_latency
 import frame_rate
+import load_frames
 import loading
 import osc_layer
 import player
@@ -25,6 +26,7 @@ import view_trail
 SECTIONS = {
     "frame_rate": frame_rate,
     "loading": loading,
+    "load_frames": load_frames,
     "latency": command_latency,
     "osc": osc_layer,
     "player": player,

@@ -14,10 +14,15 @@ import report
 # Targets of the issue loading serves.
 LOAD_SPEED_RATIO_TARGET = 1.0
 LOAD_SPEED_RATIO_STRETCH = 2.0
+# The largest file, split across the machine's cores, against numpy.loadtxt.
+LARGE_LOAD_ROWS = 10_000_000
+LARGE_LOAD_SPEED_RATIO_TARGET = 3.0
 TABLE_BYTES_TARGET = 40
 PEAK_GROWTH_BYTES_TARGET = 64
 
-SIZES = (100_000, 1_000_000)
+SIZES = (100_000, 1_000_000, 10_000_000)
+# Rounds of the largest size at most: each takes tens of seconds.
+LARGEST_SIZE_ROUNDS = 3
 # Fixed, so that every run reads the same files.
 SEED = 20261215
 COORDINATE_RANGE = 1000.0
@@ -78,7 +83,8 @@ def run(settings):
         path = os.path.join(cwd, "points-%d.csv" % rows)
         write_points(path, rows)
         samples = {loader: [] for loader in loaders}
-        for repetition in range(settings.rounds):
+        rounds = min(settings.rounds, LARGEST_SIZE_ROUNDS) if rows == SIZES[-1] else settings.rounds
+        for repetition in range(rounds):
             # Rotating order, so that no loader always runs first or last.
             shift = repetition % len(loaders)
             for loader in loaders[shift:] + loaders[:shift]:
@@ -114,10 +120,13 @@ def rows(table, result, settings):
         if "numpy" in figures:
             ratio = ours["rows_per_second"] / figures["numpy"]["rows_per_second"]
             cpu_ratio = ours["rows_per_cpu_second"] / figures["numpy"]["rows_per_cpu_second"]
+            if rows >= LARGE_LOAD_ROWS:
+                target, met = ">= %.1f" % LARGE_LOAD_SPEED_RATIO_TARGET, ratio >= LARGE_LOAD_SPEED_RATIO_TARGET
+            else:
+                target = ">= %.1f (reach for %.1f)" % (LOAD_SPEED_RATIO_TARGET, LOAD_SPEED_RATIO_STRETCH)
+                met = ratio >= LOAD_SPEED_RATIO_TARGET
             table.add("Load %s rows: pathorb / numpy.loadtxt speed (wall time; CPU time)" % format(rows, ","),
-                      "%.2f; %.2f" % (ratio, cpu_ratio),
-                      ">= %.1f (reach for %.1f)" % (LOAD_SPEED_RATIO_TARGET, LOAD_SPEED_RATIO_STRETCH),
-                      ratio >= LOAD_SPEED_RATIO_TARGET)
+                      "%.2f; %.2f" % (ratio, cpu_ratio), target, met)
         table.add("Load %s rows: pathorb table bytes a row (capacity x sizeof(row))" % format(rows, ","),
                   "%.1f" % ours["table_bytes_per_row"], "<= %d" % TABLE_BYTES_TARGET,
                   ours["table_bytes_per_row"] <= TABLE_BYTES_TARGET)

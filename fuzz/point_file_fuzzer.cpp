@@ -2,7 +2,9 @@
 // against the loading rules worked through plainly (lines at line feeds, fields at
 // commas, each through atof, short lines keeping the previous coordinates); and then
 // the frames that follow: the playback step and the sphere placement over the loaded
-// table, with the row, the rate and the clock readings taken from the input too.
+// table, with the row, the rate and the clock readings taken from the input too. The
+// file is also read split into small chunks on several threads, with a time column,
+// which must give the sequential reader's result bit for bit.
 //
 // The input's last 117 bytes are the numbers (FuzzedDataProvider takes numbers from the
 // end: 4 + 8 + 1 for the run, 13 for each of 2 x 4 frames); what comes before is the file.
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "playback.h"
+#include "pointFileParse.h"
 #include "pointTable.h"
 #include "spherePlacement.h"
 #include "state.h"
@@ -165,6 +168,41 @@ void checkFrame(const VisualizerState& state, int frame) {
     }
 }
 
+// Chunk sizes of the split read, picked by the file's size: from boundaries after nearly
+// every line to a few in a file of a few hundred lines.
+constexpr std::size_t kChunkSizes = 97;
+// Time columns tried, from none up to a column beyond most lines.
+constexpr std::size_t kTimeColumns = 6;
+
+ParsedPointFile parseWith(unsigned threads, std::size_t chunkBytes, int timeColumn) {
+    ParsedPointFile parsed;
+    ParseSettings settings;
+    settings.threads = threads;
+    settings.chunkBytes = chunkBytes;
+    settings.timeColumn = timeColumn;
+    if (parsePointFile(pointFilePath.c_str(), settings, parsed) != ParseOutcome::parsed) fail("a parse failed");
+    return parsed;
+}
+
+// Empty vectors may hold no storage at all: memcmp must not see their null pointers.
+bool sameBytes(const void* a, const void* b, std::size_t bytes) { return bytes == 0 || std::memcmp(a, b, bytes) == 0; }
+
+bool sameParse(const ParsedPointFile& a, const ParsedPointFile& b) {
+    const double aMaxima[] = {a.maxX, a.maxY, a.maxZ};
+    const double bMaxima[] = {b.maxX, b.maxY, b.maxZ};
+    return a.rows.size() == b.rows.size() && a.times.size() == b.times.size() &&
+           sameBytes(a.rows.data(), b.rows.data(), a.rows.size() * sizeof(PointRow)) &&
+           sameBytes(a.times.data(), b.times.data(), a.times.size() * sizeof(double)) &&
+           sameBytes(aMaxima, bMaxima, sizeof aMaxima);
+}
+
+// The split read against the sequential reference, with a time column picked from the file.
+void checkSplitRead(std::size_t fileSize) {
+    const int timeColumn = static_cast<int>(fileSize % kTimeColumns);
+    const ParsedPointFile sequential = parseWith(1, kDefaultParseChunkBytes, timeColumn);
+    if (!sameParse(parseWith(2, 1 + fileSize % kChunkSizes, timeColumn), sequential)) fail("the split read differs");
+}
+
 RunInput readNumbers(FuzzedDataProvider& input) {
     RunInput run{};
     run.startRow = input.ConsumeIntegral<int32_t>();
@@ -204,6 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<uint8_t> content = input.ConsumeRemainingBytes<uint8_t>();
     replacePointFile(content);
     const std::vector<PointRow> expected = expectedRows(content);
+    checkSplitRead(content.size());
 
     VisualizerState state;
     state.currentRow = run.startRow;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ports.h"
 
@@ -60,7 +61,7 @@ void sendDoneReply(const std::string& host, ReplySender& replies) {
 }
 
 bool handleFileCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
-                       const char* pointFilePath) {
+                       const char* pointFilePath, FileCommandLoads* loads) {
     if (!firstArgumentIsOneOf(message, kFileWords)) return false;
     // The name only has to be there: the table always comes from the point file.
     if (message.getArgAsString(1).empty()) return false;
@@ -68,8 +69,15 @@ bool handleFileCommand(const ofxOscMessage& message, VisualizerState& state, Rep
     if (checkedRate == 0) return false;
     // Without a float-typed argument (an int32 rate) the rate is the value just checked.
     state.playbackFps = static_cast<double>(lastFloatArgument(message).value_or(checkedRate));
+    std::function<void(ReplySender&)> reply = [host = message.getAddress()](ReplySender& sender) {
+        sendDoneReply(host, sender);
+    };
+    if (loads) {
+        loads->load(state, pointFilePath, std::move(reply));
+        return true;
+    }
     loadPointTable(state, pointFilePath);
-    sendDoneReply(message.getAddress(), replies);
+    reply(replies);
     return true;
 }
 
@@ -96,10 +104,11 @@ bool handleFpsCommand(const ofxOscMessage& message, VisualizerState& state) {
 }  // namespace
 
 CoreCommand handleCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
-                          const char* pointFilePath) {
+                          const char* pointFilePath, FileCommandLoads* loads) {
     switch (message.getNumArgs()) {
         case kFileArgumentCount:
-            return handleFileCommand(message, state, replies, pointFilePath) ? CoreCommand::file : CoreCommand::none;
+            return handleFileCommand(message, state, replies, pointFilePath, loads) ? CoreCommand::file
+                                                                                    : CoreCommand::none;
         case kStartArgumentCount:
             return handleStartCommand(message, state) ? CoreCommand::start : CoreCommand::none;
         case kRowOrRateArgumentCount:

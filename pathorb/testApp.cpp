@@ -8,6 +8,9 @@
 #include <cstdlib>
 
 #include "commandHandling.h"
+#include "loading/heldCommands.h"
+#include "loading/loadingFrame.h"
+#include "loading/loadingState.h"
 #include "ofAppRunner.h"
 #include "ofClock.h"
 #include "ofConstants.h"
@@ -46,20 +49,20 @@ void testApp::setup() {
     std::fflush(stdout);
 }
 
-// Empties the receiver's queue every frame, before the frame is drawn: the player's
-// namespace to the player, everything else to the controller's command handler.
+// Empties the receiver's queue every frame, before the frame is drawn: a finished load is
+// put in place first; then the player's namespace goes to the player, everything else to
+// the controller's command handler, and while a load runs the messages wait for it.
 void testApp::update() {
     OscReplySender replies(sender);
     PlayerContext context = playerContext();
-    while (receiver.hasWaitingMessages()) {
-        ofxOscMessage message;
-        if (!receiver.getNextMessage(&message)) continue;
+    finishLoads(context, replies);
+    handleCommandsAroundLoads(receiver, loading.held, loading.loads, [&](const ofxOscMessage& message) {
         if (isPlayerAddress(message.getAddress())) {
             dispatchPlayerMessage(message, context);
         } else {
-            followCoreCommand(handleCommand(message, visualizer, replies), context);
+            followCoreCommand(handleCommand(message, visualizer, replies, kPointFileName, &loading.loads), context);
         }
-    }
+    });
     publishPlayerChanges(context);
 }
 

@@ -1,7 +1,9 @@
 #include "player/namedPointFile.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +122,8 @@ void dropCarriageReturn(std::string& line) {
 
 class NamedTableBuilder {
 public:
-    explicit NamedTableBuilder(const std::string& path) : path(path) {}
+    NamedTableBuilder(const std::string& path, int timeColumn)
+        : path(path), timeColumn(static_cast<std::size_t>(std::max(timeColumn, 0))) {}
 
     // False, with failure set, at a bad line.
     bool addLine(int lineNumber, std::string line) {
@@ -145,6 +148,8 @@ public:
 
     NamedLoadResult finish() {
         if (result.failure.empty() && result.table.rows.empty()) result.failure = path + ": holds no row";
+        if (!timesReached) std::vector<double>().swap(result.table.times);
+        result.table.timeFault = timeOrder.fault();
         result.loaded = result.failure.empty();
         if (!result.loaded) result.table = {};
         return std::move(result);
@@ -155,19 +160,29 @@ public:
 private:
     bool addDataLine(int lineNumber, const std::string& line) {
         std::size_t position = 1;
+        const std::size_t lastField = std::max(kCoordinatesPerRow, timeColumn);
         for (const Field& field : splitFields(line, separator)) {
             if (!startsNumber(field)) {
                 fail("line " + std::to_string(lineNumber) + ": " + quoted(line) +
                      " holds a field that is not a number");
                 return false;
             }
-            scratch[position] = toDouble(field.begin, field.end);
-            if (position++ == kCoordinatesPerRow) break;
+            const double value = toDouble(field.begin, field.end);
+            if (position <= kCoordinatesPerRow) scratch[position] = value;
+            if (position == timeColumn) {
+                time = value;
+                timesReached = true;
+            }
+            if (position++ == lastField) break;
         }
         std::vector<PointRow>& rows = result.table.rows;
         scratch[0] = static_cast<double>(rows.size() + 1);
         rows.push_back(scratch);
         noteMaxima(rows.back());
+        if (timeColumn != 0) {
+            result.table.times.push_back(time);
+            timeOrder.note(time, static_cast<std::size_t>(lineNumber));
+        }
         return true;
     }
 
@@ -180,7 +195,11 @@ private:
     }
 
     const std::string& path;
+    const std::size_t timeColumn;
     const AtofFieldConverter toDouble;
+    double time = 0.0;  // carried like the coordinates
+    bool timesReached = false;
+    TimeOrderCheck timeOrder;
     NamedLoadResult result;
     PointRow scratch{};
     Separator separator = Separator::comma;
@@ -190,17 +209,29 @@ private:
 
 }  // namespace
 
-NamedLoadResult readNamedPointFile(const std::string& path) {
-    NamedTableBuilder builder(path);
+NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptions& options) {
+    NamedTableBuilder builder(path, options.timeColumn);
     const File file(std::fopen(path.c_str(), "r"));
     if (!file) {
         builder.fail(std::string("cannot be opened: ") + std::strerror(errno));
         return builder.finish();
     }
+    struct stat status {};
+    if (options.progress && ::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+        options.progress->bytesTotal = static_cast<std::uint64_t>(status.st_size);
+    }
     LineReader lines(file.get());
     std::string line;
     int lineNumber = 0;
     while (lines.next(line)) {
+        if (options.progress) {
+            if (options.progress->cancel) {
+                builder.fail("load cancelled");
+                return builder.finish();
+            }
+            // The line feed was read too.
+            options.progress->bytesDone.fetch_add(line.size() + 1, std::memory_order_relaxed);
+        }
         if (!builder.addLine(++lineNumber, line)) return builder.finish();
     }
     if (std::ferror(file.get())) builder.fail(std::string("cannot be read: ") + std::strerror(errno));
@@ -213,4 +244,5 @@ void installPointTable(VisualizerState& state, NamedPointTable&& table) {
     state.maxX = table.maxX;
     state.maxY = table.maxY;
     state.maxZ = table.maxZ;
+    ++state.tableLoads;
 }

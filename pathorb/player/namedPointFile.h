@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "loading/timeColumn.h"
+#include "pointFileParse.h"
 #include "state.h"
 
 // The named load: reads a point file a user names (/pathorb/load, the command line) into
@@ -20,6 +23,12 @@
 //
 // The caller installs the table only when the read succeeded, so a failed load leaves
 // the table it had.
+//
+// With a time column (counted from 1 among a line's fields) its field is also read as
+// seconds into `times`, one a row, by the same carrying rule; a line that does not reach
+// it keeps the time of the line before. `times` stays empty when no line reaches it, and
+// timeFault names the first line whose time is not finite or goes back (a table may be
+// loaded so, but not played at its times).
 
 struct NamedPointTable {
     std::vector<PointRow> rows;
@@ -27,6 +36,13 @@ struct NamedPointTable {
     double maxY = 0.0;
     double maxZ = 0.0;
     int linesSkipped = 0;  // header and blank lines
+    std::vector<double> times;
+    std::optional<TimeFault> timeFault;
+};
+
+struct NamedReadOptions {
+    int timeColumn = 0;                  // 0: none
+    ParseProgress* progress = nullptr;  // bytes read, for a load on another thread
 };
 
 struct NamedLoadResult {
@@ -35,7 +51,7 @@ struct NamedLoadResult {
     NamedPointTable table;
 };
 
-NamedLoadResult readNamedPointFile(const std::string& path);
+NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptions& options = {});
 
 // Replaces state's table, row count and maxima with table's.
 void installPointTable(VisualizerState& state, NamedPointTable&& table);

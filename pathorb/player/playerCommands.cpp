@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "loading/loadingCommands.h"
+#include "loading/loadingFrame.h"
 #include "player/launchSettings.h"
 #include "player/namedPointFile.h"
 #include "player/namespaceWords.h"
@@ -64,15 +66,8 @@ CommandOutcome load(PlayerCall& call) {
         rate = numberArgument(call.message, 1);
         if (!(rate > 0)) return CommandOutcome::fail("the rate must be greater than 0");
     }
-    NamedLoadResult result = readNamedPointFile(path);
-    if (!result.loaded) return CommandOutcome::fail(result.failure);
-    const auto rowsRead = static_cast<int32_t>(result.table.rows.size());
-    const int32_t linesSkipped = result.table.linesSkipped;
-    installPointTable(context.visualizer, std::move(result.table));
-    if (hasArgument(call, 1)) context.visualizer.playbackFps = rate;
-    context.player.file = path;
-    context.player.ended = false;
-    return CommandOutcome::done({rowsRead, linesSkipped});
+    // Read off the frame loop; done or fail follows the load.
+    return startNamedLoad(call, path, hasArgument(call, 1) ? std::optional<double>(rate) : std::nullopt);
 }
 
 template <void (*Transport)(VisualizerState&, PlayerState&)>
@@ -136,7 +131,11 @@ CommandOutcome loopCommand(PlayerCall& call) {
 CommandOutcome clockCommand(PlayerCall& call) {
     ClockMode mode = ClockMode::frames;
     if (!parseClockMode(stringArgument(call.message, 0), mode)) {
-        return CommandOutcome::fail("expects \"frames\" or \"exact\"");
+        return CommandOutcome::fail("expects \"frames\", \"exact\" or \"time\"");
+    }
+    if (mode == ClockMode::time) {
+        if (const std::optional<std::string> refusal = timeClockRefusal()) return CommandOutcome::fail(*refusal);
+        holdTimeClock();
     }
     call.context.player.clock = mode;
     return CommandOutcome::done({std::string(clockModeName(mode))});
@@ -225,7 +224,8 @@ void addPlayerCommands(CommandTable& table) {
     table.add({"/pathorb/loop", "s", "at the end: \"loop\" wraps, \"once\" holds and ends, \"pingpong\" turns round",
                loopCommand});
     table.add({"/pathorb/clock", "s",
-               "\"frames\": at most a row a frame; \"exact\": rows by elapsed time x rate, without drift",
+               "\"frames\": at most a row a frame; \"exact\": rows by elapsed time x rate, without drift; "
+               "\"time\": rows at their times (time column) x speed",
                clockCommand});
     table.add({"/pathorb/status", "", "reply /pathorb/status with key-value pairs", statusCommand});
     table.add({"/pathorb/subscribe", "[n]",

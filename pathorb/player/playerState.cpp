@@ -27,8 +27,8 @@ const char* nameOf(Mode mode, const std::array<std::pair<const char*, Mode>, Cou
 
 constexpr std::array<std::pair<const char*, LoopMode>, 3> kLoopWords = {
     {{"loop", LoopMode::loop}, {"once", LoopMode::once}, {"pingpong", LoopMode::pingpong}}};
-constexpr std::array<std::pair<const char*, ClockMode>, 2> kClockWords = {
-    {{"frames", ClockMode::frames}, {"exact", ClockMode::exact}}};
+constexpr std::array<std::pair<const char*, ClockMode>, 3> kClockWords = {
+    {{"frames", ClockMode::frames}, {"exact", ClockMode::exact}, {"time", ClockMode::time}}};
 constexpr std::array<std::pair<const char*, Direction>, 2> kDirectionWords = {
     {{"forward", Direction::forward}, {"backward", Direction::backward}}};
 

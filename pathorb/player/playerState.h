@@ -12,7 +12,7 @@
 // with it the playback step is the core's step through the same code. Main thread only.
 
 enum class LoopMode { loop, once, pingpong };
-enum class ClockMode { frames, exact };
+enum class ClockMode { frames, exact, time };
 enum class Direction { forward, backward };
 
 // Rows the playback step moved over the last second, for the "achieved" rate.

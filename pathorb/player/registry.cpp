@@ -1,5 +1,6 @@
 #include "player/registry.h"
 
+#include "loading/loadingCommands.h"
 #include "player/launchSettings.h"
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"
@@ -16,6 +17,9 @@ void registerExtensions(PlayerRegistry& registry) {
     addViewCommands(registry.commands);
     addViewStatus(registry.status);
     addViewKeys(registry.keys);
+    addLoadingCommands(registry.commands);
+    addLoadingStatus(registry.status);
+    addLoadingOptions(registry.options);
 }
 
 const PlayerRegistry& playerRegistry() {

@@ -4,17 +4,13 @@
 
 #include <cstdio>
 
-#include "player/namedPointFile.h"
+#include "loading/loadingCommands.h"
 #include "player/transport.h"
 
 bool applyLaunchSettings(const LaunchSettings& settings, VisualizerState& visualizer, PlayerState& player) {
     if (!settings.file.empty()) {
-        NamedLoadResult result = readNamedPointFile(settings.file);
-        if (!result.loaded) {
-            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, result.failure.c_str());
-            return false;
-        }
-        installPointTable(visualizer, std::move(result.table));
+        // With its times, so that the time clock can play it.
+        if (!loadLaunchFile(settings.file, visualizer, player)) return false;
         player.file = settings.file;
     }
     if (settings.play) play(visualizer, player);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "loading/loadingFrame.h"
 #include "playback.h"
 
 namespace {
@@ -142,8 +143,14 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
     if (player.paused || player.ended) {
         // Held: a resume counts a fresh interval from the frame it comes in.
         player.exactAnchor.set = false;
+        holdTimeClock();
         player.achieved.note(nowMicros, 0);
         return true;
+    }
+    if (player.clock == ClockMode::time) {
+        player.exactAnchor.set = false;
+        timePlaybackStep(visualizer, player, nowMicros);
+        return false;
     }
     const bool framesClock = player.clock == ClockMode::frames;
     if (framesClock) player.exactAnchor.set = false;

@@ -4,15 +4,18 @@
 // effect on the player.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "../pathorb_logic/temp_dir.h"
 #include "commandHandling.h"
+#include "loading/loadingState.h"
 #include "player/dispatch.h"
 #include "player/launchSettings.h"
 #include "player/playerState.h"
@@ -70,6 +73,13 @@ struct Snapshot {
     }
 };
 
+class NoCoreReplies : public ReplySender {
+public:
+    bool setup(const std::string&, int) override { return false; }
+    bool targetsLoopback() const override { return false; }
+    void sendMessage(const ofxOscMessage&) override { ADD_FAILURE() << "a Done reply from a player command"; }
+};
+
 class PlayerCommands : public ::testing::Test {
 protected:
     Snapshot snapshot() const {
@@ -87,11 +97,17 @@ protected:
                 player.subscribers.all().size()};
     }
 
-    // Dispatches and gives the replies it caused.
+    // Dispatches and gives the replies it caused; a load it started is waited for and
+    // put in place, as the next update hooks would.
     std::vector<RecordingReplies::Sent> send(const std::string& address, const std::vector<Arg>& args = {}) {
         replies.log.clear();
         PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
         dispatchPlayerMessage(makeMessage(address, args), context);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (loading.loads.busy() && std::chrono::steady_clock::now() < giveUp) {
+            loading.loads.finishLoad(visualizer, coreReplies);
+            std::this_thread::yield();
+        }
         return replies.log;
     }
 
@@ -103,6 +119,8 @@ protected:
     }
 
     VisualizerState visualizer = loadedState();
+    // The controller's Done replies: no load of these tests sends one.
+    NoCoreReplies coreReplies;
     PlayerState player;
     LaunchSettings settings;
     RecordingReplies replies;
@@ -216,7 +234,7 @@ TEST_F(PlayerCommands, BadInputIsRefusedWithTheStateUnchanged) {
         {"/pathorb/seek/fraction", {int32_t{-1}}, "from 0 to 1"},
         {"/pathorb/direction", {std::string("sideways")}, "\"forward\" or \"backward\""},
         {"/pathorb/loop", {std::string("Loop")}, "\"loop\", \"once\" or \"pingpong\""},
-        {"/pathorb/clock", {std::string("")}, "\"frames\" or \"exact\""},
+        {"/pathorb/clock", {std::string("")}, "\"frames\", \"exact\" or \"time\""},
         {"/pathorb/subscribe", {int32_t{0}}, "1 to 65535"},
         {"/pathorb/subscribe", {int32_t{70000}}, "1 to 65535"},
         {"/pathorb/subscribe", {9000.5f}, "1 to 65535"},

@@ -1,0 +1,90 @@
+#pragma once
+
+// Loads that run on a worker thread (loadJob.h) and are put in place between frames.
+//
+// Contract: the main thread alone calls every member. A load starts from a command
+// handler (the core's file command through FileCommandLoads, a named file through
+// loadNamed, a change of the watched file through the watch) and is finished by
+// finishLoad(), which the update hook calls first in every frame: it puts the new table
+// in place (or, when the load failed or was refused, leaves the table as it was) and
+// then runs the load's continuation (the Done reply, a done or fail). While busy(), the
+// update hook holds back every message that arrives (heldCommands.h), so commands are
+// applied after the load, in their order, as when the load ran inside the hook.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commandHandling.h"
+#include "loading/fileWatch.h"
+#include "loading/loadJob.h"
+#include "loading/timeColumn.h"
+#include "replySender.h"
+#include "state.h"
+
+// How a load of a named file ended, for its continuation.
+struct LoadReport {
+    bool loaded = false;
+    std::string failure;  // why not, when not loaded (or refused)
+    std::size_t rows = 0;
+    int linesSkipped = 0;
+};
+
+class BackgroundLoads : public FileCommandLoads {
+public:
+    // Decides whether a parsed table may replace the one in place: nothing to accept it,
+    // else the reason to refuse it.
+    using Acceptance = std::function<std::optional<std::string>(const FinishedLoad&)>;
+    using NamedContinuation = std::function<void(const LoadReport&)>;
+
+    ~BackgroundLoads() override;
+
+    // The core's file command: the table by the core's rules (no time column); a file
+    // that cannot be read leaves the table as it was, and afterLoad runs either way.
+    void load(VisualizerState& state, const char* path, std::function<void(ReplySender&)> afterLoad) override;
+    // A named file (player/namedPointFile.h), with times from the time column.
+    void loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad);
+    // The same on the calling thread, at once (a file named on the command line).
+    LoadReport loadNamedNow(VisualizerState& state, const std::string& path, const Acceptance& accept);
+
+    bool busy() const { return job.running(); }
+    double progress() const { return job.progress(); }
+    void finishLoad(VisualizerState& state, ReplySender& replies);
+
+    // The column read as seconds by named loads (from 1).
+    void setTimeColumn(int column) { timeColumn = column; }
+    int timeColumnSetting() const { return timeColumn; }
+    // Times of the rows in place: one a row, or empty when the table has none.
+    const std::vector<double>& times() const { return tableTimes; }
+    // Where the table in place came from (empty path before the first load that
+    // succeeded), so that a reload reads it the same way; and the first line whose time
+    // cannot be played.
+    const LoadRequest& loadedFrom() const { return tableSource; }
+    const std::string& loadedPath() const { return tableSource.path; }
+    const std::optional<TimeFault>& timeFault() const { return tableTimeFault; }
+    // A load of a file already named, as it was read before (a reload).
+    void reload(Acceptance accept, NamedContinuation afterLoad);
+
+private:
+    struct Pending {
+        Acceptance accept;
+        // Exactly one of these is set.
+        std::function<void(ReplySender&)> coreAfterLoad;
+        NamedContinuation namedAfterLoad;
+    };
+
+    LoadReport conclude(VisualizerState& state, FinishedLoad& finished, const Acceptance& accept);
+    void putInPlace(VisualizerState& state, FinishedLoad& finished);
+    void disposeOf(std::vector<PointRow> rows, std::vector<double> times);
+
+    LoadJob job;
+    Pending pending;
+    int timeColumn = kDefaultTimeColumn;
+    std::vector<double> tableTimes;
+    LoadRequest tableSource;
+    std::optional<TimeFault> tableTimeFault;
+    // Frees replaced tables, which for large files takes longer than a frame.
+    std::thread disposer;
+};

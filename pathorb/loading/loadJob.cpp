@@ -1,0 +1,116 @@
+#include "loading/loadJob.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "player/namedPointFile.h"
+
+namespace {
+
+// The parse threads yield to the drawing thread: on a machine with few cores a load
+// must not take the frames' time.
+constexpr int kParseNiceness = 10;
+
+void yieldToFrames() {
+    const pid_t thread = ::gettid();
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kParseNiceness);
+}
+
+std::string describeFailure(ParseOutcome outcome, const std::string& path) {
+    switch (outcome) {
+        case ParseOutcome::cannotOpen:
+            return path + ": cannot be opened";
+        case ParseOutcome::changedWhileRead:
+            return path + ": changed while it was read";
+        case ParseOutcome::cancelled:
+            return path + ": load cancelled";
+        case ParseOutcome::parsed:
+            break;
+    }
+    return std::string();
+}
+
+void readPointFile(FinishedLoad& done, ParseProgress& progress) {
+    ParseSettings settings;
+    settings.timeColumn = done.request.timeColumn;
+    settings.progress = &progress;
+    const ParseOutcome outcome = parsePointFile(done.request.path.c_str(), settings, done.table);
+    done.loaded = outcome == ParseOutcome::parsed;
+    done.failure = describeFailure(outcome, done.request.path);
+}
+
+void readNamedFile(FinishedLoad& done, ParseProgress& progress) {
+    NamedLoadResult result = readNamedPointFile(done.request.path, {done.request.timeColumn, &progress});
+    done.loaded = result.loaded;
+    done.failure = std::move(result.failure);
+    NamedPointTable& table = result.table;
+    done.table.rows = std::move(table.rows);
+    done.table.times = std::move(table.times);
+    done.table.maxX = table.maxX;
+    done.table.maxY = table.maxY;
+    done.table.maxZ = table.maxZ;
+    done.linesSkipped = table.linesSkipped;
+    done.timeFault = table.timeFault;
+}
+
+}  // namespace
+
+LoadJob::~LoadJob() {
+    if (!worker.joinable()) return;
+    if (parseProgress) parseProgress->cancel = true;
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        ending = true;
+    }
+    wake.notify_one();
+    worker.join();
+}
+
+void LoadJob::start(LoadRequest request) {
+    parseProgress = std::make_unique<ParseProgress>();
+    result = std::make_unique<FinishedLoad>();
+    result->request = std::move(request);
+    finished = false;
+    busy = true;
+    if (!worker.joinable()) worker = std::thread([this] { work(); });
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        jobWaiting = true;
+    }
+    wake.notify_one();
+}
+
+void LoadJob::work() {
+    // Helper threads of the parse inherit the lower priority.
+    yieldToFrames();
+    for (;;) {
+        FinishedLoad* done = nullptr;
+        ParseProgress* progress = nullptr;
+        {
+            std::unique_lock<std::mutex> held(lock);
+            wake.wait(held, [this] { return jobWaiting || ending; });
+            if (ending) return;
+            jobWaiting = false;
+            done = result.get();
+            progress = parseProgress.get();
+        }
+        if (done->request.named) {
+            readNamedFile(*done, *progress);
+        } else {
+            readPointFile(*done, *progress);
+        }
+        finished.store(true, std::memory_order_release);
+    }
+}
+
+double LoadJob::progress() const { return busy ? parseProgress->fraction() : 0.0; }
+
+std::optional<FinishedLoad> LoadJob::takeIfFinished() {
+    if (!busy || !finished.load(std::memory_order_acquire)) return std::nullopt;
+    busy = false;
+    FinishedLoad taken = std::move(*result);
+    result.reset();
+    return taken;
+}

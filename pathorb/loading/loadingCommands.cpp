@@ -1,0 +1,133 @@
+#include "loading/loadingCommands.h"
+
+#include <errno.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "loading/loadingState.h"
+#include "loading/timeColumn.h"
+#include "player/playerState.h"
+#include "player/replies.h"
+#include "player/transport.h"
+
+namespace {
+
+// Time columns beyond this are surely a mistake.
+constexpr int kLastTimeColumn = 1000;
+constexpr const char* kBadTimeColumn = "the time column must be a whole number from 1 to 1000";
+
+std::optional<std::string> timesRefusal(const std::vector<double>& times, const std::optional<TimeFault>& fault) {
+    if (times.empty()) return std::string("the table has no time column");
+    if (fault) return "line " + std::to_string(fault->line) + ": " + fault->reason;
+    return std::nullopt;
+}
+
+std::string takeTimeColumn(const std::string& value) {
+    char* end = nullptr;
+    const long column = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || column < 1 || column > kLastTimeColumn) return kBadTimeColumn;
+    loading.loads.setTimeColumn(static_cast<int>(column));
+    return {};
+}
+
+CommandOutcome timeColumnCommand(PlayerCall& call) {
+    const double column = numberArgument(call.message, 0);
+    if (column != std::trunc(column) || column < 1 || column > kLastTimeColumn)
+        return CommandOutcome::fail(kBadTimeColumn);
+    loading.loads.setTimeColumn(static_cast<int>(column));
+    return CommandOutcome::done({static_cast<int32_t>(column)});
+}
+
+CommandOutcome speedCommand(PlayerCall& call) {
+    const double speed = numberArgument(call.message, 0);
+    if (!(speed > 0)) return CommandOutcome::fail("the speed must be greater than 0");
+    loading.speed = speed;
+    return CommandOutcome::done({static_cast<float>(speed)});
+}
+
+CommandOutcome watchCommand(PlayerCall& call) {
+    const double wanted = numberArgument(call.message, 0);
+    if (wanted != 0 && wanted != 1) return CommandOutcome::fail("expects 1 (watch) or 0 (stop)");
+    if (wanted == 0) {
+        loading.watchWanted = false;
+        loading.reloadWanted = false;
+        loading.watch.stop();
+        return CommandOutcome::done({int32_t{0}});
+    }
+    const std::string& path = loading.loads.loadedPath();
+    if (path.empty()) return CommandOutcome::fail("no file loaded");
+    std::string why;
+    if (!loading.watch.watch(path, why)) return CommandOutcome::fail("cannot watch " + why);
+    loading.watchWanted = true;
+    return CommandOutcome::done({int32_t{1}});
+}
+
+void loadingStatus(const PlayerContext&, StatusPairs& pairs) {
+    const BackgroundLoads& loads = loading.loads;
+    pairs.emplace_back("loading", static_cast<int32_t>(loads.busy() ? 1 : 0));
+    pairs.emplace_back("progress", static_cast<float>(loads.progress()));
+    pairs.emplace_back("time-column", static_cast<int32_t>(loads.timeColumnSetting()));
+    pairs.emplace_back("speed", static_cast<float>(loading.speed));
+    pairs.emplace_back("times", static_cast<int32_t>(loads.times().empty() ? 0 : 1));
+    pairs.emplace_back("watch", static_cast<int32_t>(loading.watchWanted ? 1 : 0));
+}
+
+}  // namespace
+
+BackgroundLoads::Acceptance acceptForClock(const PlayerState& player) {
+    return [&player](const FinishedLoad& finished) -> std::optional<std::string> {
+        if (player.clock != ClockMode::time) return std::nullopt;
+        const std::optional<std::string> refusal = timesRefusal(finished.table.times, finished.timeFault);
+        if (!refusal) return std::nullopt;
+        return finished.request.path + ": the time clock cannot play it: " + *refusal;
+    };
+}
+
+std::optional<std::string> timeClockRefusal() { return timesRefusal(loading.loads.times(), loading.loads.timeFault()); }
+
+CommandOutcome startNamedLoad(PlayerCall& call, const std::string& path, std::optional<double> rate) {
+    VisualizerState* const visualizer = &call.context.visualizer;
+    PlayerState* const player = &call.context.player;
+    PlayerReplies* const replies = &call.context.replies;
+    const ReplyTarget sender = call.sender;
+    const std::string word = commandWord(call.message.getAddress());
+    loading.loads.loadNamed(path, acceptForClock(*player), [=](const LoadReport& report) {
+        if (!report.loaded) {
+            sendFail(*replies, sender, word, report.failure);
+            return;
+        }
+        if (rate) visualizer->playbackFps = *rate;
+        player->file = path;
+        player->ended = false;
+        sendDone(*replies, sender, word,
+                 {static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
+    });
+    return CommandOutcome::answered();
+}
+
+bool loadLaunchFile(const std::string& path, VisualizerState& visualizer, const PlayerState& player) {
+    const LoadReport report = loading.loads.loadNamedNow(visualizer, path, acceptForClock(player));
+    if (!report.loaded) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, report.failure.c_str());
+    return report.loaded;
+}
+
+void addLoadingCommands(CommandTable& table) {
+    table.add({"/pathorb/time-column", "n",
+               "the column (from 1) of named files that holds each row's time in seconds (default 4)",
+               timeColumnCommand});
+    table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast", speedCommand});
+    table.add({"/pathorb/watch", "n", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand});
+}
+
+void addLoadingStatus(std::vector<StatusSource>& sources) { sources.push_back(loadingStatus); }
+
+void addLoadingOptions(OptionTable& table) {
+    table.add(
+        {"--time-column", "N", "named files hold each row's time in seconds in column N (default 4)", takeTimeColumn});
+    table.add({"--watch", "", "reload the loaded file whenever it is written anew", [](const std::string&) {
+                   loading.watchWanted = true;
+                   return std::string();
+               }});
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The loading extension's entries in the player's tables:
+//   commands  /pathorb/time-column n, /pathorb/speed n, /pathorb/watch n; the player's
+//             /pathorb/load and /pathorb/clock "time" go through startNamedLoad and
+//             timeClockRefusal below;
+//   status    "loading" (1 while a load runs), "progress" (fraction read), "time-column",
+//             "speed", "times" (1 when the table has times), "watch";
+//   options   --time-column N, --watch.
+// Pushes to subscribers: /pathorb/loading <fraction> while a load runs (at most 10 a
+// second, and 1 when it ends), /pathorb/reloaded <rows> and /pathorb/reload-failed
+// <reason> after a reload on change.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loading/backgroundLoads.h"
+#include "player/commandTable.h"
+#include "player/optionTable.h"
+#include "player/playerState.h"
+#include "player/statusReport.h"
+
+void addLoadingCommands(CommandTable& table);
+void addLoadingStatus(std::vector<StatusSource>& sources);
+void addLoadingOptions(OptionTable& table);
+
+// /pathorb/load: starts the load of a named file off the frame loop; done (rows read,
+// lines skipped) or fail goes to the sender once the load is through.
+CommandOutcome startNamedLoad(PlayerCall& call, const std::string& path, std::optional<double> rate);
+// Why the time clock cannot play the table in place, if it cannot.
+std::optional<std::string> timeClockRefusal();
+// Loads the file named on the command line at once, with its times; false (with the
+// reason on standard error) when it cannot be loaded.
+bool loadLaunchFile(const std::string& path, VisualizerState& visualizer, const PlayerState& player);
+// Refuses a table the time clock cannot play while the clock is "time".
+BackgroundLoads::Acceptance acceptForClock(const PlayerState& player);

@@ -1,0 +1,108 @@
+#include "loading/loadingFrame.h"
+
+#include "loading/loadingCommands.h"
+#include "loading/loadingState.h"
+#include "player/replies.h"
+#include "player/transport.h"
+
+LoadingState loading;
+
+namespace {
+
+constexpr int64_t kMicrosBetweenProgressPushes = 100000;
+constexpr double kMicrosPerSecond = 1e6;
+constexpr const char* kProgressPushAddress = "/pathorb/loading";
+constexpr const char* kReloadedPushAddress = "/pathorb/reloaded";
+constexpr const char* kReloadFailedPushAddress = "/pathorb/reload-failed";
+
+void pushToSubscribers(PlayerReplies& replies, const PlayerState& player, const ofxOscMessage& message) {
+    for (const ReplyTarget& target : player.subscribers.all()) replies.send(target, message);
+}
+
+void pushProgress(PlayerContext& context, double fraction) {
+    pushToSubscribers(context.replies, context.player, makeReply(kProgressPushAddress, {static_cast<float>(fraction)}));
+    loading.lastProgressPushMicros = context.nowMicros;
+}
+
+// The watch follows the file in place: a load of another file moves it there.
+void followLoadedFile() {
+    if (!loading.watchWanted) return;
+    const std::string& path = loading.loads.loadedPath();
+    if (path.empty() || (loading.watch.watching() && loading.watch.path() == path)) return;
+    std::string why;
+    loading.watch.watch(path, why);
+}
+
+int foldedRow(int row, int rows) {
+    if (rows <= 0) return row;
+    const int folded = row % rows;
+    return folded < 0 ? folded + rows : folded;
+}
+
+// Reads the watched file again as it was read; keeps the row (folded into the new
+// length), the play state and the view; a failure keeps the table and says why.
+void startReload(PlayerContext& context) {
+    loading.reloadWanted = false;
+    VisualizerState* const visualizer = &context.visualizer;
+    PlayerState* const player = &context.player;
+    PlayerReplies* const replies = &context.replies;
+    loading.loads.reload(acceptForClock(*player), [=](const LoadReport& report) {
+        if (!report.loaded) {
+            pushToSubscribers(*replies, *player, makeReply(kReloadFailedPushAddress, {report.failure}));
+            return;
+        }
+        visualizer->currentRow = foldedRow(visualizer->currentRow, tableRows(*visualizer));
+        pushToSubscribers(*replies, *player, makeReply(kReloadedPushAddress, {static_cast<int32_t>(report.rows)}));
+    });
+}
+
+TimeEnd timeEndOf(LoopMode loop) {
+    switch (loop) {
+        case LoopMode::once:
+            return TimeEnd::hold;
+        case LoopMode::pingpong:
+            return TimeEnd::turn;
+        case LoopMode::loop:
+            break;
+    }
+    return TimeEnd::wrap;
+}
+
+}  // namespace
+
+void finishLoads(PlayerContext& context, ReplySender& replies) {
+    BackgroundLoads& loads = loading.loads;
+    const bool wasLoading = loads.busy();
+    loads.finishLoad(context.visualizer, replies);
+    if (wasLoading && !loads.busy()) pushProgress(context, 1.0);
+    // A table the time clock cannot play (a point file by the file command) leaves it.
+    if (context.player.clock == ClockMode::time && timeClockRefusal()) context.player.clock = ClockMode::frames;
+    followLoadedFile();
+    if (loading.watch.changed()) loading.reloadWanted = true;
+    if (loading.reloadWanted && !loads.busy()) startReload(context);
+    if (loads.busy() && context.nowMicros - loading.lastProgressPushMicros >= kMicrosBetweenProgressPushes) {
+        pushProgress(context, loads.progress());
+    }
+}
+
+void timePlaybackStep(VisualizerState& visualizer, PlayerState& player, int64_t nowMicros) {
+    const std::vector<double>& times = loading.loads.times();
+    const int rows = tableRows(visualizer);
+    if (rows == 0 || times.size() != static_cast<std::size_t>(rows)) return;
+    if (visualizer.currentRow != loading.timeClockRow) loading.timeClock.seek(times, visualizer.currentRow);
+    const double direction = player.direction == Direction::backward ? -1.0 : 1.0;
+    const TimeStep step = loading.timeClock.advance(times, static_cast<double>(nowMicros) / kMicrosPerSecond,
+                                                    loading.speed * direction, timeEndOf(player.loop));
+    const int before = foldedRow(visualizer.currentRow, rows);
+    visualizer.currentRow = step.row;
+    loading.timeClockRow = step.row;
+    player.achieved.note(nowMicros, step.row > before ? step.row - before : before - step.row);
+    if (step.ended) {
+        player.ended = true;
+        player.endedToAnnounce = true;
+    }
+    if (step.turned)
+        player.direction = player.direction == Direction::forward ? Direction::backward : Direction::forward;
+}
+
+void holdTimeClock() { loading.timeClockRow = -1; }

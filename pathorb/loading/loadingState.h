@@ -1,0 +1,32 @@
+#pragma once
+
+// The loading extension's state, beside the core's VisualizerState and the player's
+// PlayerState: loads off the frame loop and the messages held while one runs, the time
+// clock, and the watch on the loaded file. Its default value behaves as the core, but
+// for the file command's load running off the frame loop. Main thread only.
+
+#include <cstdint>
+
+#include "loading/backgroundLoads.h"
+#include "loading/fileWatch.h"
+#include "loading/heldCommands.h"
+#include "loading/timeClock.h"
+
+struct LoadingState {
+    BackgroundLoads loads;
+    HeldCommands held;
+    TimeClock timeClock;
+    // The row the time clock last showed: a row changed by anything else (a Goto, a
+    // seek, a reload) puts the playhead at that row's time.
+    int timeClockRow = -1;
+    double speed = 1.0;  // of the time clock: 1 real time, 2 twice as fast
+    // Reloading the loaded file when it changes on disk.
+    bool watchWanted = false;
+    FileWatch watch;
+    bool reloadWanted = false;  // the file changed while another load ran
+    // Progress pushed to subscribers at most this often while a load runs.
+    int64_t lastProgressPushMicros = 0;
+};
+
+// The visualizer's one instance.
+extern LoadingState loading;

@@ -1,0 +1,115 @@
+// Commands that arrive during a load wait for it and are then applied in their order:
+// the file command's Done follows its load, a Start sent after it starts on the new
+// table, a second file command loads after the first.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commandHandling.h"
+#include "loading/backgroundLoads.h"
+#include "loading/heldCommands.h"
+#include "loading_fixture.h"
+#include "temp_dir.h"
+
+namespace {
+
+// One update hook of the program: a finished load put in place, then the commands.
+struct Program {
+    explicit Program(const std::string& pointFile) : pointFile(pointFile), replies(state) {}
+
+    void update() {
+        loads.finishLoad(state, replies);
+        handleCommandsAroundLoads(receiver, held, loads, [this](const ofxOscMessage& message) {
+            handleCommand(message, state, replies, pointFile.c_str(), &loads);
+        });
+    }
+    // Update hooks until the load in progress is in place and the held commands ran.
+    void updateUntilLoaded() {
+        finishWhenDone(loads, state, replies);
+        update();
+    }
+
+    std::string pointFile;
+    VisualizerState state;
+    RecordingReplies replies;
+    QueuedMessages receiver;
+    HeldCommands held;
+    BackgroundLoads loads;
+};
+
+TEST(HeldCommands, CommandsDuringALoadApplyAfterItInOrder) {
+    TempDir dir;
+    dir.write("3dpoints.csv", "1,2,3\n4,5,6\n7,8,9");
+    Program program(dir.file("3dpoints.csv"));
+    program.receiver.queue = {makeMessage("localhost", {"file", "3dpoints.csv", 30.0f}),
+                              makeMessage("localhost", {"Start"}), makeMessage("localhost", {"Goto", int32_t{2}})};
+    program.update();
+
+    // The load runs: nothing after the file command has been applied, no reply yet.
+    EXPECT_EQ(program.state.playbackFps, 30.0) << "the rate is set when the file command is taken";
+    EXPECT_FALSE(program.state.animationStarted);
+    EXPECT_EQ(program.state.currentRow, 0);
+    EXPECT_TRUE(program.replies.sent.empty());
+    EXPECT_EQ(program.held.size(), 2u);
+    // Messages arriving in later frames queue behind those held.
+    program.receiver.queue.push_back(makeMessage("localhost", {"fps", 12.0f}));
+    program.receiver.queue.push_back(makeMessage("localhost", {"Goto", int32_t{1}}));
+
+    program.updateUntilLoaded();
+    ASSERT_EQ(program.replies.sent.size(), 1u);
+    EXPECT_EQ(program.replies.sent[0].getArgAsString(0), "Done");
+    EXPECT_EQ(program.replies.rowsWhenSent[0], 3u) << "the Done reply follows the load";
+    EXPECT_TRUE(program.state.animationStarted);
+    EXPECT_EQ(program.state.currentRow, 1) << "Gotos applied in their order";
+    EXPECT_EQ(program.state.playbackFps, 12.0);
+    EXPECT_EQ(program.held.size(), 0u);
+}
+
+TEST(HeldCommands, SecondFileCommandLoadsAfterTheFirst) {
+    TempDir dir;
+    dir.write("3dpoints.csv", "1,2,3\n");
+    Program program(dir.file("3dpoints.csv"));
+    program.receiver.queue = {makeMessage("first", {"file", "a", 10.0f}), makeMessage("second", {"file", "b", 20.0f}),
+                              makeMessage("localhost", {"Start"})};
+    program.update();
+    EXPECT_EQ(program.state.playbackFps, 10.0);
+    program.updateUntilLoaded();
+    // The first Done is out; the second file command has started its own load.
+    ASSERT_EQ(program.replies.sent.size(), 1u);
+    EXPECT_EQ(program.replies.sent[0].getAddress(), "first");
+    EXPECT_EQ(program.state.playbackFps, 20.0);
+    EXPECT_FALSE(program.state.animationStarted);
+    EXPECT_TRUE(program.loads.busy());
+    program.updateUntilLoaded();
+    ASSERT_EQ(program.replies.sent.size(), 2u);
+    EXPECT_EQ(program.replies.sent[1].getAddress(), "second");
+    EXPECT_TRUE(program.state.animationStarted);
+}
+
+TEST(HeldCommands, WithoutALoadEveryMessageIsHandledInTheHookItArrivedIn) {
+    TempDir dir;
+    Program program(dir.file("3dpoints.csv"));
+    program.receiver.queue = {makeMessage("localhost", {"Goto", int32_t{5}}), makeMessage("localhost", {"Start"}),
+                              makeMessage("localhost", {"fps", 3.0f})};
+    program.update();
+    EXPECT_EQ(program.state.currentRow, 5);
+    EXPECT_TRUE(program.state.animationStarted);
+    EXPECT_EQ(program.state.playbackFps, 3.0);
+    EXPECT_EQ(program.held.size(), 0u);
+}
+
+TEST(HeldCommands, FileCommandForAMissingFileStillRepliesAndKeepsTheTable) {
+    TempDir dir;
+    Program program(dir.file("3dpoints.csv"));
+    program.state.pointTable = {{1, 4, 4, 4}};
+    program.state.rowCount = 2;
+    program.receiver.queue = {makeMessage("localhost", {"file", "x", 30.0f}), makeMessage("localhost", {"Start"})};
+    program.update();
+    program.updateUntilLoaded();
+    ASSERT_EQ(program.replies.sent.size(), 1u);
+    EXPECT_EQ(program.state.pointTable, (std::vector<PointRow>{{1, 4, 4, 4}}));
+    EXPECT_EQ(program.state.rowCount, 2);
+    EXPECT_TRUE(program.state.animationStarted);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+"""Loading seen from outside: the real pathorb over loopback datagrams. Commands sent
+during a load are answered after it, in order; the loaded file is reloaded when written
+anew (close-write, rename into place), not while a write is under way, and a reload that
+fails keeps the table and says why; the time clock refuses a table it cannot play.
+
+Runs under tests/support/isolated --display. Nothing here is timed: every wait is a guard
+against hanging, and order is shown by replies (pathorb handles commands in order, so a
+reply proves that everything sent before it was handled first).
+"""
+import os
+import select
+import socket
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
+
+HANG_GUARD = 60.0
+# Lines of the large point file: enough that its load spans many frames.
+LARGE_LINES = 1_000_000
+
+
+class LoadingOverUdp(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        # The player answers the sender's own address and port: this socket.
+        self.peer = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.peer.bind(("127.0.0.1", 0))
+        self.addCleanup(self.peer.close)
+        self.done_replies = harness.udp_listener(harness.REPLY_PORT)
+        self.addCleanup(self.done_replies.close)
+        self.pathorb = harness.Running([harness.program("pathorb")], cwd=self.folder.name)
+        self.addCleanup(self.pathorb.stop)
+        self.pathorb.wait_for_output("listening for osc messages on port 12345")
+        harness.wait_for_port(harness.COMMAND_PORT)
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
+
+    def write(self, name, text):
+        with open(self.path(name), "w") as f:
+            f.write(text)
+
+    def send(self, address, *args):
+        self.peer.sendto(harness.osc_bundle(harness.osc_message(address, *args)), ("127.0.0.1", harness.COMMAND_PORT))
+
+    def next_message(self, sock=None):
+        sock = sock or self.peer
+        ready, _, _ = select.select([sock], [], [], HANG_GUARD)
+        if not ready:
+            self.fail("nothing arrived; stderr %r" % self.pathorb.stderr())
+        return harness.parse_single_message_bundle(sock.recv(65536))
+
+    def until(self, address):
+        """Every message up to and including the first one at address."""
+        seen = []
+        while not seen or seen[-1][0] != address:
+            seen.append(self.next_message())
+        return seen
+
+    def answer(self, address, *args):
+        """Sends a /pathorb/ command and gives its done or fail reply, skipping pushes."""
+        self.send(address, *args)
+        while True:
+            reply = self.next_message()
+            if reply[0] in ("/pathorb/done", "/pathorb/fail"):
+                return reply
+
+    def status(self):
+        self.send("/pathorb/status")
+        while True:
+            address, values = self.next_message()
+            if address == "/pathorb/status":
+                return dict(zip(values[0::2], values[1::2]))
+
+    def test_commands_during_a_load_are_applied_after_it_in_order(self):
+        self.write("3dpoints.csv", "".join("%d,%d.5,-%d\n" % (n, n, n) for n in range(LARGE_LINES)))
+        self.send("localhost", "file", "3dpoints.csv", 30.0)
+        self.send("localhost", "Start")
+        self.send("/pathorb/status")
+        # The Done reply follows the load; the status asked right after the file command
+        # already sees the new table, and the Start sent before it.
+        self.assertEqual(self.next_message(self.done_replies), ("localhost", ["Done"]))
+        address, values = self.next_message()
+        self.assertEqual(address, "/pathorb/status")
+        status = dict(zip(values[0::2], values[1::2]))
+        self.assertEqual(status["rows"], LARGE_LINES)
+        self.assertEqual(status["loading"], 0)
+        self.assertEqual(status["state"], "playing")
+
+    def test_watch_reloads_on_close_write_and_rename_not_on_a_partial_write(self):
+        self.write("points.csv", "1,1,1\n2,2,2\n3,3,3\n4,4,4\n5,5,5\n6,6,6\n")
+        self.assertEqual(self.answer("/pathorb/subscribe"), ("/pathorb/done", ["subscribe", self.peer.getsockname()[1]]))
+        self.assertEqual(self.answer("/pathorb/load", "points.csv"), ("/pathorb/done", ["load", 6, 0]))
+        self.assertEqual(self.answer("/pathorb/watch", 1), ("/pathorb/done", ["watch", 1]))
+        self.assertEqual(self.answer("/pathorb/seek", 4), ("/pathorb/done", ["seek", 4]))
+
+        # A write under way: no reload. A reload would have started in the update hook
+        # before the ping and held it, so its push would come before the pong.
+        writer = open(self.path("points.csv"), "w")
+        writer.write("7,7,7\n8,8,")
+        writer.flush()
+        self.send("/pathorb/ping")
+        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/pong")])
+
+        writer.write("8\n9,9,9\n")
+        writer.close()
+        pushes = self.until("/pathorb/reloaded")
+        self.assertEqual(pushes[-1], ("/pathorb/reloaded", [3]))
+        status = self.status()
+        self.assertEqual((status["rows"], status["row"], status["state"]), (3, 1, "waiting"),
+                         "row 4 folded into 3 rows; the play state kept")
+
+        self.write("points.csv.new", "1,2,3\n4,5,6\n")
+        os.rename(self.path("points.csv.new"), self.path("points.csv"))
+        self.assertEqual(self.until("/pathorb/reloaded")[-1], ("/pathorb/reloaded", [2]))
+
+        self.write("points.csv", "1,2,3\nx,y,z\n")
+        address, values = self.until("/pathorb/reload-failed")[-1]
+        self.assertIn("line 2", values[0])
+        self.assertEqual(self.status()["rows"], 2, "a failed reload keeps the table")
+
+        self.assertEqual(self.answer("/pathorb/watch", 0), ("/pathorb/done", ["watch", 0]))
+        self.write("points.csv", "1,2,3\n")
+        self.send("/pathorb/ping")
+        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/pong")])
+
+    def test_time_clock_refuses_tables_it_cannot_play(self):
+        self.write("plain.csv", "1,2,3\n4,5,6\n")
+        self.write("backwards.csv", "x,y,z,t\n1,2,3,0\n4,5,6,1\n7,8,9,0.5\n")
+        self.write("timed.csv", "1,2,3,0\n4,5,6,0.5\n7,8,9,2\n")
+        self.write("fifth.csv", "1,2,3,9,0\n4,5,6,8,1\n")
+
+        self.assertEqual(self.answer("/pathorb/load", "plain.csv")[0], "/pathorb/done")
+        self.assertEqual(self.answer("/pathorb/clock", "time"),
+                         ("/pathorb/fail", ["clock", "the table has no time column"]))
+        self.assertEqual(self.answer("/pathorb/load", "backwards.csv"), ("/pathorb/done", ["load", 3, 1]))
+        self.assertEqual(self.answer("/pathorb/clock", "time"),
+                         ("/pathorb/fail", ["clock", "line 4: time 0.5 goes back from 1"]))
+        self.assertEqual(self.status()["clock"], "frames")
+
+        self.assertEqual(self.answer("/pathorb/load", "timed.csv")[0], "/pathorb/done")
+        self.assertEqual(self.answer("/pathorb/clock", "time"), ("/pathorb/done", ["clock", "time"]))
+        self.assertEqual(self.answer("/pathorb/speed", 2.0), ("/pathorb/done", ["speed", 2.0]))
+        # With the time clock, a file it cannot play is refused and the table kept.
+        address, values = self.answer("/pathorb/load", "backwards.csv")
+        self.assertEqual(address, "/pathorb/fail")
+        self.assertTrue(values[1].endswith("the time clock cannot play it: line 4: time 0.5 goes back from 1"), values)
+        status = self.status()
+        self.assertEqual((status["rows"], status["clock"], status["times"]), (3, "time", 1))
+
+        # Another time column: the fifth field's times go forward.
+        self.assertEqual(self.answer("/pathorb/time-column", 5), ("/pathorb/done", ["time-column", 5]))
+        self.assertEqual(self.answer("/pathorb/load", "fifth.csv"), ("/pathorb/done", ["load", 2, 0]))
+        self.assertEqual(self.answer("/pathorb/time-column", 0)[0], "/pathorb/fail")
+
+
+if __name__ == "__main__":
+    unittest.main()

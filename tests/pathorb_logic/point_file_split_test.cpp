@@ -1,0 +1,141 @@
+// The split reader against the sequential one: the same rows, times and maxima bit for
+// bit, wherever the chunk boundaries fall.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pointFileParse.h"
+#include "temp_dir.h"
+
+namespace {
+
+constexpr const char* kFileName = "points.csv";
+
+// Empty vectors may hold no storage: memcmp must not see their null pointers.
+bool sameBits(const void* a, const void* b, std::size_t bytes) { return bytes == 0 || std::memcmp(a, b, bytes) == 0; }
+
+ParsedPointFile parse(const std::string& path, unsigned threads, std::size_t chunkBytes, int timeColumn) {
+    ParsedPointFile parsed;
+    ParseSettings settings;
+    settings.threads = threads;
+    settings.chunkBytes = chunkBytes;
+    settings.timeColumn = timeColumn;
+    EXPECT_EQ(parsePointFile(path.c_str(), settings, parsed), ParseOutcome::parsed);
+    return parsed;
+}
+
+// Every chunk size from one byte (a boundary after every line) to the whole file.
+void expectSplitMatchesSequential(const std::string& content, int timeColumn, std::size_t largestChunk = 0) {
+    TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    dir.write(kFileName, content);
+    const std::string path = dir.file(kFileName);
+    const ParsedPointFile reference = parse(path, 1, kDefaultParseChunkBytes, timeColumn);
+    if (largestChunk == 0) largestChunk = content.size() + 1;
+    for (unsigned threads : {2u, 3u}) {
+        for (std::size_t chunkBytes = 1; chunkBytes <= largestChunk; ++chunkBytes) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", chunk " + std::to_string(chunkBytes) + " bytes");
+            const ParsedPointFile split = parse(path, threads, chunkBytes, timeColumn);
+            ASSERT_EQ(split.rows.size(), reference.rows.size());
+            ASSERT_TRUE(sameBits(split.rows.data(), reference.rows.data(), split.rows.size() * sizeof(PointRow)));
+            ASSERT_EQ(split.times.size(), reference.times.size());
+            ASSERT_TRUE(sameBits(split.times.data(), reference.times.data(), split.times.size() * sizeof(double)));
+            const double splitMaxima[] = {split.maxX, split.maxY, split.maxZ};
+            const double referenceMaxima[] = {reference.maxX, reference.maxY, reference.maxZ};
+            ASSERT_TRUE(sameBits(splitMaxima, referenceMaxima, sizeof splitMaxima));
+        }
+    }
+}
+
+struct SplitCase {
+    const char* name;
+    std::string content;
+};
+
+const SplitCase kSplitCases[] = {
+    {"short lines keep coordinates across a split", "1,2,3\n5\n\n6,\n,,\n7,8\n9,10,11\n"},
+    {"blank lines only after the first", "1,2,3,4\n\n\n\n\n"},
+    {"CRLF line ends", "1,2,3\r\n4,\r\n\r\n5,6,7\r\n"},
+    {"a CR at the end of the file", "1,2,3\r\n5,\r"},
+    {"no final line feed", "1,2,3\n4,5,6"},
+    {"a lone line feed", "\n"},
+    {"empty", ""},
+    {"NaN first: the maximum stays NaN", "nan,1,1\n5,2,2\n"},
+    {"NaN later: skipped by the maximum", "1,1,1\n\nnan,nan,nan\n\n0.5,3,3\n"},
+    {"signed zeros: the first of equals kept", "-0,0,-0\n0,-0,0\n-0,0,0\n"},
+    {"times with gaps and extra fields", "1,2,3,0.5,9\n4\n5,6,7,1.5\n,,,\n8,9,10,2,11,12\n"},
+    {"lines longer than a chunk", "1," + std::string(40, ' ') + "2,3\n4,5\n" + std::string(30, '7') + "\n,\n"},
+};
+
+TEST(SplitPointFile, MatchesSequentialAtEveryBoundary) {
+    for (const SplitCase& c : kSplitCases) {
+        SCOPED_TRACE(c.name);
+        for (int timeColumn : {0, 2, 4}) {
+            SCOPED_TRACE("time column " + std::to_string(timeColumn));
+            expectSplitMatchesSequential(c.content, timeColumn);
+        }
+    }
+}
+
+// Generated files from the characters that matter to the rules, several chunk sizes.
+TEST(SplitPointFile, MatchesSequentialOnGeneratedFiles) {
+    std::mt19937 random(20261216);
+    const std::string alphabet = "0123456789,,,,\n\n\n\r.-e nan";
+    for (int file = 0; file < 120; ++file) {
+        std::string content(std::uniform_int_distribution<std::size_t>(0, 200)(random), ' ');
+        for (char& c : content)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+        SCOPED_TRACE("file " + content);
+        expectSplitMatchesSequential(content, file % 5, 16);
+    }
+}
+
+TEST(SplitPointFile, MissingFileLeavesTableUntouched) {
+    TempDir dir;
+    ParsedPointFile parsed;
+    parsed.rows = {{1, 2, 3, 4}};
+    for (unsigned threads : {1u, 2u}) {
+        ParseSettings settings;
+        settings.threads = threads;
+        EXPECT_EQ(parsePointFile(dir.file("absent.csv").c_str(), settings, parsed), ParseOutcome::cannotOpen);
+        EXPECT_EQ(parsed.rows, (std::vector<PointRow>{{1, 2, 3, 4}}));
+    }
+}
+
+TEST(SplitPointFile, ProgressReachesWholeFile) {
+    TempDir dir;
+    std::string content;
+    for (int line = 0; line < 1000; ++line) content += "1.25,2.5,3.75\n";
+    dir.write(kFileName, content);
+    for (unsigned threads : {1u, 2u}) {
+        ParseProgress progress;
+        ParseSettings settings;
+        settings.threads = threads;
+        settings.chunkBytes = 1000;
+        settings.progress = &progress;
+        ParsedPointFile parsed;
+        ASSERT_EQ(parsePointFile(dir.file(kFileName).c_str(), settings, parsed), ParseOutcome::parsed);
+        EXPECT_EQ(progress.fraction(), 1.0);
+        EXPECT_EQ(parsed.rows.size(), 1000u);
+    }
+}
+
+TEST(SplitPointFile, CancelledParseStops) {
+    TempDir dir;
+    dir.write(kFileName, "1,2,3\n4,5,6\n7,8,9\n");
+    for (unsigned threads : {1u, 2u}) {
+        ParseProgress progress;
+        progress.cancel = true;
+        ParseSettings settings;
+        settings.threads = threads;
+        settings.chunkBytes = 4;
+        settings.progress = &progress;
+        ParsedPointFile parsed;
+        EXPECT_EQ(parsePointFile(dir.file(kFileName).c_str(), settings, parsed), ParseOutcome::cancelled);
+    }
+}
+
+}  // namespace
