@@ -22,6 +22,8 @@ struct RunnerState {
     int frameNum = 0;
     int framesSinceResize = 0;
     bool firstDisplay = true;
+    // GLUT tells modifiers only inside its input callbacks, so they are noted there.
+    bool shiftHeld = false;
 };
 
 RunnerState& runner() {
@@ -66,19 +68,34 @@ void reshape(int width, int height) {
     state.app->windowResized(width, height);
 }
 
+// Runs a key hook with the modifiers of its event noted, for ofGetKeyPressedShift.
+template <typename Hook>
+void withModifiers(Hook&& hook) {
+    RunnerState& state = runner();
+    state.shiftHeld = (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    hook();
+    state.shiftHeld = false;
+}
+
 void keyboard(unsigned char key, int x, int y) {
     ofBaseApp* app = runner().app;
     app->mouseX = x;
     app->mouseY = y;
-    app->keyPressed(key);
+    withModifiers([&] { app->keyPressed(key); });
     if (key == OF_KEY_ESC) std::exit(0);
 }
 
-void keyboardUp(unsigned char key, int, int) { runner().app->keyReleased(key); }
+void keyboardUp(unsigned char key, int, int) {
+    withModifiers([&] { runner().app->keyReleased(key); });
+}
 
-void special(int key, int, int) { runner().app->keyPressed(key | OF_KEY_MODIFIER); }
+void special(int key, int, int) {
+    withModifiers([&] { runner().app->keyPressed(key | OF_KEY_MODIFIER); });
+}
 
-void specialUp(int key, int, int) { runner().app->keyReleased(key | OF_KEY_MODIFIER); }
+void specialUp(int key, int, int) {
+    withModifiers([&] { runner().app->keyReleased(key | OF_KEY_MODIFIER); });
+}
 
 void mouseButton(int button, int buttonState, int x, int y) {
     ofBaseApp* app = runner().app;
@@ -182,3 +199,5 @@ int ofGetFrameNum() { return ofOffscreenRunning() ? ofOffscreenFrameNum() : runn
 int ofGetWidth() { return ofOffscreenRunning() ? ofOffscreenWidth() : glutGet(GLUT_WINDOW_WIDTH); }
 
 int ofGetHeight() { return ofOffscreenRunning() ? ofOffscreenHeight() : glutGet(GLUT_WINDOW_HEIGHT); }
+
+bool ofGetKeyPressedShift() { return runner().shiftHeld; }

@@ -13,3 +13,7 @@ void ofSetWindowPosition(int x, int y);
 int ofGetFrameNum();  // frames displayed before the current one
 int ofGetWidth();
 int ofGetHeight();
+
+// Whether Shift was held when the key now being handled went down. Meaningful inside the
+// key-press and key-release hooks; false elsewhere.
+bool ofGetKeyPressedShift();

@@ -49,3 +49,11 @@ void ofUseSimulatedClock(double framesPerSecond) {
 }
 
 void ofAdvanceSimulatedClock() { ++elapsedClock().frames; }
+
+long long ofGetSystemTimeMicros() {
+    const ClockState& state = elapsedClock();
+    if (state.simulated)
+        return static_cast<long long>(std::floor(static_cast<double>(state.frames) * 1e6 / state.framesPerSecond));
+    const auto sinceEpoch = Clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count();
+}

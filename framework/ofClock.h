@@ -8,6 +8,10 @@
 int ofGetElapsedTimeMillis();
 void ofResetElapsedTimeCounter();
 
+// Microseconds of a monotonic clock that is never reset; for measuring spans. On
+// simulated time it reads the simulated time too.
+long long ofGetSystemTimeMicros();
+
 // From now on the clock reads simulated time, starting at 0 and advancing by exactly
 // 1 / framesPerSecond seconds at each ofAdvanceSimulatedClock().
 void ofUseSimulatedClock(double framesPerSecond);

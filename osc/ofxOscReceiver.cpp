@@ -24,8 +24,13 @@ void reportSetupFailure(int port, const char* reason) {
 
 ofxOscReceiver::~ofxOscReceiver() { shutdown(); }
 
-bool ofxOscReceiver::setup(int port) {
+bool ofxOscReceiver::setup(int port, const std::string& listenAddress) {
     shutdown();
+    in_addr boundAddress{};
+    if (::inet_pton(AF_INET, listenAddress.c_str(), &boundAddress) != 1) {
+        reportSetupFailure(port, ("\"" + listenAddress + "\" is not an IPv4 address").c_str());
+        return false;
+    }
     socketFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socketFd < 0) {
         reportSetupFailure(port, std::strerror(errno));
@@ -34,9 +39,9 @@ bool ofxOscReceiver::setup(int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    // Loopback only: the commands come from the same machine, and nobody else needs to
-    // be able to steer the programs.
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Loopback by default: the commands come from the same machine, and nobody else
+    // needs to be able to steer the programs unless the caller says so.
+    address.sin_addr = boundAddress;
     if (::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         reportSetupFailure(port, std::strerror(errno));
         ::close(socketFd);

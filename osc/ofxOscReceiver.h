@@ -3,12 +3,14 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "ofxOscMessage.h"
 
-// Receives OSC datagrams on a UDP port of the loopback interface and queues the messages
-// they carry, in arrival order, for the main thread to take.
+// Receives OSC datagrams on a UDP port of one local IPv4 address (the loopback address
+// unless told otherwise) and queues the messages they carry, in arrival order, for the
+// main thread to take.
 //
 // A listener thread owns the socket: it waits for a datagram or the stop signal,
 // decodes, and appends to the queue under the lock. The main thread's has-waiting test
@@ -24,9 +26,12 @@ public:
     ofxOscReceiver(const ofxOscReceiver&) = delete;
     ofxOscReceiver& operator=(const ofxOscReceiver&) = delete;
 
-    // Binds 127.0.0.1:port and starts the listener thread. On failure writes one line
-    // naming the port and the reason to standard error and returns false.
-    bool setup(int port);
+    static constexpr const char* kLoopbackAddress = "127.0.0.1";
+
+    // Binds listenAddress:port (a dotted IPv4 address; "0.0.0.0" is every interface) and
+    // starts the listener thread. On failure writes one line naming the port and the
+    // reason to standard error and returns false.
+    bool setup(int port, const std::string& listenAddress = kLoopbackAddress);
 
     bool hasWaitingMessages();
     // Copies the oldest queued message into message (address, remote end, then its

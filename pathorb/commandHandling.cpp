@@ -59,52 +59,54 @@ void sendDoneReply(const std::string& host, ReplySender& replies) {
     replies.sendMessage(done);
 }
 
-void handleFileCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
+bool handleFileCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
                        const char* pointFilePath) {
-    if (!firstArgumentIsOneOf(message, kFileWords)) return;
+    if (!firstArgumentIsOneOf(message, kFileWords)) return false;
     // The name only has to be there: the table always comes from the point file.
-    if (message.getArgAsString(1).empty()) return;
+    if (message.getArgAsString(1).empty()) return false;
     const float checkedRate = message.getArgAsFloat(2);
-    if (checkedRate == 0) return;
+    if (checkedRate == 0) return false;
     // Without a float-typed argument (an int32 rate) the rate is the value just checked.
     state.playbackFps = static_cast<double>(lastFloatArgument(message).value_or(checkedRate));
     loadPointTable(state, pointFilePath);
     sendDoneReply(message.getAddress(), replies);
+    return true;
 }
 
-void handleStartCommand(const ofxOscMessage& message, VisualizerState& state) {
-    if (firstArgumentIsOneOf(message, kStartWords)) state.animationStarted = true;
+bool handleStartCommand(const ofxOscMessage& message, VisualizerState& state) {
+    if (!firstArgumentIsOneOf(message, kStartWords)) return false;
+    state.animationStarted = true;
+    return true;
 }
 
-void handleGotoCommand(const ofxOscMessage& message, VisualizerState& state) {
-    if (!firstArgumentIsOneOf(message, kGotoWords)) return;
-    if (message.getArgAsInt32(1) == 0) return;
+bool handleGotoCommand(const ofxOscMessage& message, VisualizerState& state) {
+    if (!firstArgumentIsOneOf(message, kGotoWords)) return false;
+    if (message.getArgAsInt32(1) == 0) return false;
     state.currentRow = message.getArgAsInt32(1);
+    return true;
 }
 
-void handleFpsCommand(const ofxOscMessage& message, VisualizerState& state) {
-    if (!firstArgumentIsOneOf(message, kFpsWords)) return;
-    if (message.getArgAsFloat(1) == 0) return;
+bool handleFpsCommand(const ofxOscMessage& message, VisualizerState& state) {
+    if (!firstArgumentIsOneOf(message, kFpsWords)) return false;
+    if (message.getArgAsFloat(1) == 0) return false;
     state.playbackFps = static_cast<double>(message.getArgAsFloat(1));
+    return true;
 }
 
 }  // namespace
 
-void handleCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
-                   const char* pointFilePath) {
+CoreCommand handleCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
+                          const char* pointFilePath) {
     switch (message.getNumArgs()) {
         case kFileArgumentCount:
-            handleFileCommand(message, state, replies, pointFilePath);
-            break;
+            return handleFileCommand(message, state, replies, pointFilePath) ? CoreCommand::file : CoreCommand::none;
         case kStartArgumentCount:
-            handleStartCommand(message, state);
-            break;
+            return handleStartCommand(message, state) ? CoreCommand::start : CoreCommand::none;
         case kRowOrRateArgumentCount:
             // Both tests run on the same message; at most one of them can match.
-            handleGotoCommand(message, state);
-            handleFpsCommand(message, state);
-            break;
+            if (handleGotoCommand(message, state)) return CoreCommand::gotoRow;
+            return handleFpsCommand(message, state) ? CoreCommand::fps : CoreCommand::none;
         default:
-            break;
+            return CoreCommand::none;
     }
 }

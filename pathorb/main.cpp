@@ -1,10 +1,12 @@
-#include <cstring>
-#include <string>
+#include <cstdio>
+#include <iostream>
 
 #include "geometry.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofConstants.h"
+#include "player/optionTable.h"
+#include "player/registry.h"
 #include "recording/offscreenRecording.h"
 #include "testApp.h"
 
@@ -13,19 +15,18 @@ ofAppGlutWindow window;
 }
 
 int main(int argc, char** argv) {
-    RecordSettings record;
-    record.width = kWindowWidth;
-    record.height = kWindowHeight;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const std::string value = argv[i + 1];
-        if (name == "--record") record.out = value;
-        if (name == "--frames") parseFrameCount(value, record.frames);
-        if (name == "--frame-rate") parseFrameRate(value, record.framesPerSecond);
-        if (name == "--size") parseFrameSize(value, record.width, record.height);
+    // Without options this is the plain program; --help, --version and mistakes end here.
+    const CommandLineOutcome commandLine = parseCommandLine(argc, argv, playerRegistry(), std::cout, std::cerr);
+    if (!commandLine.run) return commandLine.status;
+    // --record draws off screen, with no window and no display.
+    if (recordSettings.requested()) {
+        const std::string problem = recordSettingsProblem(recordSettings);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "pathorb: %s\n", problem.c_str());
+            return 2;
+        }
+        return recordOffscreen(recordSettings, new testApp());
     }
-    if (!record.out.empty()) return recordOffscreen(record, new testApp());
-
     ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
     ofSetWindowPosition(kWindowX, kWindowY);
     ofRunApp(new testApp());

@@ -59,9 +59,11 @@ float channel(float t, int currentRow, ChannelRates rates) {
 
 }  // namespace
 
+bool rowIsDue(double playbackFps, int elapsedMillis) { return elapsedMillis >= rowIntervalMillis(playbackFps); }
+
 bool playbackStep(VisualizerState& state, int elapsedMillis) {
     // Overshoot past the interval is dropped, not carried: at most one row per frame.
-    const bool advance = elapsedMillis >= rowIntervalMillis(state.playbackFps);
+    const bool advance = rowIsDue(state.playbackFps, elapsedMillis);
     const int64_t row = advance ? nextRow(state.currentRow) : state.currentRow;
     state.currentRow = foldIntoSpan(row, state.rowCount - 1);
     return advance;

@@ -7,6 +7,9 @@
 // last load. Returns true when the caller must restart the elapsed-time clock.
 bool playbackStep(VisualizerState& state, int elapsedMillis);
 
+// Whether elapsedMillis has reached the row interval of playbackFps: the step's own test.
+bool rowIsDue(double playbackFps, int elapsedMillis);
+
 // The spheres' ambient colour: drifts with the frame number and the row.
 struct CycleColour {
     float red;

@@ -13,7 +13,13 @@
 #include "ofConstants.h"
 #include "ofGraphics.h"
 #include "playback.h"
-#include "ports.h"
+#include "player/dispatch.h"
+#include "player/launchSettings.h"
+#include "player/playerState.h"
+#include "player/registry.h"
+#include "player/startup.h"
+#include "player/subscriptions.h"
+#include "player/transport.h"
 #include "replySender.h"
 #include "scene.h"
 #include "spherePlacement.h"
@@ -30,17 +36,29 @@ void testApp::setup() {
     glShadeModel(GL_SMOOTH);
     glEnable(GL_DEPTH_TEST);
 
-    // The receiver has said why on the error stream.
-    if (!receiver.setup(kCommandPort)) std::exit(1);
+    // Both have said why on the error stream.
+    if (!applyLaunchSettings(launchSettings, visualizer, player)) std::exit(1);
+    if (!receiver.setup(launchSettings.port, launchSettings.listenAddress)) std::exit(1);
     // Only once the port is bound: a peer that waits for this line may send at once.
-    std::printf("listening for osc messages on port %d\n", kCommandPort);
+    std::printf("listening for osc messages on port %d\n", launchSettings.port);
     std::fflush(stdout);
 }
 
-// Empties the receiver's queue every frame, before the frame is drawn.
+// Empties the receiver's queue every frame, before the frame is drawn: the player's
+// namespace to the player, everything else to the controller's command handler.
 void testApp::update() {
     OscReplySender replies(sender);
-    handleWaitingCommands(receiver, visualizer, replies);
+    PlayerContext context = playerContext();
+    while (receiver.hasWaitingMessages()) {
+        ofxOscMessage message;
+        if (!receiver.getNextMessage(&message)) continue;
+        if (isPlayerAddress(message.getAddress())) {
+            dispatchPlayerMessage(message, context);
+        } else {
+            followCoreCommand(handleCommand(message, visualizer, replies), context);
+        }
+    }
+    publishPlayerChanges(context);
 }
 
 void testApp::draw() {
@@ -58,7 +76,9 @@ void testApp::draw() {
     uploadCheckerTexture();
     drawFloor();
 
-    if (playbackStep(visualizer, ofGetElapsedTimeMillis())) ofResetElapsedTimeCounter();
+    if (playerPlaybackStep(visualizer, player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
+        ofResetElapsedTimeCounter();
+    }
     const CycleColour colour = cycleColour(ofGetFrameNum(), visualizer.currentRow);
     // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
     if (const auto position = spherePosition(visualizer)) drawSpheres(*position, colour);
@@ -66,7 +86,16 @@ void testApp::draw() {
 
 void testApp::keyPressed(int key) {
     // Ending the program on Escape is the runner's doing; the hook only runs exit().
-    if (key == OF_KEY_ESC) exit();
+    if (key == OF_KEY_ESC) {
+        exit();
+        return;
+    }
+    PlayerContext context = playerContext();
+    playerRegistry().keys.handle(key, ofGetKeyPressedShift(), context);
+}
+
+PlayerContext testApp::playerContext() {
+    return {visualizer, player, playerReplies, playerRegistry(), launchSettings, ofGetSystemTimeMicros()};
 }
 
 void testApp::windowResized(int, int) {}

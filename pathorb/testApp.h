@@ -1,9 +1,11 @@
 #pragma once
 
+#include "checker.h"
 #include "ofBaseApp.h"
 #include "ofxOscReceiver.h"
 #include "ofxOscSender.h"
-#include "checker.h"
+#include "player/commandTable.h"
+#include "player/replies.h"
 
 // The visualizer: commands arrive on the command port and are handled in update();
 // draw() shows the waiting screen until the Start command, then the animated scene.
@@ -24,8 +26,13 @@ public:
     void uploadCheckerTexture();
 
 private:
+    // What the player's commands and keys may touch, as of now.
+    PlayerContext playerContext();
+
     ofxOscReceiver receiver;
     ofxOscSender sender;
+    // Carries the /pathorb/ replies and pushes.
+    UdpPlayerReplies playerReplies;
     // 256 x 256 RGB texels, row by row: the floor's texture.
     CheckerImage checkerImage = {};
 };

@@ -9,7 +9,10 @@
 #include "ofAppOffscreen.h"
 #include "ofFrameCapture.h"
 #include "ofFrameCycle.h"
+#include "player/optionTable.h"
 #include "recording/recorder.h"
+
+RecordSettings recordSettings;
 
 namespace {
 
@@ -63,6 +66,41 @@ bool parseFrameSize(const std::string& text, int& width, int& height) {
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
+}
+
+void addRecordingOptions(OptionTable& table, RecordSettings& settings) {
+    table.add({"--record", "OUT",
+               "draw off screen (no display needed) and write the frames to OUT: a folder of PNG files, or a "
+               "file ending in .mp4 or .gif (needs ffmpeg)",
+               [&settings](const std::string& value) {
+                   if (value.empty()) return std::string("--record needs a folder or a .mp4 or .gif file");
+                   settings.out = value;
+                   return std::string();
+               }});
+    table.add({"--frames", "N", "with --record: how many frames to write (1 to 1000000)",
+               [&settings](const std::string& value) {
+                   settings.framingGiven = true;
+                   if (parseFrameCount(value, settings.frames)) return std::string();
+                   return "\"" + value + "\" is not a number of frames from 1 to 1000000";
+               }});
+    table.add({"--frame-rate", "R", "with --record: frames a second of the recording, and of its clock (default 30)",
+               [&settings](const std::string& value) {
+                   settings.framingGiven = true;
+                   if (parseFrameRate(value, settings.framesPerSecond)) return std::string();
+                   return "\"" + value + "\" is not a frame rate above 0 and at most 1000";
+               }});
+    table.add({"--size", "WxH", "with --record: the picture's size in pixels (default 1000x960)",
+               [&settings](const std::string& value) {
+                   settings.framingGiven = true;
+                   if (parseFrameSize(value, settings.width, settings.height)) return std::string();
+                   return "\"" + value + "\" is not a size WxH with sides from 16 to 8192";
+               }});
+}
+
+std::string recordSettingsProblem(const RecordSettings& settings) {
+    if (settings.out.empty()) return "--frames, --frame-rate and --size go with --record OUT";
+    if (settings.frames == 0) return "--record needs --frames N";
+    return "";
 }
 
 int recordOffscreen(const RecordSettings& settings, ofBaseApp* app) {

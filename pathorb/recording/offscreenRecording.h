@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "geometry.h"
 #include "ofBaseApp.h"
 
 // `pathorb --record OUT --frames N [--frame-rate R] [--size WxH]`: the application runs
@@ -10,12 +11,27 @@
 // framework erases the frames before it), so frame k of the recording is the picture
 // that frame number k + 3 shows in a window of the same size.
 struct RecordSettings {
-    std::string out;
-    int frames = 0;  // 0: not recording
+    std::string out;  // empty: not recording
+    int frames = 0;   // 0: not given
     double framesPerSecond = 30.0;
-    int width = 0;
-    int height = 0;
+    int width = kWindowWidth;
+    int height = kWindowHeight;
+    // Which of --frames, --frame-rate, --size were given (they mean nothing alone).
+    bool framingGiven = false;
+
+    bool requested() const { return !out.empty() || framingGiven; }
 };
+
+// The program's settings, filled by the command line (addRecordingOptions).
+extern RecordSettings recordSettings;
+
+// The options --record, --frames, --frame-rate and --size, into settings.
+class OptionTable;
+void addRecordingOptions(OptionTable& table, RecordSettings& settings);
+
+// Why the options given cannot make a recording ("" when they can): --frames without
+// --record, --record without --frames.
+std::string recordSettingsProblem(const RecordSettings& settings);
 
 // Values of the options, from their text; false when the text is not one.
 bool parseFrameCount(const std::string& text, int& frames);             // 1 to 1000000

@@ -1,0 +1,112 @@
+#include "player/commandTable.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr char kStringLetter = 's';
+constexpr char kNumberLetter = 'n';
+constexpr char kOptionalOpen = '[';
+constexpr char kOptionalClose = ']';
+
+struct ParsedSignature {
+    std::string letters;  // brackets removed
+    std::size_t required = 0;
+};
+
+ParsedSignature parseSignature(const std::string& signature) {
+    ParsedSignature parsed;
+    bool optional = false;
+    for (const char letter : signature) {
+        if (letter == kOptionalOpen) {
+            optional = true;
+        } else if (letter != kOptionalClose) {
+            parsed.letters += letter;
+            if (!optional) ++parsed.required;
+        }
+    }
+    return parsed;
+}
+
+bool isNumber(ofxOscArgType type) { return type == OFXOSC_TYPE_INT32 || type == OFXOSC_TYPE_FLOAT; }
+
+std::string describeLetter(char letter) { return letter == kStringLetter ? "a string" : "a number"; }
+
+std::string expectation(const ParsedSignature& parsed) {
+    if (parsed.letters.empty()) return "expects no arguments";
+    std::string text = "expects ";
+    for (std::size_t index = 0; index < parsed.letters.size(); ++index) {
+        if (index > 0) text += index == parsed.required ? " [then " : ", ";
+        text += describeLetter(parsed.letters[index]);
+    }
+    if (parsed.required < parsed.letters.size()) text += parsed.required == 0 ? " (optional)" : "]";
+    return text;
+}
+
+}  // namespace
+
+void CommandTable::add(PlayerCommand command) { entries.push_back(std::move(command)); }
+
+const PlayerCommand* CommandTable::find(const std::string& address) const {
+    for (const PlayerCommand& command : entries) {
+        if (command.address == address) return &command;
+    }
+    return nullptr;
+}
+
+std::string commandWord(const std::string& address) {
+    const std::size_t slash = address.find_last_of('/');
+    return slash == std::string::npos ? address : address.substr(slash + 1);
+}
+
+std::string acceptedTypeTags(const std::string& signature) {
+    const ParsedSignature parsed = parseSignature(signature);
+    std::vector<std::string> alternatives = {","};
+    std::vector<std::string> accepted;
+    for (std::size_t index = 0; index <= parsed.letters.size(); ++index) {
+        if (index >= parsed.required) accepted.insert(accepted.end(), alternatives.begin(), alternatives.end());
+        if (index == parsed.letters.size()) break;
+        std::vector<std::string> longer;
+        for (const std::string& tags : alternatives) {
+            if (parsed.letters[index] == kNumberLetter) {
+                longer.push_back(tags + "i");
+                longer.push_back(tags + "f");
+            } else {
+                longer.push_back(tags + "s");
+            }
+        }
+        alternatives = longer;
+    }
+    std::string joined;
+    for (const std::string& tags : accepted) joined += (joined.empty() ? "" : "|") + tags;
+    return joined;
+}
+
+std::string signatureMismatch(const std::string& signature, const ofxOscMessage& message) {
+    const ParsedSignature parsed = parseSignature(signature);
+    const auto count = static_cast<std::size_t>(message.getNumArgs());
+    if (count < parsed.required || count > parsed.letters.size()) {
+        return expectation(parsed) + ", got " + std::to_string(count);
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        const int position = static_cast<int>(index);
+        const ofxOscArgType type = message.getArgType(position);
+        const bool fits = parsed.letters[index] == kNumberLetter ? isNumber(type) : type == OFXOSC_TYPE_STRING;
+        if (!fits) {
+            return "argument " + std::to_string(index + 1) + " must be " + describeLetter(parsed.letters[index]) +
+                   ", got " + message.getArgTypeName(position);
+        }
+        if (type == OFXOSC_TYPE_FLOAT && !std::isfinite(message.getArgAsFloat(position))) {
+            return "argument " + std::to_string(index + 1) + " must be a finite number";
+        }
+    }
+    return {};
+}
+
+double numberArgument(const ofxOscMessage& message, int index) {
+    // Each read through the accessor of the argument's own type: no conversion warning.
+    if (message.getArgType(index) == OFXOSC_TYPE_INT32) return message.getArgAsInt32(index);
+    return message.getArgAsFloat(index);
+}
+
+std::string stringArgument(const ofxOscMessage& message, int index) { return message.getArgAsString(index); }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ofxOscMessage.h"
+#include "player/replies.h"
+
+// The /pathorb/ namespace is one table of commands. Each entry has an address, the
+// arguments it accepts, a one-line description and a handler. Every extension adds its
+// entries from its own file (addPlayerCommands, addViewCommands, ...); /pathorb/namespace,
+// --help and the manual list the table.
+//
+// Arguments are written as a signature, one letter an argument, optional ones in
+// brackets at the end: "s" a string; "n" a number, which may come as an int32 or a float
+// and must be finite. So "s[n]" takes a string and an optional number. The dispatcher
+// checks a message against the signature before the handler runs, so a handler reads
+// its arguments without further checks (numberArgument, stringArgument).
+//
+// A handler returns its outcome: done (with values for the done reply), fail (with a
+// reason, having changed nothing) or answered (it has sent its own reply, as status
+// does). The dispatcher sends the done or fail reply to the sender.
+
+struct PlayerState;
+struct VisualizerState;
+struct PlayerRegistry;
+struct LaunchSettings;
+
+// What a handler may touch.
+struct PlayerContext {
+    VisualizerState& visualizer;
+    PlayerState& player;
+    PlayerReplies& replies;
+    const PlayerRegistry& registry;
+    const LaunchSettings& settings;
+    int64_t nowMicros;
+};
+
+struct PlayerCall {
+    PlayerContext& context;
+    const ofxOscMessage& message;
+    ReplyTarget sender;
+};
+
+struct CommandOutcome {
+    enum class Kind { done, fail, answered };
+    Kind kind = Kind::done;
+    std::vector<ReplyValue> values;  // done
+    std::string reason;              // fail
+
+    static CommandOutcome done(std::vector<ReplyValue> values = {}) { return {Kind::done, std::move(values), {}}; }
+    static CommandOutcome fail(std::string reason) { return {Kind::fail, {}, std::move(reason)}; }
+    static CommandOutcome answered() { return {Kind::answered, {}, {}}; }
+};
+
+using CommandHandler = std::function<CommandOutcome(PlayerCall&)>;
+
+struct PlayerCommand {
+    std::string address;      // "/pathorb/seek/fraction"
+    std::string signature;    // "n", "s[n]", "" (see above)
+    std::string description;  // one line
+    CommandHandler handler;
+};
+
+class CommandTable {
+public:
+    void add(PlayerCommand command);
+    const PlayerCommand* find(const std::string& address) const;
+    const std::vector<PlayerCommand>& commands() const { return entries; }
+
+private:
+    std::vector<PlayerCommand> entries;
+};
+
+// The last part of an address: the <command> word of done and fail replies.
+std::string commandWord(const std::string& address);
+
+// The OSC type tags a signature accepts, alternatives joined by "|": "s[n]" gives
+// ",s|,si|,sf".
+std::string acceptedTypeTags(const std::string& signature);
+
+// Empty when message's arguments fit signature, else why not ("expects ...").
+std::string signatureMismatch(const std::string& signature, const ofxOscMessage& message);
+
+// Arguments of a checked message.
+double numberArgument(const ofxOscMessage& message, int index);
+std::string stringArgument(const ofxOscMessage& message, int index);

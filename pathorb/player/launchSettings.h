@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "ofxOscReceiver.h"
+#include "ports.h"
+
+// What the command line asked for. The defaults are the program without options: the
+// command port on the loopback address, waiting for a Start command, no file.
+struct LaunchSettings {
+    int port = kCommandPort;
+    std::string listenAddress = ofxOscReceiver::kLoopbackAddress;
+    bool play = false;
+    std::string file;  // loaded at start as by /pathorb/load when not empty
+
+    // Commands may come from other machines: named loads stay inside the working directory.
+    bool listensBeyondLoopback() const;
+};
+
+// The program's settings, filled by the command line before the window opens.
+extern LaunchSettings launchSettings;

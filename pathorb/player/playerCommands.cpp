@@ -1,0 +1,244 @@
+#include "player/playerCommands.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "player/launchSettings.h"
+#include "player/namedPointFile.h"
+#include "player/namespaceWords.h"
+#include "player/playerState.h"
+#include "player/registry.h"
+#include "player/transport.h"
+#include "state.h"
+
+namespace {
+
+constexpr int kLowestPort = 1;
+constexpr int kHighestPort = 65535;
+
+constexpr const char* kNothingLoaded = "no rows loaded";
+constexpr const char* kNotWhole = "must be a whole number that fits in 32 bits";
+
+// A number argument that is whole and fits in 32 bits.
+bool wholeArgument(const ofxOscMessage& message, int index, int64_t& value) {
+    const double number = numberArgument(message, index);
+    if (number != std::trunc(number) || number < std::numeric_limits<int32_t>::min() ||
+        number > std::numeric_limits<int32_t>::max()) {
+        return false;
+    }
+    value = static_cast<int64_t>(number);
+    return true;
+}
+
+bool hasArgument(const PlayerCall& call, int index) { return call.message.getNumArgs() > index; }
+
+ReplyValue stateValue(const PlayerContext& context) {
+    return std::string(playbackStateName(context.visualizer, context.player));
+}
+
+ReplyValue rowValue(const PlayerContext& context) { return static_cast<int32_t>(context.visualizer.currentRow); }
+
+// Named loads stay inside the working directory while commands may come from elsewhere.
+std::string confinementViolation(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return "absolute paths are refused while listening beyond loopback";
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == "..") return "\"..\" is refused while listening beyond loopback";
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return {};
+}
+
+CommandOutcome load(PlayerCall& call) {
+    PlayerContext& context = call.context;
+    const std::string path = stringArgument(call.message, 0);
+    if (path.empty()) return CommandOutcome::fail("the path is empty");
+    if (context.settings.listensBeyondLoopback()) {
+        const std::string violation = confinementViolation(path);
+        if (!violation.empty()) return CommandOutcome::fail(violation);
+    }
+    double rate = 0.0;
+    if (hasArgument(call, 1)) {
+        rate = numberArgument(call.message, 1);
+        if (!(rate > 0)) return CommandOutcome::fail("the rate must be greater than 0");
+    }
+    NamedLoadResult result = readNamedPointFile(path);
+    if (!result.loaded) return CommandOutcome::fail(result.failure);
+    const auto rowsRead = static_cast<int32_t>(result.table.rows.size());
+    const int32_t linesSkipped = result.table.linesSkipped;
+    installPointTable(context.visualizer, std::move(result.table));
+    if (hasArgument(call, 1)) context.visualizer.playbackFps = rate;
+    context.player.file = path;
+    context.player.ended = false;
+    return CommandOutcome::done({rowsRead, linesSkipped});
+}
+
+template <void (*Transport)(VisualizerState&, PlayerState&)>
+CommandOutcome transportCommand(PlayerCall& call) {
+    Transport(call.context.visualizer, call.context.player);
+    return CommandOutcome::done({stateValue(call.context)});
+}
+
+CommandOutcome stepCommand(PlayerCall& call) {
+    int64_t rows = 1;
+    if (hasArgument(call, 0) && !wholeArgument(call.message, 0, rows)) return CommandOutcome::fail(kNotWhole);
+    if (tableRows(call.context.visualizer) == 0) return CommandOutcome::fail(kNothingLoaded);
+    step(call.context.visualizer, call.context.player, rows);
+    return CommandOutcome::done({rowValue(call.context)});
+}
+
+CommandOutcome seekCommand(PlayerCall& call) {
+    int64_t row = 0;
+    if (!wholeArgument(call.message, 0, row)) return CommandOutcome::fail(kNotWhole);
+    if (tableRows(call.context.visualizer) == 0) return CommandOutcome::fail(kNothingLoaded);
+    seek(call.context.visualizer, call.context.player, row);
+    return CommandOutcome::done({rowValue(call.context)});
+}
+
+CommandOutcome seekFractionCommand(PlayerCall& call) {
+    const double fraction = numberArgument(call.message, 0);
+    if (fraction < 0 || fraction > 1) return CommandOutcome::fail("the fraction must be from 0 to 1");
+    if (tableRows(call.context.visualizer) == 0) return CommandOutcome::fail(kNothingLoaded);
+    seek(call.context.visualizer, call.context.player, rowAtFraction(call.context.visualizer, fraction));
+    return CommandOutcome::done({rowValue(call.context)});
+}
+
+CommandOutcome rateCommand(PlayerCall& call) {
+    const double rate = numberArgument(call.message, 0);
+    if (!(rate > 0)) return CommandOutcome::fail("the rate must be greater than 0");
+    call.context.visualizer.playbackFps = rate;
+    return CommandOutcome::done({static_cast<float>(rate)});
+}
+
+CommandOutcome directionCommand(PlayerCall& call) {
+    Direction direction = Direction::forward;
+    if (!parseDirection(stringArgument(call.message, 0), direction)) {
+        return CommandOutcome::fail("expects \"forward\" or \"backward\"");
+    }
+    call.context.player.direction = direction;
+    return CommandOutcome::done({std::string(directionName(direction))});
+}
+
+CommandOutcome loopCommand(PlayerCall& call) {
+    LoopMode mode = LoopMode::loop;
+    if (!parseLoopMode(stringArgument(call.message, 0), mode)) {
+        return CommandOutcome::fail("expects \"loop\", \"once\" or \"pingpong\"");
+    }
+    PlayerState& player = call.context.player;
+    player.loop = mode;
+    // Only "once" holds at an end.
+    if (mode != LoopMode::once) player.ended = false;
+    return CommandOutcome::done({std::string(loopModeName(mode))});
+}
+
+CommandOutcome clockCommand(PlayerCall& call) {
+    ClockMode mode = ClockMode::frames;
+    if (!parseClockMode(stringArgument(call.message, 0), mode)) {
+        return CommandOutcome::fail("expects \"frames\" or \"exact\"");
+    }
+    call.context.player.clock = mode;
+    return CommandOutcome::done({std::string(clockModeName(mode))});
+}
+
+CommandOutcome statusCommand(PlayerCall& call) {
+    call.context.replies.send(call.sender, statusMessage(gatherStatus(call.context.registry.status, call.context)));
+    return CommandOutcome::answered();
+}
+
+// The subscriber a (un)subscribe names: the sender, or the port given on its host.
+bool subscriberOf(const PlayerCall& call, ReplyTarget& target) {
+    target = call.sender;
+    if (!hasArgument(call, 0)) return true;
+    int64_t port = 0;
+    if (!wholeArgument(call.message, 0, port) || port < kLowestPort || port > kHighestPort) return false;
+    target.port = static_cast<int>(port);
+    return true;
+}
+
+constexpr const char* kBadPort = "the port must be from 1 to 65535";
+
+CommandOutcome subscribeCommand(PlayerCall& call) {
+    ReplyTarget target;
+    if (!subscriberOf(call, target)) return CommandOutcome::fail(kBadPort);
+    if (call.context.player.subscribers.add(target) == Subscribers::AddResult::full) {
+        return CommandOutcome::fail("already " + std::to_string(Subscribers::kMaxSubscribers) + " subscribers");
+    }
+    return CommandOutcome::done({static_cast<int32_t>(target.port)});
+}
+
+CommandOutcome unsubscribeCommand(PlayerCall& call) {
+    ReplyTarget target;
+    if (!subscriberOf(call, target)) return CommandOutcome::fail(kBadPort);
+    if (!call.context.player.subscribers.remove(target)) {
+        return CommandOutcome::fail(target.host + ":" + std::to_string(target.port) + " is not subscribed");
+    }
+    return CommandOutcome::done({static_cast<int32_t>(target.port)});
+}
+
+CommandOutcome pingCommand(PlayerCall& call) {
+    call.context.replies.send(call.sender, makeReply(kPongAddress, {}));
+    return CommandOutcome::answered();
+}
+
+CommandOutcome namespaceCommand(PlayerCall& call) {
+    const std::vector<PlayerCommand>& commands = call.context.registry.commands.commands();
+    for (const PlayerCommand& command : commands) {
+        call.context.replies.send(
+            call.sender,
+            makeReply(kNamespaceAddress, {command.address, acceptedTypeTags(command.signature), command.description}));
+    }
+    return CommandOutcome::done({static_cast<int32_t>(commands.size())});
+}
+
+void playerStatus(const PlayerContext& context, StatusPairs& pairs) {
+    const VisualizerState& visualizer = context.visualizer;
+    PlayerState& player = context.player;
+    pairs.emplace_back("state", stateValue(context));
+    pairs.emplace_back("row", rowValue(context));
+    pairs.emplace_back("rows", static_cast<int32_t>(tableRows(visualizer)));
+    pairs.emplace_back("rate", static_cast<float>(visualizer.playbackFps));
+    pairs.emplace_back("achieved", static_cast<float>(player.achieved.rowsPerSecond(context.nowMicros)));
+    pairs.emplace_back("direction", std::string(directionName(player.direction)));
+    pairs.emplace_back("loop", std::string(loopModeName(player.loop)));
+    pairs.emplace_back("clock", std::string(clockModeName(player.clock)));
+    pairs.emplace_back("file", player.file);
+}
+
+}  // namespace
+
+void addPlayerCommands(CommandTable& table) {
+    table.add({"/pathorb/load", "s[n]",
+               "load the named CSV file, optionally set the rate; done carries rows read and lines skipped", load});
+    table.add(
+        {"/pathorb/play", "", "start or resume playing; after \"once\" ended, start over", transportCommand<play>});
+    table.add({"/pathorb/pause", "", "hold at the current row; the scene keeps drawing", transportCommand<pause>});
+    table.add({"/pathorb/toggle", "", "play when held, pause when playing", transportCommand<togglePause>});
+    table.add({"/pathorb/stop", "", "pause and go to the first row", transportCommand<stop>});
+    table.add({"/pathorb/step", "[n]",
+               "pause and move n rows (default 1, negative back); wraps in loop mode, else stops at the end",
+               stepCommand});
+    table.add({"/pathorb/seek", "n", "go to that row (0 is the first), clamped to the first and last", seekCommand});
+    table.add({"/pathorb/seek/fraction", "n", "go to that fraction of the path, 0 to 1", seekFractionCommand});
+    table.add({"/pathorb/rate", "n", "set the rate in rows per second, greater than 0", rateCommand});
+    table.add({"/pathorb/direction", "s", "\"forward\" or \"backward\"", directionCommand});
+    table.add({"/pathorb/loop", "s", "at the end: \"loop\" wraps, \"once\" holds and ends, \"pingpong\" turns round",
+               loopCommand});
+    table.add({"/pathorb/clock", "s",
+               "\"frames\": at most a row a frame; \"exact\": rows by elapsed time x rate, without drift",
+               clockCommand});
+    table.add({"/pathorb/status", "", "reply /pathorb/status with key-value pairs", statusCommand});
+    table.add({"/pathorb/subscribe", "[n]",
+               "push /pathorb/row, /pathorb/state and /pathorb/ended to the sender (or this port on its host)",
+               subscribeCommand});
+    table.add({"/pathorb/unsubscribe", "[n]", "stop the pushes to the sender (or this port on its host)",
+               unsubscribeCommand});
+    table.add({"/pathorb/ping", "", "reply /pathorb/pong", pingCommand});
+    table.add({"/pathorb/namespace", "", "reply /pathorb/namespace <address> <type tags> <description> per command",
+               namespaceCommand});
+}
+
+void addPlayerStatus(std::vector<StatusSource>& sources) { sources.push_back(playerStatus); }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "player/subscriptions.h"
+
+// The player's transport state, kept beside the core's VisualizerState. Its default
+// value means "behave as the core": not paused, loop at the end, frames clock, forward;
+// with it the playback step is the core's step through the same code. Main thread only.
+
+enum class LoopMode { loop, once, pingpong };
+enum class ClockMode { frames, exact };
+enum class Direction { forward, backward };
+
+// Rows the playback step moved over the last second, for the "achieved" rate.
+class AchievedRateMeter {
+public:
+    void note(int64_t nowMicros, int rows);
+    double rowsPerSecond(int64_t nowMicros);
+
+private:
+    void forgetBefore(int64_t micros);
+    std::deque<std::pair<int64_t, int>> moves;  // (time, rows), oldest first
+    int64_t total = 0;
+};
+
+// Where exact timing counts from: rows are due at (now - since) x rate.
+struct ExactClockAnchor {
+    bool set = false;
+    int64_t sinceMicros = 0;
+    double rate = 0.0;
+    int64_t rowsDue = 0;  // rows already moved since the anchor
+};
+
+struct PlayerState {
+    bool paused = false;
+    bool ended = false;  // "once" reached its end; play starts over
+    LoopMode loop = LoopMode::loop;
+    ClockMode clock = ClockMode::frames;
+    Direction direction = Direction::forward;
+    std::string file;  // the last file loaded, as named
+    ExactClockAnchor exactAnchor;
+    AchievedRateMeter achieved;
+    // Set by the step when "once" reaches its end, cleared once subscribers are told.
+    bool endedToAnnounce = false;
+    Subscribers subscribers;
+    PushMemory pushes;
+
+    // True while the playback step must be exactly the core's.
+    bool behavesAsCore() const {
+        return !paused && !ended && loop == LoopMode::loop && clock == ClockMode::frames &&
+               direction == Direction::forward;
+    }
+};
+
+// The words of the modes, as commands take them and status gives them.
+const char* loopModeName(LoopMode mode);
+const char* clockModeName(ClockMode mode);
+const char* directionName(Direction direction);
+bool parseLoopMode(const std::string& word, LoopMode& mode);
+bool parseClockMode(const std::string& word, ClockMode& mode);
+bool parseDirection(const std::string& word, Direction& direction);
+
+// The visualizer's one instance.
+extern PlayerState player;

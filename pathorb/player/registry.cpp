@@ -1,0 +1,26 @@
+#include "player/registry.h"
+
+#include "player/launchSettings.h"
+#include "player/playerCommands.h"
+#include "player/playerKeys.h"
+#include "player/playerOptions.h"
+#include "recording/offscreenRecording.h"
+
+void registerExtensions(PlayerRegistry& registry) {
+    // Each extension adds its entries here, once; their order is the order of --help,
+    // /pathorb/namespace and /pathorb/status.
+    addPlayerCommands(registry.commands);
+    addPlayerStatus(registry.status);
+    addPlayerOptions(registry.options, launchSettings);
+    addPlayerKeys(registry.keys);
+    addRecordingOptions(registry.options, recordSettings);
+}
+
+const PlayerRegistry& playerRegistry() {
+    static const PlayerRegistry registry = [] {
+        PlayerRegistry filled;
+        registerExtensions(filled);
+        return filled;
+    }();
+    return registry;
+}

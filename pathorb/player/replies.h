@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "ofxOscMessage.h"
+
+// Everything the player sends goes through PlayerReplies, aimed at an IPv4 address and
+// port: the source of the command answered, or a subscriber. Replies have these forms:
+//   /pathorb/done <command> [values]     a command was handled
+//   /pathorb/fail <command> <reason>     a command was refused; nothing changed
+//   any other /pathorb/ message          status, pong, namespace entries, pushes
+// <command> is the last part of the command's address ("seek", "fraction").
+// Tests give the player a recording implementation and watch it without sockets.
+
+struct ReplyTarget {
+    std::string host;  // dotted IPv4
+    int port = 0;
+    bool operator==(const ReplyTarget& other) const { return host == other.host && port == other.port; }
+};
+
+using ReplyValue = std::variant<int32_t, float, std::string>;
+
+class PlayerReplies {
+public:
+    virtual ~PlayerReplies() = default;
+    virtual void send(const ReplyTarget& target, const ofxOscMessage& message) = 0;
+};
+
+// The program's own: one UDP socket that sends each message as one bundle to any target.
+class UdpPlayerReplies : public PlayerReplies {
+public:
+    UdpPlayerReplies();
+    ~UdpPlayerReplies() override;
+    UdpPlayerReplies(const UdpPlayerReplies&) = delete;
+    UdpPlayerReplies& operator=(const UdpPlayerReplies&) = delete;
+    void send(const ReplyTarget& target, const ofxOscMessage& message) override;
+
+private:
+    int socketFd = -1;
+};
+
+ofxOscMessage makeReply(const std::string& address, const std::vector<ReplyValue>& values);
+void sendDone(PlayerReplies& replies, const ReplyTarget& target, const std::string& command,
+              const std::vector<ReplyValue>& values = {});
+void sendFail(PlayerReplies& replies, const ReplyTarget& target, const std::string& command, const std::string& reason);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "player/replies.h"
+
+// Subscribers get pushes: /pathorb/row <row i> while the row changes, at most 30 a
+// second with the latest row winning; /pathorb/state <state s> on every change of
+// state; /pathorb/ended when "once" reaches its end. At most 16 subscribers, each an
+// address and port; the same one twice is one subscriber.
+
+class Subscribers {
+public:
+    static constexpr std::size_t kMaxSubscribers = 16;
+    enum class AddResult { added, alreadyThere, full };
+
+    AddResult add(const ReplyTarget& target);
+    bool remove(const ReplyTarget& target);  // false when target was not subscribed
+    const std::vector<ReplyTarget>& all() const { return targets; }
+
+private:
+    std::vector<ReplyTarget> targets;
+};
+
+// What the subscribers were last told, so that only changes go out.
+struct PushMemory {
+    bool rowPushed = false;
+    int lastRow = 0;
+    int64_t lastRowPushMicros = 0;
+    std::string lastState;
+};
+
+struct PlayerContext;
+
+// Sends the pushes that the changes since the last call call for; once a frame.
+void publishPlayerChanges(PlayerContext& context);

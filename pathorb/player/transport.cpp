@@ -1,0 +1,165 @@
+#include "player/transport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "playback.h"
+
+namespace {
+
+constexpr double kMicrosPerSecond = 1e6;
+// Beyond this many rows since the anchor, exact timing starts counting afresh so that
+// the products stay exact in a double.
+constexpr int64_t kMostRowsPerAnchor = int64_t{1} << 40;
+
+int64_t foldedRow(int64_t row, int rows) {
+    if (rows <= 0) return row;
+    int64_t folded = row % rows;
+    if (folded < 0) folded += rows;
+    return folded;
+}
+
+int64_t currentRowInTable(const VisualizerState& visualizer) {
+    return foldedRow(visualizer.currentRow, tableRows(visualizer));
+}
+
+void leaveWaiting(VisualizerState& visualizer) { visualizer.animationStarted = true; }
+
+// Where a move of count rows (count >= 0) from row ends, and whether "once" ended there.
+struct Move {
+    int64_t row;
+    Direction direction;
+    bool ended;
+};
+
+Move moveAlong(int64_t row, int64_t count, int rows, LoopMode loop, Direction direction) {
+    const int64_t last = rows - 1;
+    const int64_t sign = direction == Direction::forward ? 1 : -1;
+    switch (loop) {
+        case LoopMode::loop:
+            return {foldedRow(row + sign * (count % rows), rows), direction, false};
+        case LoopMode::once: {
+            const int64_t end = direction == Direction::forward ? last : 0;
+            const int64_t toEnd = direction == Direction::forward ? last - row : row;
+            if (count >= toEnd) return {end, direction, true};
+            return {row + sign * count, direction, false};
+        }
+        case LoopMode::pingpong: {
+            if (last == 0) return {0, direction, false};
+            // Unfolded, the path is a cycle of 2 x last positions: out along it, then back.
+            const int64_t cycle = 2 * last;
+            const int64_t unfolded = direction == Direction::forward ? row : cycle - row;
+            const int64_t position = (unfolded + count % cycle) % cycle;
+            if (position <= last) return {position, Direction::forward, false};
+            return {cycle - position, Direction::backward, false};
+        }
+    }
+    return {row, direction, false};
+}
+
+int64_t exactRowsDue(ExactClockAnchor& anchor, double rate, int64_t nowMicros) {
+    if (!(rate > 0) || !std::isfinite(rate)) {
+        anchor.set = false;
+        return 1;  // as the frames clock does with such a rate: a row every frame
+    }
+    if (!anchor.set || anchor.rate != rate) {
+        anchor = {true, nowMicros, rate, 0};
+        return 0;
+    }
+    const double due = std::floor(static_cast<double>(nowMicros - anchor.sinceMicros) * rate / kMicrosPerSecond);
+    const int64_t rowsDue = static_cast<int64_t>(std::min(due, static_cast<double>(kMostRowsPerAnchor)));
+    const int64_t moves = rowsDue - anchor.rowsDue;
+    anchor.rowsDue = rowsDue;
+    if (rowsDue >= kMostRowsPerAnchor) anchor = {true, nowMicros, rate, 0};
+    return moves;
+}
+
+}  // namespace
+
+int tableRows(const VisualizerState& visualizer) { return std::max(visualizer.rowCount - 1, 0); }
+
+const char* playbackStateName(const VisualizerState& visualizer, const PlayerState& player) {
+    if (!visualizer.animationStarted) return "waiting";
+    if (player.ended) return "ended";
+    return player.paused ? "paused" : "playing";
+}
+
+void play(VisualizerState& visualizer, PlayerState& player) {
+    leaveWaiting(visualizer);
+    if (player.ended && tableRows(visualizer) > 0) {
+        visualizer.currentRow = player.direction == Direction::forward ? 0 : tableRows(visualizer) - 1;
+    }
+    player.ended = false;
+    player.paused = false;
+}
+
+void pause(VisualizerState& visualizer, PlayerState& player) {
+    leaveWaiting(visualizer);
+    player.paused = true;
+}
+
+void togglePause(VisualizerState& visualizer, PlayerState& player) {
+    const bool running = visualizer.animationStarted && !player.paused && !player.ended;
+    if (running) {
+        pause(visualizer, player);
+    } else {
+        play(visualizer, player);
+    }
+}
+
+void stop(VisualizerState& visualizer, PlayerState& player) {
+    pause(visualizer, player);
+    player.ended = false;
+    visualizer.currentRow = 0;
+}
+
+void step(VisualizerState& visualizer, PlayerState& player, int64_t rows) {
+    pause(visualizer, player);
+    player.ended = false;
+    const int count = tableRows(visualizer);
+    const int64_t target = currentRowInTable(visualizer) + rows;
+    visualizer.currentRow = static_cast<int>(player.loop == LoopMode::loop ? foldedRow(target, count)
+                                                                           : std::clamp<int64_t>(target, 0, count - 1));
+}
+
+void seek(VisualizerState& visualizer, PlayerState& player, int64_t row) {
+    player.ended = false;
+    visualizer.currentRow = static_cast<int>(std::clamp<int64_t>(row, 0, tableRows(visualizer) - 1));
+}
+
+int64_t rowAtFraction(const VisualizerState& visualizer, double fraction) {
+    return std::llround(fraction * (tableRows(visualizer) - 1));
+}
+
+bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros) {
+    if (player.behavesAsCore()) {
+        player.exactAnchor.set = false;
+        const bool advanced = playbackStep(visualizer, elapsedMillis);
+        player.achieved.note(nowMicros, advanced ? 1 : 0);
+        return advanced;
+    }
+    if (player.paused || player.ended) {
+        // Held: a resume counts a fresh interval from the frame it comes in.
+        player.exactAnchor.set = false;
+        player.achieved.note(nowMicros, 0);
+        return true;
+    }
+    const bool framesClock = player.clock == ClockMode::frames;
+    if (framesClock) player.exactAnchor.set = false;
+    const int64_t count = framesClock ? (rowIsDue(visualizer.playbackFps, elapsedMillis) ? 1 : 0)
+                                      : exactRowsDue(player.exactAnchor, visualizer.playbackFps, nowMicros);
+    const int rows = tableRows(visualizer);
+    if (rows > 0 && count > 0) {
+        const Move move = moveAlong(currentRowInTable(visualizer), count, rows, player.loop, player.direction);
+        visualizer.currentRow = static_cast<int>(move.row);
+        player.direction = move.direction;
+        if (move.ended) {
+            player.ended = true;
+            player.endedToAnnounce = true;
+        }
+    }
+    const int64_t moved = rows > 0 ? std::min<int64_t>(count, std::numeric_limits<int>::max()) : 0;
+    player.achieved.note(nowMicros, static_cast<int>(moved));
+    return framesClock && count > 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "player/playerState.h"
+#include "state.h"
+
+// Transport: what play, pause, step, seek and the playback step do to the core's state
+// (currentRow, playbackFps, animationStarted) and the player's.
+//
+// Rows are indices 0 .. rows - 1 with rows = rowCount - 1, the rows of the last load (0
+// when nothing is loaded). A row the core left outside them (a Goto beyond the table)
+// is first folded in as the core folds it.
+//
+// States, as status and pushes name them: "waiting" until the scene is started (by
+// Start, play, pause, toggle, stop, step or --play), then "playing", "paused", or
+// "ended" ("once" reached its end and holds there).
+//
+// playerPlaybackStep runs once per animated frame in place of the core's step. With
+// player state at its defaults it is the core's step itself; otherwise it moves by the
+// clock (frames: at most one row a frame when the interval has elapsed; exact: elapsed
+// time x rate rows, several a frame when needed, without drift), in the direction, and
+// at an end wraps ("loop"), holds and ends ("once") or turns round ("pingpong"). It
+// returns true when the caller must restart the elapsed-time clock.
+
+int tableRows(const VisualizerState& visualizer);
+const char* playbackStateName(const VisualizerState& visualizer, const PlayerState& player);
+
+void play(VisualizerState& visualizer, PlayerState& player);
+void pause(VisualizerState& visualizer, PlayerState& player);
+void togglePause(VisualizerState& visualizer, PlayerState& player);
+void stop(VisualizerState& visualizer, PlayerState& player);
+// Pauses and moves rows (negative: back); past an end wraps in "loop" mode and stops at
+// that end otherwise. Needs rows.
+void step(VisualizerState& visualizer, PlayerState& player, int64_t rows);
+// Goes to row, clamped to the first and last. Needs rows.
+void seek(VisualizerState& visualizer, PlayerState& player, int64_t row);
+// The row at fraction (0..1) of the path.
+int64_t rowAtFraction(const VisualizerState& visualizer, double fraction);
+
+bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros);
