@@ -5,6 +5,7 @@
 #include "player/playerKeys.h"
 #include "player/playerOptions.h"
 #include "recording/offscreenRecording.h"
+#include "recording/recordingCommands.h"
 
 void registerExtensions(PlayerRegistry& registry) {
     // Each extension adds its entries here, once; their order is the order of --help,
@@ -13,6 +14,8 @@ void registerExtensions(PlayerRegistry& registry) {
     addPlayerStatus(registry.status);
     addPlayerOptions(registry.options, launchSettings);
     addPlayerKeys(registry.keys);
+    addRecordingCommands(registry.commands);
+    addRecordingStatus(registry.status);
     addRecordingOptions(registry.options, recordSettings);
 }
 
