@@ -19,12 +19,14 @@ import frame_rate
 import loading
 import osc_layer
 import programs
+import view_trail
 
 SECTIONS = {
     "frame_rate": frame_rate.run,
     "loading": loading.run,
     "latency": command_latency.run,
     "osc": osc_layer.run,
+    "view_trail": view_trail.run,
 }
 
 # Targets of the issue the benchmarks serve.
@@ -35,6 +37,9 @@ TABLE_BYTES_TARGET = 40
 PEAK_GROWTH_BYTES_TARGET = 64
 LATENCY_MEDIAN_TARGET = 0.6  # frame periods
 LATENCY_P99_TARGET = 1.1  # frame periods
+TRAIL_FRAME_RATE_RATIO_TARGET = 0.9
+TRAIL_BYTES_PER_ROW_TARGET = 16
+KIB = 1024
 
 CATALOG = ("file", "Start", "Goto", "fps", "Done")
 SOURCE_ROOT = os.path.dirname(programs.BENCH_DIR)
@@ -220,11 +225,36 @@ def osc_rows(table, result, settings):
                   command=table.command(runs[0]["command"]))
 
 
+def view_trail_rows(table, result, settings):
+    for rows, runs in result.items():
+        fps = {kind: [run["fps"] for run in runs[kind]] for kind in runs}
+        cpu = {kind: [run["cpu_per_frame"] for run in runs[kind]] for kind in runs}
+        growth = {kind: programs.median([run["rss_growth_kib"] for run in runs[kind]]) for kind in runs}
+        command = table.command("%s (cwd: a %s-row helix 3dpoints.csv; file command at %g rows/s, Done, Start, "
+                                "then /pathorb/view/trail -1 or nothing)" %
+                                (settings.program("pathorb"), format(rows, ","), view_trail.ONE_ROW_PER_FRAME_RATE))
+        paired = programs.median([ours / theirs for ours, theirs in zip(fps["trail"], fps["plain"])])
+        ratio = programs.median(fps["trail"]) / programs.median(fps["plain"])
+        cpu_ratio = programs.median(cpu["plain"]) / programs.median(cpu["trail"])
+        table.add("Trail, %s rows: frames/s with the whole trail / without (ratio of medians; median of the rounds' "
+                  "ratios; CPU time a frame without / with)" % format(rows, ","),
+                  "%.3f; %.3f; %.3f (%.1f against %.1f frames/s)" % (ratio, paired, cpu_ratio,
+                                                                     programs.median(fps["trail"]),
+                                                                     programs.median(fps["plain"])),
+                  ">= %.1f" % TRAIL_FRAME_RATE_RATIO_TARGET, min(ratio, paired) >= TRAIL_FRAME_RATE_RATIO_TARGET,
+                  command)
+        trail_bytes = (growth["trail"] - growth["plain"]) * KIB / rows
+        table.add("Trail, %s rows: memory a row (VmRSS growth with the trail minus without)" % format(rows, ","),
+                  "%.1f B" % trail_bytes, "<= %d" % TRAIL_BYTES_PER_ROW_TARGET,
+                  trail_bytes <= TRAIL_BYTES_PER_ROW_TARGET, command)
+
+
 ROW_WRITERS = {
     "frame_rate": frame_rate_rows,
     "loading": loading_rows,
     "latency": latency_rows,
     "osc": osc_rows,
+    "view_trail": view_trail_rows,
 }
 
 

@@ -186,5 +186,6 @@ bool loadPointTable(VisualizerState& state, const char* path) {
     PointTableBuilder builder(state.pointTable, countLines(file.get(), buffer));
     forEachLine(file.get(), buffer, [&builder](const char* begin, const char* end) { builder.addLine(begin, end); });
     builder.storeInto(state);
+    ++state.tableLoads;
     return true;
 }

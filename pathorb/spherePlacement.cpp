@@ -23,7 +23,10 @@ float worldCoordinate(double ratio, double span, double offset) {
 std::optional<SpherePosition> spherePosition(const VisualizerState& state) {
     const int row = state.currentRow;
     if (row < 0 || static_cast<std::size_t>(row) >= state.pointTable.size()) return std::nullopt;
-    const PointRow& point = state.pointTable[static_cast<std::size_t>(row)];
+    return placePoint(state.pointTable[static_cast<std::size_t>(row)], state);
+}
+
+SpherePosition placePoint(const PointRow& point, const VisualizerState& state) {
     return SpherePosition{worldCoordinate(axisRatio(point[1], state.maxX), kPathXSpan, kPathXOffset),
                           worldCoordinate(axisRatio(point[2], state.maxY), kPathYSpan, 0.0),
                           worldCoordinate(axisRatio(point[3], state.maxZ), kPathZSpan, 0.0)};

@@ -21,6 +21,9 @@ struct SpherePosition {
 // coordinate beyond kFarWorldCoordinate is held there.
 std::optional<SpherePosition> spherePosition(const VisualizerState& state);
 
+// Where the scene puts any point row of state's table, by the same rule.
+SpherePosition placePoint(const PointRow& point, const VisualizerState& state);
+
 // Far outside the view volume in every direction (the camera sees at most 10000 units
 // deep), so holding a coordinate here changes nothing on screen while keeping it a
 // float that OpenGL's matrices can take.

@@ -17,6 +17,9 @@ struct VisualizerState {
     double playbackFps = 0.0;  // rows per second
     int currentRow = 0;        // index into pointTable
     bool animationStarted = false;
+    // Counts the loads that replaced pointTable, so that what is built from the table
+    // (the trail, the camera's framing) knows when to build again.
+    unsigned tableLoads = 0;
 };
 
 // The visualizer's one instance.

@@ -24,6 +24,8 @@
 #include "scene.h"
 #include "spherePlacement.h"
 #include "state.h"
+#include "view/sceneView.h"
+#include "view/viewCommands.h"
 
 VisualizerState visualizer;
 
@@ -71,17 +73,27 @@ void testApp::draw() {
     }
 
     setUpSceneLight(width, height);
-    setUpSceneCamera(width, height);
+    // The fixed camera and the floor where it is, unless the view asks for another.
+    sceneView.setUpCamera(visualizer, width, height);
     fillCheckerImage();
     uploadCheckerTexture();
-    drawFloor();
+    sceneView.drawFloor();
 
+    sceneView.beforePlayback(visualizer);
     if (playerPlaybackStep(visualizer, player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
         ofResetElapsedTimeCounter();
     }
+    sceneView.notePlayback(visualizer, player.direction == Direction::forward);
     const CycleColour colour = cycleColour(ofGetFrameNum(), visualizer.currentRow);
     // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
     if (const auto position = spherePosition(visualizer)) drawSpheres(*position, colour);
+
+    sceneView.drawTrail(visualizer, width, height);
+    sceneView.noteFrame();
+    if (sceneView.settings.overlay) {
+        const PlayerContext context = playerContext();
+        sceneView.drawOverlay(overlayFacts(context, sceneView.framesPerSecond()), width, height);
+    }
 }
 
 void testApp::keyPressed(int key) {
@@ -100,6 +112,6 @@ PlayerContext testApp::playerContext() {
 
 void testApp::windowResized(int, int) {}
 void testApp::mouseMoved(int, int) {}
-void testApp::mouseDragged(int, int, int) {}
-void testApp::mousePressed(int, int, int) {}
-void testApp::mouseReleased(int, int, int) {}
+void testApp::mouseDragged(int x, int y, int) { sceneView.mouseDragged(x, y); }
+void testApp::mousePressed(int x, int y, int button) { sceneView.mousePressed(x, y, button); }
+void testApp::mouseReleased(int, int, int button) { sceneView.mouseReleased(button); }

@@ -6,6 +6,7 @@ Run it through tests/support/isolated --display (run.sh does), which gives it it
 network namespace and Xvfb. Usage: demo.py BIN_DIR EXAMPLES_DIR OUT_DIR
 """
 import os
+import socket
 import subprocess
 import sys
 import time
@@ -23,6 +24,47 @@ JUMP_ROW = 200       # row typed after U
 NEW_RATE = 60        # rate typed after R
 GIF_FRAMES = 24      # frames of the animated GIF
 GIF_INTERVAL = 0.12  # seconds between GIF frames
+VIEW_SETTLE = 0.6    # seconds for a view setting to show
+
+
+def view_command(address, *args):
+    """Sends a /pathorb/ command and waits for its answer."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+        sock.bind(("127.0.0.1", 0))
+        sock.settimeout(10)
+        sock.sendto(harness.osc_bundle(harness.osc_message(address, *args)), ("127.0.0.1", harness.COMMAND_PORT))
+        sock.recv(65536)
+
+
+def drag_in_visualizer(dx, dy):
+    x, y, w, h = VISUALIZER_BOX
+    start = (x + w // 2, y + h // 2)
+    subprocess.run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1"], check=True)
+    for i in range(1, 11):
+        subprocess.run(["xdotool", "mousemove", str(start[0] + dx * i // 10), str(start[1] + dy * i // 10)],
+                       check=True)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+
+
+def capture_view_elements(out_dir):
+    """One picture of each element of the view: the trail, the overlay, the cameras."""
+    steps = [
+        ("pathorb-trail-last.png", [("/pathorb/view/trail", 200)]),
+        ("pathorb-trail-whole.png", [("/pathorb/view/trail", -1)]),
+        ("pathorb-overlay.png", [("/pathorb/view/overlay", 1)]),
+        ("pathorb-camera-fit.png", [("/pathorb/view/camera", "fit")]),
+        ("pathorb-camera-orbit.png", [("/pathorb/view/camera", "orbit")]),
+        ("pathorb-camera-follow.png", [("/pathorb/view/camera", "follow")]),
+    ]
+    for name, commands in steps:
+        for command in commands:
+            view_command(*command)
+        if name == "pathorb-camera-orbit.png":
+            drag_in_visualizer(-180, 90)
+        time.sleep(VIEW_SETTLE)
+        capture(VISUALIZER_BOX, os.path.join(out_dir, name))
+    for command in [("/pathorb/view/camera", "fixed"), ("/pathorb/view/overlay", 0), ("/pathorb/view/trail", 0)]:
+        view_command(*command)
 
 
 def capture(box, path):
@@ -98,6 +140,8 @@ def main(bin_dir, examples_dir, out_dir):
                            ["-resize", "50%", os.path.join(out_dir, "pathorb.gif")], check=True)
             for frame in frames:
                 os.remove(frame)
+
+            capture_view_elements(out_dir)
 
             # Escape ends the controller; the visualizer keeps running until it gets its own.
             press_in_controller("Escape")

@@ -6,6 +6,9 @@
 #include "player/playerOptions.h"
 #include "recording/offscreenRecording.h"
 #include "recording/recordingCommands.h"
+#include "view/sceneView.h"
+#include "view/viewCommands.h"
+#include "view/viewOptions.h"
 
 void registerExtensions(PlayerRegistry& registry) {
     // Each extension adds its entries here, once; their order is the order of --help,
@@ -14,6 +17,10 @@ void registerExtensions(PlayerRegistry& registry) {
     addPlayerStatus(registry.status);
     addPlayerOptions(registry.options, launchSettings);
     addPlayerKeys(registry.keys);
+    addViewCommands(registry.commands);
+    addViewStatus(registry.status);
+    addViewKeys(registry.keys);
+    addViewOptions(registry.options, sceneView.settings);
     addRecordingCommands(registry.commands);
     addRecordingStatus(registry.status);
     addRecordingOptions(registry.options, recordSettings);

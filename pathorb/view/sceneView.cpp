@@ -1,0 +1,144 @@
+#include "view/sceneView.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "geometry.h"
+#include "ofClock.h"
+#include "scene.h"
+#include "spherePlacement.h"
+#include "view/cameraCall.h"
+#include "view/overlayDrawing.h"
+#include "viewAspect.h"
+
+SceneView sceneView;
+
+namespace {
+
+// GLUT reports the wheel as presses of these buttons.
+constexpr int kLeftButton = 0;
+constexpr int kWheelAwayButton = 3;
+constexpr int kWheelTowardsButton = 4;
+// The floor sits this far under the lowest sphere of a path that reaches below it.
+constexpr float kFloorGap = 0.3f;
+
+}  // namespace
+
+void SceneView::beforePlayback(const VisualizerState& state) {
+    if (state.currentRow != rowAfterPlayback || state.tableLoads != playedTable) jumped = true;
+}
+
+const PathBounds& SceneView::boundsOf(const VisualizerState& state) {
+    if (boundsBuiltFor != state.tableLoads) {
+        bounds = pathBounds(state);
+        boundsBuiltFor = state.tableLoads;
+    }
+    return bounds;
+}
+
+void SceneView::setUpCamera(const VisualizerState& state, int width, int height) {
+    floorDrop = 0.0f;
+    const double aspect = viewAspect(width, height);
+    std::optional<CameraPose> pose;
+    switch (settings.camera) {
+        case CameraMode::fixed:
+            break;
+        case CameraMode::orbit:
+            pose = orbitPose(boundsOf(state), aspect, orbit.current());
+            break;
+        case CameraMode::fit:
+            pose = fitPose(boundsOf(state), aspect);
+            break;
+        case CameraMode::follow:
+            // Nothing to follow without a row: the whole path, then.
+            if (const auto sphere = spherePosition(state)) {
+                pose = followPose(*sphere);
+            } else {
+                pose = fitPose(boundsOf(state), aspect);
+            }
+            break;
+    }
+    if (!pose) {
+        setUpSceneCamera(width, height);
+        return;
+    }
+    const PathBounds& path = boundsOf(state);
+    if (!path.empty) {
+        const float lowestFloor = path.lowest[1] - static_cast<float>(kSphereRadius) - kFloorGap;
+        floorDrop = std::max(0.0f, kFloorY - lowestFloor);
+    }
+    setUpPoseCamera(*pose, width, height);
+}
+
+void SceneView::drawFloor() {
+    if (settings.camera == CameraMode::fixed) {
+        ::drawFloor();
+        return;
+    }
+    drawFloorLowered(floorDrop);
+}
+
+void SceneView::notePlayback(const VisualizerState& state, bool forwards) {
+    rowAfterPlayback = state.currentRow;
+    playedTable = state.tableLoads;
+    if (jumped) {
+        history.restart(state.currentRow);
+        jumped = false;
+        return;
+    }
+    history.advance(state.currentRow, forwards, static_cast<int>(state.pointTable.size()) - 1);
+}
+
+std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& state) const {
+    if (settings.trailRows == kTrailWhole) return {{0, trail.vertexCount()}};
+    std::vector<TrailBuffer::Strip> strips;
+    const int lastRow = static_cast<int>(state.pointTable.size()) - 1;
+    for (const RowSpan& span : history.lastRows(settings.trailRows)) {
+        const auto vertices = trail.verticesOfRows(std::max(span.lowRow, 0), std::min(span.highRow, lastRow));
+        strips.push_back({vertices.first, vertices.count});
+    }
+    return strips;
+}
+
+void SceneView::drawTrail(const VisualizerState& state, int width, int height) {
+    if (settings.trailRows == kTrailOff) return;
+    if (trailBuiltFor != state.tableLoads) {
+        trail = buildPathGeometry(state, std::hypot(width, height));
+        trailBuffer.upload(trail.vertices);
+        // GL has its own copy; only the rows stay here, to find the vertices of a span.
+        std::vector<float>().swap(trail.vertices);
+        trailBuiltFor = state.tableLoads;
+    }
+    trailBuffer.draw(trailStrips(state));
+}
+
+// The framework's clock, which an off-screen recording simulates: the rate shown is then
+// the recording's own, the same on every run.
+void SceneView::noteFrame() { frameRate.noteFrame(static_cast<double>(ofGetSystemTimeMicros()) / 1e6); }
+
+void SceneView::drawOverlay(const OverlayFacts& facts, int width, int height) {
+    if (settings.overlay) drawOverlayLines(overlayLines(facts), width, height);
+}
+
+void SceneView::mousePressed(int x, int y, int button) {
+    // The pointer steers the orbit camera alone.
+    if (settings.camera != CameraMode::orbit) return;
+    if (button == kWheelAwayButton) orbit.wheel(1);
+    if (button == kWheelTowardsButton) orbit.wheel(-1);
+    if (button != kLeftButton) return;
+    dragging = true;
+    dragX = x;
+    dragY = y;
+}
+
+void SceneView::mouseDragged(int x, int y) {
+    if (!dragging || settings.camera != CameraMode::orbit) return;
+    orbit.drag(x - dragX, y - dragY);
+    dragX = x;
+    dragY = y;
+}
+
+void SceneView::mouseReleased(int button) {
+    if (button == kLeftButton) dragging = false;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "state.h"
+#include "view/cameraRig.h"
+#include "view/overlayText.h"
+#include "view/pathGeometry.h"
+#include "view/trailBuffer.h"
+#include "view/trailHistory.h"
+#include "view/viewSettings.h"
+
+// The view beside the core's scene: the path's trail, the overlay and the cameras. The
+// draw hook calls it at the scene's steps; with the settings at their defaults every
+// step is the core's own (the fixed camera, the floor where it is) and the view makes
+// no GL call of its own, so the picture is the core's, call for call.
+//
+// What it builds from the table (the bounding box, the trail's vertices and their buffer)
+// is built on the first frame that needs it after a load and kept until the next load.
+class SceneView {
+public:
+    ViewSettings settings;
+
+    // Just before the frame's playback step: a row that something else has moved since
+    // the last step (a Goto, a seek, a key, a new table) is a jump, not playback.
+    void beforePlayback(const VisualizerState& state);
+
+    // In place of the scene's camera call and floor.
+    void setUpCamera(const VisualizerState& state, int width, int height);
+    void drawFloor();
+
+    // After the frame's playback step: the sphere's rows so far.
+    void notePlayback(const VisualizerState& state, bool forwards);
+
+    // After the spheres: the trail, then the overlay with facts.
+    void drawTrail(const VisualizerState& state, int width, int height);
+    void drawOverlay(const OverlayFacts& facts, int width, int height);
+    // Once a drawn frame, for the frame rate the overlay shows.
+    void noteFrame();
+    double framesPerSecond() const { return frameRate.framesPerSecond(); }
+
+    // The window's pointer: a left-button drag turns the orbit camera, the wheel (GLUT's
+    // buttons 3 and 4) zooms it.
+    void mousePressed(int x, int y, int button);
+    void mouseDragged(int x, int y);
+    void mouseReleased(int button);
+    void resetOrbit() { orbit.reset(); }
+
+private:
+    const PathBounds& boundsOf(const VisualizerState& state);
+    std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state) const;
+
+    int rowAfterPlayback = 0;
+    unsigned playedTable = 0;
+    bool jumped = true;
+
+    std::optional<unsigned> boundsBuiltFor;
+    PathBounds bounds;
+    std::optional<unsigned> trailBuiltFor;
+    // The rows of the trail's vertices; the vertices themselves live in the buffer.
+    PathGeometry trail;
+    TrailBuffer trailBuffer;
+    TrailHistory history;
+
+    OrbitControl orbit;
+    bool dragging = false;
+    int dragX = 0;
+    int dragY = 0;
+    float floorDrop = 0.0f;
+
+    FrameRateMeter frameRate;
+};
+
+// The visualizer's one instance.
+extern SceneView sceneView;

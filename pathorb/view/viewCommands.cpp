@@ -1,0 +1,94 @@
+#include "view/viewCommands.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "player/playerState.h"
+#include "player/transport.h"
+#include "state.h"
+#include "view/sceneView.h"
+#include "view/viewSettings.h"
+
+namespace {
+
+ViewSettings& settings() { return sceneView.settings; }
+
+int32_t overlayValue() { return settings().overlay ? 1 : 0; }
+
+CommandOutcome trailCommand(PlayerCall& call) {
+    const double rows = numberArgument(call.message, 0);
+    if (rows != std::trunc(rows) || rows > std::numeric_limits<int32_t>::max() ||
+        !isTrailLength(static_cast<int>(std::max(rows, -2.0)))) {
+        return CommandOutcome::fail("expects 0 (off), -1 (whole path) or a whole number of rows above 0");
+    }
+    settings().trailRows = static_cast<int>(rows);
+    return CommandOutcome::done({static_cast<int32_t>(settings().trailRows)});
+}
+
+CommandOutcome overlayCommand(PlayerCall& call) {
+    const double shown = numberArgument(call.message, 0);
+    if (shown != 0 && shown != 1) return CommandOutcome::fail("expects 1 (show) or 0 (hide)");
+    settings().overlay = shown == 1;
+    return CommandOutcome::done({overlayValue()});
+}
+
+CommandOutcome cameraCommand(PlayerCall& call) {
+    const auto mode = cameraModeNamed(stringArgument(call.message, 0));
+    if (!mode) return CommandOutcome::fail("expects \"fixed\", \"orbit\", \"follow\" or \"fit\"");
+    settings().camera = *mode;
+    return CommandOutcome::done({std::string(cameraModeName(*mode))});
+}
+
+void viewStatus(const PlayerContext&, StatusPairs& pairs) {
+    pairs.emplace_back("trail", static_cast<int32_t>(settings().trailRows));
+    pairs.emplace_back("overlay", overlayValue());
+    pairs.emplace_back("camera", std::string(cameraModeName(settings().camera)));
+}
+
+}  // namespace
+
+void addViewCommands(CommandTable& table) {
+    table.add({"/pathorb/view/trail", "n", "draw the path's trail: 0 off, -1 the whole path, n the last n rows played",
+               trailCommand});
+    table.add({"/pathorb/view/overlay", "n", "show (1) or hide (0) the overlay of row, rates, modes and file",
+               overlayCommand});
+    table.add({"/pathorb/view/camera", "s", "camera: \"fixed\", \"orbit\" (drag, wheel, 0), \"follow\" or \"fit\"",
+               cameraCommand});
+}
+
+void addViewStatus(std::vector<StatusSource>& sources) { sources.push_back(viewStatus); }
+
+void addViewKeys(KeyTable& table) {
+    table.add({{'t', 'T'},
+               ShiftRule::any,
+               "T",
+               "cycle the trail: off, the last 200 rows, the whole path",
+               [](PlayerContext&) { settings().trailRows = nextTrailLength(settings().trailRows); }});
+    table.add({{'h', 'H'}, ShiftRule::any, "H", "show or hide the overlay", [](PlayerContext&) {
+                   settings().overlay = !settings().overlay;
+               }});
+    table.add({{'c', 'C'}, ShiftRule::any, "C", "cycle the camera: fixed, orbit, follow, fit", [](PlayerContext&) {
+                   settings().camera = nextCameraMode(settings().camera);
+               }});
+    table.add({{'0'}, ShiftRule::any, "0", "put the orbit camera back to its first view", [](PlayerContext&) {
+                   sceneView.resetOrbit();
+               }});
+}
+
+OverlayFacts overlayFacts(const PlayerContext& context, double framesPerSecond) {
+    const VisualizerState& visualizer = context.visualizer;
+    PlayerState& player = context.player;
+    OverlayFacts facts;
+    facts.row = visualizer.currentRow;
+    facts.rows = tableRows(visualizer);
+    facts.setRate = visualizer.playbackFps;
+    facts.achievedRate = player.achieved.rowsPerSecond(context.nowMicros);
+    facts.playState = playbackStateName(visualizer, player);
+    facts.loopMode = loopModeName(player.loop);
+    facts.clockMode = clockModeName(player.clock);
+    facts.fileName = player.file.empty() ? "-" : player.file;
+    facts.framesPerSecond = framesPerSecond;
+    return facts;
+}

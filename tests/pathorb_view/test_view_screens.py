@@ -1,0 +1,341 @@
+"""The view as a user sees it, on the test's private X screen: the trail in each of its
+modes, the overlay, the cameras, driven by /pathorb/view/ messages, keys and a pointer
+drag; and the core's picture untouched until something is asked. Where the trail should
+be is worked out here from the scene's fixed camera, not taken from the program.
+"""
+import math
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import harness  # noqa: E402
+
+WINDOW_X = 400
+WINDOW_Y = 50
+WIDTH = 1000
+HEIGHT = 960
+
+# The scene's fixed camera: eye at (0, 0, 10) looking down -z, 70 degrees of vertical view.
+EYE_Z = 10.0
+FOCAL = 1.0 / math.tan(math.radians(70.0 / 2))
+ASPECT = WIDTH / HEIGHT
+
+PICTURE_TIMEOUT = 30.0
+REPLY_TIMEOUT = 10.0
+STILL_RATE = 0.001
+
+# The rectangle path: 100 rows, 0 to 49 along the bottom edge from left to right, 50 to
+# 99 back along the top edge. Its maxima are x 100, y 100, z 50, so it lies in the plane
+# z = 6 with the bottom edge at y = 1 and the top at y = 2. The wrap from row 99 back to
+# row 0 would be the left side, which must never be drawn; the right side (row 49 to 50)
+# is a segment like any other.
+RECTANGLE_ROWS = 100
+# The sphere on the rectangle's plane is about 34 pixels in radius.
+SPHERE_REACH = 40
+
+
+def rectangle_point(row):
+    if row < 50:
+        return (10 + 90 * row / 49, 50, 50)
+    return (100 - 90 * (row - 50) / 49, 100, 50)
+
+
+def rectangle_table():
+    return ["%.6f,%.6f,%.6f" % rectangle_point(row) for row in range(RECTANGLE_ROWS)]
+
+
+def placed(point, maxima=(100, 100, 50)):
+    return (point[0] / maxima[0] * 4 - 2, point[1] / maxima[1] * 2, point[2] / maxima[2] * 6)
+
+
+def project(x, y, z):
+    depth = EYE_Z - z
+    return ((FOCAL / ASPECT * x / depth + 1) / 2 * WIDTH, (1 - FOCAL * y / depth) / 2 * HEIGHT)
+
+
+def rectangle_pixel(row):
+    return project(*placed(rectangle_point(row)))
+
+
+def is_trail(rgb):
+    """The trail's orange, drawn unlit."""
+    return rgb[0] >= 220 and 100 <= rgb[1] <= 150 and rgb[2] <= 40
+
+
+class Window:
+    def __init__(self):
+        self.shot = harness.Screenshot()
+
+    def pixel(self, x, y):
+        x, y = int(x), int(y)
+        if not (0 <= x < WIDTH and 0 <= y < HEIGHT):
+            return (0, 0, 0)
+        return self.shot.pixel(WINDOW_X + x, WINDOW_Y + y)
+
+    def area(self):
+        rows = []
+        for y in range(HEIGHT):
+            start = ((WINDOW_Y + y) * self.shot.width + WINDOW_X) * 3
+            rows.append(self.shot.pixels[start:start + WIDTH * 3])
+        return b"".join(rows)
+
+    def trail_pixels(self, step=1):
+        return {(x, y) for y in range(0, HEIGHT, step) for x in range(0, WIDTH, step) if is_trail(self.pixel(x, y))}
+
+    def trail_near(self, x, y, reach=3):
+        return any(is_trail(self.pixel(x + dx, y + dy)) for dx in range(-reach, reach + 1)
+                   for dy in range(-reach, reach + 1))
+
+    def save(self, name):
+        path = os.path.join(tempfile.gettempdir(), name)
+        self.shot.save(path)
+        return path
+
+
+def wait_for_picture(condition, what):
+    deadline = time.monotonic() + PICTURE_TIMEOUT
+    while True:
+        window = Window()
+        if condition(window):
+            return window
+        if time.monotonic() > deadline:
+            raise AssertionError("the window never showed %s (screenshot in %s)" % (what, window.save("view.png")))
+        time.sleep(0.1)
+
+
+def segment_points(a, b, count=5):
+    """Points along the middle of the segment from pixel a to pixel b."""
+    return [(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t) for t in
+            [0.2 + 0.6 * i / (count - 1) for i in range(count)]]
+
+
+class ViewScreens(unittest.TestCase):
+    def start(self, table_lines, rate=STILL_RATE):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        with open(os.path.join(folder.name, "3dpoints.csv"), "w") as f:
+            f.writelines(line + "\n" for line in table_lines)
+        pathorb = harness.Running([harness.program("pathorb")], cwd=folder.name)
+        self.addCleanup(pathorb.stop)
+        pathorb.wait_for_output("listening for osc messages on port 12345")
+        with harness.udp_listener(harness.REPLY_PORT) as replies:
+            harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "file", "3dpoints.csv",
+                                                                         float(rate))))
+            replies.settimeout(PICTURE_TIMEOUT)
+            self.assertEqual(harness.parse_single_message_bundle(replies.recv(65536)), ("localhost", ["Done"]))
+        harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Start")))
+        # The lit background, faint grey, shows from the second animated frame on.
+        wait_for_picture(lambda w: w.pixel(100, 300)[0] in range(5, 13), "the scene")
+        return pathorb
+
+    def command(self, address, *args):
+        """Sends a /pathorb/ command from a socket of its own; its answer as (address, args)."""
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+            sock.bind(("127.0.0.1", 0))
+            sock.settimeout(REPLY_TIMEOUT)
+            sock.sendto(harness.osc_bundle(harness.osc_message(address, *args)), ("127.0.0.1", harness.COMMAND_PORT))
+            return harness.parse_single_message_bundle(sock.recv(65536))
+
+    def status(self):
+        address, values = self.command("/pathorb/status")
+        self.assertEqual(address, "/pathorb/status")
+        return dict(zip(values[0::2], values[1::2]))
+
+    def press(self, *keys):
+        harness.press_keys(WINDOW_X + WIDTH // 2, WINDOW_Y + HEIGHT - 5, *keys)
+
+    def wait_for_status(self, wanted):
+        """The status pairs once those in wanted have the values given (a key press and a
+        status request travel apart, so the request may be answered first)."""
+        deadline = time.monotonic() + PICTURE_TIMEOUT
+        while True:
+            status = self.status()
+            if all(status[key] == value for key, value in wanted.items()):
+                return status
+            if time.monotonic() > deadline:
+                self.fail("status never showed %r: %r" % (wanted, status))
+            time.sleep(0.05)
+
+    def drag(self, start, end):
+        sx, sy = start
+        ex, ey = end
+        run = lambda *args: subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
+        run("mousemove", WINDOW_X + sx, WINDOW_Y + sy)
+        run("mousedown", 1)
+        for i in range(1, 11):
+            run("mousemove", WINDOW_X + sx + (ex - sx) * i // 10, WINDOW_Y + sy + (ey - sy) * i // 10)
+        run("mouseup", 1)
+
+    # ---- the trail ----
+
+    def assert_segments(self, window, rows, drawn, sphere_row=None):
+        """Whether the trail shows along each segment from row to row + 1, away from the
+        sphere at sphere_row (drawn before the trail, it hides the trail behind it)."""
+        for row in rows:
+            for x, y in segment_points(rectangle_pixel(row), rectangle_pixel((row + 1) % RECTANGLE_ROWS)):
+                if sphere_row is not None and math.dist((x, y), rectangle_pixel(sphere_row)) < SPHERE_REACH:
+                    continue
+                if window.trail_near(x, y) != drawn:
+                    self.fail("segment %d-%d at (%d, %d) %s (screenshot in %s)" %
+                              (row, (row + 1) % RECTANGLE_ROWS, x, y, "missing" if drawn else "drawn",
+                               window.save("view-segments.png")))
+
+    def test_trail_whole_path_never_across_the_wrap(self):
+        self.start(rectangle_table())
+        self.assertFalse(Window().trail_pixels(step=3), "a trail before any was asked for")
+        self.assertEqual(self.command("/pathorb/view/trail", -1), ("/pathorb/done", ["trail", -1]))
+        window = wait_for_picture(lambda w: w.trail_near(*rectangle_pixel(25)), "the whole trail")
+        # Every segment but the wrap's, and the right side among them.
+        self.assert_segments(window, [r for r in range(0, RECTANGLE_ROWS - 1, 3) if r not in (0,)] + [49], True)
+        self.assert_segments(window, [RECTANGLE_ROWS - 1], False)
+        # Off again: no orange left anywhere.
+        self.assertEqual(self.command("/pathorb/view/trail", 0), ("/pathorb/done", ["trail", 0]))
+        window = wait_for_picture(lambda w: not w.trail_near(*rectangle_pixel(25)), "the trail gone")
+        self.assertFalse(window.trail_pixels(step=2))
+
+    def test_trail_of_the_last_rows_follows_playback_and_jumps(self):
+        self.start(rectangle_table(), rate=1500)
+        self.assertEqual(self.command("/pathorb/view/trail", 20)[0], "/pathorb/done")
+        time.sleep(1.0)
+        self.assertEqual(self.command("/pathorb/pause")[0], "/pathorb/done")
+        row = self.status()["row"]
+        time.sleep(0.3)
+        window = Window()
+        played = [(row - k) % RECTANGLE_ROWS for k in range(1, 20)]
+        # The 19 segments up to the row (none across the wrap), none well before them.
+        self.assert_segments(window, [r for r in played if r != RECTANGLE_ROWS - 1], True, row)
+        far = [(row - k) % RECTANGLE_ROWS for k in range(30, 80, 4)] + [(row + k) % RECTANGLE_ROWS for k in (8, 12)]
+        self.assert_segments(window, far, False, row)
+        if RECTANGLE_ROWS - 1 in played:
+            self.assert_segments(window, [RECTANGLE_ROWS - 1], False, row)
+
+        # A jump: the trail starts again from the row jumped to.
+        self.assertEqual(self.command("/pathorb/seek", 10)[0], "/pathorb/done")
+        window = wait_for_picture(lambda w: not w.trail_near(*segment_points(rectangle_pixel((row - 3) % 100),
+                                                                             rectangle_pixel((row - 2) % 100))[2]),
+                                  "the trail forgotten after the seek")
+        self.assertFalse(window.trail_pixels(step=2))
+
+    # ---- the overlay ----
+
+    def test_overlay_lines_in_the_top_left_corner(self):
+        self.start(["5,3,7"])
+        self.assertEqual(self.command("/pathorb/view/overlay", 1), ("/pathorb/done", ["overlay", 1]))
+        window = wait_for_picture(lambda w: w.pixel(2, 2) == (0, 0, 0), "the overlay's box")
+        lines = ["row 0 / 1   file 3dpoints.csv", None, "playing   loop loop   clock frames"]
+        white_columns = {}
+        for y in range(60):
+            for x in range(400):
+                rgb = window.pixel(x, y)
+                if rgb == (255, 255, 255):
+                    white_columns.setdefault((y - 6) // 14, set()).add(x)
+                elif y < 6 + 14 * 3:
+                    self.assertNotEqual(max(rgb), 255, "(%d, %d) is %r" % (x, y, rgb))
+        self.assertEqual(sorted(white_columns), [0, 1, 2], "three lines of text")
+        for band, text in enumerate(lines):
+            if text is None:
+                continue
+            # Text starts at x = 6 and each glyph advances 8 pixels.
+            self.assertEqual(min(white_columns[band]) // 8, 6 // 8)
+            self.assertEqual((max(white_columns[band]) - 6) // 8, len(text) - 1, "line %d: %r" % (band, text))
+        # The sphere (at the maxima, projected near (843, 139)) is not covered.
+        sx, sy = project(2, 2, 6)
+        self.assertNotEqual(window.pixel(sx, sy), (0, 0, 0))
+        self.assertEqual(self.command("/pathorb/view/overlay", 0), ("/pathorb/done", ["overlay", 0]))
+        wait_for_picture(lambda w: w.pixel(2, 2) != (0, 0, 0), "the overlay gone")
+
+    # ---- cameras ----
+
+    def test_fit_frames_a_path_with_negative_coordinates(self):
+        # x from -200 to 1, y from -40 to 2, z from -60 to 3: with the fixed camera most of
+        # it lies outside the window or beyond the background's depth.
+        table = ["%.3f,%.3f,%.3f" % (-200 + 201 * t, -40 + 42 * t * t, -60 + 63 * math.sin(t * 3) ** 2)
+                 for t in [i / 199 for i in range(200)]]
+        self.start(table)
+        self.command("/pathorb/view/trail", -1)
+        self.assertEqual(self.command("/pathorb/view/camera", "fit"), ("/pathorb/done", ["camera", "fit"]))
+        window = wait_for_picture(lambda w: len(w.trail_pixels(step=4)) > 50, "the framed trail")
+        time.sleep(0.3)
+        window = Window()
+        trail = window.trail_pixels(step=2)
+        xs = [x for x, _ in trail]
+        ys = [y for _, y in trail]
+        # Inside the window with room to spare, and filling a good part of it.
+        self.assertGreater(min(xs), 10)
+        self.assertLess(max(xs), WIDTH - 10)
+        self.assertGreater(min(ys), 10)
+        self.assertLess(max(ys), HEIGHT - 10)
+        self.assertGreater(max(max(xs) - min(xs), max(ys) - min(ys)), 0.4 * HEIGHT)
+
+    def test_orbit_by_drag_and_reset_and_follow(self):
+        self.start(rectangle_table())
+        self.command("/pathorb/view/trail", -1)
+        self.press("c")
+        self.wait_for_status({"camera": "orbit"})
+        first = wait_for_picture(lambda w: len(w.trail_pixels(step=4)) > 20, "the trail from the orbit camera")
+        time.sleep(0.3)
+        first = Window().trail_pixels(step=2)
+        self.drag((500, 500), (700, 560))
+        turned = wait_for_picture(lambda w: len(w.trail_pixels(step=2) ^ first) > len(first) // 2,
+                                  "the orbit turned by the drag").trail_pixels(step=2)
+        self.assertTrue(turned)
+        self.press("0")
+        wait_for_picture(lambda w: w.trail_pixels(step=2) == first, "the orbit back at its first view")
+
+        # Follow: the sphere stays in the middle of the window wherever it goes.
+        self.command("/pathorb/view/trail", 0)
+        self.assertEqual(self.command("/pathorb/view/camera", "follow"), ("/pathorb/done", ["camera", "follow"]))
+        for row in (5, 70):
+            self.command("/pathorb/seek", row)
+            window = wait_for_picture(lambda w: w.pixel(WIDTH / 2, HEIGHT / 2)[0] not in range(5, 13)
+                                      and w.pixel(WIDTH / 2, HEIGHT / 2) == w.pixel(WIDTH / 2 + 6, HEIGHT / 2 + 6),
+                                      "the followed sphere in the middle")
+            self.assertFalse(is_trail(window.pixel(WIDTH / 2, HEIGHT / 2)))
+
+    # ---- commands, keys and the untouched core ----
+
+    def test_commands_refuse_without_change_and_keys_cycle(self):
+        self.start(["5,3,7"])
+        self.assertEqual({k: self.status()[k] for k in ("trail", "overlay", "camera")},
+                         {"trail": 0, "overlay": 0, "camera": "fixed"})
+        for address, args in [("/pathorb/view/trail", [-2]), ("/pathorb/view/trail", [2.5]),
+                              ("/pathorb/view/overlay", [2]), ("/pathorb/view/camera", ["Fit"]),
+                              ("/pathorb/view/camera", [3]), ("/pathorb/view/trail", [])]:
+            answer, values = self.command(address, *args)
+            self.assertEqual(answer, "/pathorb/fail", "%s %r" % (address, args))
+        self.assertEqual({k: self.status()[k] for k in ("trail", "overlay", "camera")},
+                         {"trail": 0, "overlay": 0, "camera": "fixed"})
+        steps = [("t", 200, 0, "fixed"), ("T", -1, 0, "fixed"), ("t", 0, 0, "fixed"), ("h", 0, 1, "fixed"),
+                 ("H", 0, 0, "fixed"), ("c", 0, 0, "orbit"), ("c", 0, 0, "follow"), ("C", 0, 0, "fit"),
+                 ("c", 0, 0, "fixed")]
+        for key, trail, overlay, camera in steps:
+            self.press(key)
+            self.wait_for_status({"trail": trail, "overlay": overlay, "camera": camera})
+
+    def test_picture_unchanged_until_asked_and_after_everything_is_undone(self):
+        # The sphere lies beyond the background's depth, so the picture holds still.
+        self.start(["5,3,7", "5,3,-14"])
+        harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Goto", 1)))
+        time.sleep(0.5)
+        before = wait_for_picture(lambda w: True, "anything").area()
+        self.command("/pathorb/view/trail", -1)
+        self.command("/pathorb/view/overlay", 1)
+        self.command("/pathorb/view/camera", "fit")
+        wait_for_picture(lambda w: w.pixel(2, 2) == (0, 0, 0) and w.trail_pixels(step=4), "the view's elements")
+        self.command("/pathorb/view/trail", 0)
+        self.command("/pathorb/view/overlay", 0)
+        self.command("/pathorb/view/camera", "fixed")
+        after = wait_for_picture(lambda w: w.pixel(2, 2) != (0, 0, 0), "the core's picture again").area()
+        time.sleep(0.3)
+        after = Window().area()
+        differing = sum(1 for i in range(0, len(before), 3) if before[i:i + 3] != after[i:i + 3])
+        self.assertEqual(differing, 0, "pixels differ after the view went back to its defaults")
+
+
+if __name__ == "__main__":
+    unittest.main()
