@@ -18,6 +18,7 @@ import command_latency
 import frame_rate
 import loading
 import osc_layer
+import player
 import programs
 import view_trail
 
@@ -27,6 +28,7 @@ SECTIONS = {
     "latency": command_latency.run,
     "osc": osc_layer.run,
     "view_trail": view_trail.run,
+    "player": player.run,
 }
 
 # Targets of the issue the benchmarks serve.
@@ -40,6 +42,7 @@ LATENCY_P99_TARGET = 1.1  # frame periods
 TRAIL_FRAME_RATE_RATIO_TARGET = 0.9
 TRAIL_BYTES_PER_ROW_TARGET = 16
 KIB = 1024
+SUBSCRIBED_FRAME_RATE_RATIO_TARGET = 0.98
 
 CATALOG = ("file", "Start", "Goto", "fps", "Done")
 SOURCE_ROOT = os.path.dirname(programs.BENCH_DIR)
@@ -249,12 +252,39 @@ def view_trail_rows(table, result, settings):
                   trail_bytes <= TRAIL_BYTES_PER_ROW_TARGET, command)
 
 
+def player_rows(table, result, settings):
+    command = table.command(result["command"])
+    status = result["status"]
+    period = status["frame_period"]
+    lost = ", %d lost" % status["lost"] if status["lost"] else ""
+    table.add("/pathorb/status round trip animating: median (%d requests%s; frame period %.2f ms)" %
+              (status["requests"], lost, period * 1000),
+              "%.2f ms = %.2f frame periods" % (status["median"] * 1000, status["median"] / period),
+              "<= %.1f periods" % LATENCY_MEDIAN_TARGET, status["median"] / period <= LATENCY_MEDIAN_TARGET, command)
+    table.add("/pathorb/status round trip animating: 99th percentile",
+              "%.2f ms = %.2f frame periods" % (status["p99"] * 1000, status["p99"] / period),
+              "<= %.1f periods" % LATENCY_P99_TARGET, status["p99"] / period <= LATENCY_P99_TARGET, command)
+    runs = result["rates"]
+    subscribed = [run["fps"] for run in runs["subscribed"]]
+    alone = [run["fps"] for run in runs["unsubscribed"]]
+    pushes = [run["pushes"] / (settings.warmup_seconds + settings.window_seconds) for run in runs["subscribed"]]
+    paired = programs.median([ours / theirs for ours, theirs in zip(subscribed, alone)])
+    ratio = programs.median(subscribed) / programs.median(alone)
+    table.add("Frame rate playing a row a frame: one subscriber / none, frames/s (rounds: %s against %s)" %
+              (", ".join("%.1f" % fps for fps in subscribed), ", ".join("%.1f" % fps for fps in alone)),
+              "%.3f; %.3f (ratio of medians; median of the rounds' ratios); about %.1f pushes/s received" %
+              (ratio, paired, programs.median(pushes)),
+              ">= %.2f" % SUBSCRIBED_FRAME_RATE_RATIO_TARGET,
+              min(ratio, paired) >= SUBSCRIBED_FRAME_RATE_RATIO_TARGET, command)
+
+
 ROW_WRITERS = {
     "frame_rate": frame_rate_rows,
     "loading": loading_rows,
     "latency": latency_rows,
     "osc": osc_rows,
     "view_trail": view_trail_rows,
+    "player": player_rows,
 }
 
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds what the benchmarks need, runs them all on a private X screen in a network
+# Builds what the benchmarks need, runs them all (frame rate, loading, command latency,
+# the OSC layer, the player's status round trip and pushes) on a private X screen in a network
 # namespace of their own, and prints one table of figures.
 #
 # Usage: bench/run.sh [--quick] [--only SECTION...]

@@ -18,15 +18,13 @@ constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 
 constexpr const char* kNothingLoaded = "no rows loaded";
-constexpr const char* kNotWhole = "must be a whole number that fits in 32 bits";
+constexpr const char* kOutOfRange = "must lie within the 32-bit range";
+constexpr const char* kBadPort = "the port must be a whole number from 1 to 65535";
 
-// A number argument that is whole and fits in 32 bits.
-bool wholeArgument(const ofxOscMessage& message, int index, int64_t& value) {
-    const double number = numberArgument(message, index);
-    if (number != std::trunc(number) || number < std::numeric_limits<int32_t>::min() ||
-        number > std::numeric_limits<int32_t>::max()) {
-        return false;
-    }
+// A count of rows: faders send floats, so the nearest whole number, within 32 bits.
+bool rowsArgument(const ofxOscMessage& message, int index, int64_t& value) {
+    const double number = std::round(numberArgument(message, index));
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) return false;
     value = static_cast<int64_t>(number);
     return true;
 }
@@ -85,7 +83,7 @@ CommandOutcome transportCommand(PlayerCall& call) {
 
 CommandOutcome stepCommand(PlayerCall& call) {
     int64_t rows = 1;
-    if (hasArgument(call, 0) && !wholeArgument(call.message, 0, rows)) return CommandOutcome::fail(kNotWhole);
+    if (hasArgument(call, 0) && !rowsArgument(call.message, 0, rows)) return CommandOutcome::fail(kOutOfRange);
     if (tableRows(call.context.visualizer) == 0) return CommandOutcome::fail(kNothingLoaded);
     step(call.context.visualizer, call.context.player, rows);
     return CommandOutcome::done({rowValue(call.context)});
@@ -93,7 +91,7 @@ CommandOutcome stepCommand(PlayerCall& call) {
 
 CommandOutcome seekCommand(PlayerCall& call) {
     int64_t row = 0;
-    if (!wholeArgument(call.message, 0, row)) return CommandOutcome::fail(kNotWhole);
+    if (!rowsArgument(call.message, 0, row)) return CommandOutcome::fail(kOutOfRange);
     if (tableRows(call.context.visualizer) == 0) return CommandOutcome::fail(kNothingLoaded);
     seek(call.context.visualizer, call.context.player, row);
     return CommandOutcome::done({rowValue(call.context)});
@@ -153,13 +151,11 @@ CommandOutcome statusCommand(PlayerCall& call) {
 bool subscriberOf(const PlayerCall& call, ReplyTarget& target) {
     target = call.sender;
     if (!hasArgument(call, 0)) return true;
-    int64_t port = 0;
-    if (!wholeArgument(call.message, 0, port) || port < kLowestPort || port > kHighestPort) return false;
+    const double port = numberArgument(call.message, 0);
+    if (port != std::trunc(port) || port < kLowestPort || port > kHighestPort) return false;
     target.port = static_cast<int>(port);
     return true;
 }
-
-constexpr const char* kBadPort = "the port must be from 1 to 65535";
 
 CommandOutcome subscribeCommand(PlayerCall& call) {
     ReplyTarget target;
@@ -219,9 +215,10 @@ void addPlayerCommands(CommandTable& table) {
     table.add({"/pathorb/toggle", "", "play when held, pause when playing", transportCommand<togglePause>});
     table.add({"/pathorb/stop", "", "pause and go to the first row", transportCommand<stop>});
     table.add({"/pathorb/step", "[n]",
-               "pause and move n rows (default 1, negative back); wraps in loop mode, else stops at the end",
+               "pause and move n rows (default 1, negative back, rounded); wraps in loop mode, else stops at the end",
                stepCommand});
-    table.add({"/pathorb/seek", "n", "go to that row (0 is the first), clamped to the first and last", seekCommand});
+    table.add(
+        {"/pathorb/seek", "n", "go to that row (0 is the first, rounded), clamped to the first and last", seekCommand});
     table.add({"/pathorb/seek/fraction", "n", "go to that fraction of the path, 0 to 1", seekFractionCommand});
     table.add({"/pathorb/rate", "n", "set the rate in rows per second, greater than 0", rateCommand});
     table.add({"/pathorb/direction", "s", "\"forward\" or \"backward\"", directionCommand});

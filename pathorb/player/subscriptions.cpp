@@ -36,10 +36,13 @@ void publishPlayerChanges(PlayerContext& context) {
     PlayerState& player = context.player;
     PushMemory& memory = player.pushes;
     const int row = context.visualizer.currentRow;
-    const bool rowChanged = !memory.rowPushed || row != memory.lastRow;
-    if (rowChanged && context.nowMicros - memory.lastRowPushMicros >= kMinMicrosBetweenRowPushes) {
-        if (memory.rowPushed) pushToAll(context, makeReply(kRowPushAddress, {static_cast<int32_t>(row)}));
-        memory.rowPushed = true;
+    if (!memory.rowKnown) {
+        // The first look: nothing has changed yet, and the first change may go at once.
+        memory.rowKnown = true;
+        memory.lastRow = row;
+        memory.lastRowPushMicros = context.nowMicros - kMinMicrosBetweenRowPushes;
+    } else if (row != memory.lastRow && context.nowMicros - memory.lastRowPushMicros >= kMinMicrosBetweenRowPushes) {
+        pushToAll(context, makeReply(kRowPushAddress, {static_cast<int32_t>(row)}));
         memory.lastRow = row;
         memory.lastRowPushMicros = context.nowMicros;
     }

@@ -27,7 +27,7 @@ private:
 
 // What the subscribers were last told, so that only changes go out.
 struct PushMemory {
-    bool rowPushed = false;
+    bool rowKnown = false;
     int lastRow = 0;
     int64_t lastRowPushMicros = 0;
     std::string lastState;

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,6 +288,46 @@ TEST(OscReceiver, SetupAgainMovesToTheNewPort) {
     UdpTestPeer peer;
     peer.sendTo(newPort, word("new", "port"));
     EXPECT_EQ(words(take(receiver, 1)), (std::vector<std::string>{"new:port"}));
+}
+
+// The local address the kernel lists for a UDP socket bound to port, as /proc/net/udp
+// writes it (hex, in memory order), or "" when nothing is bound there.
+std::string boundAddressOf(int port) {
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);
+    char portText[8];
+    std::snprintf(portText, sizeof portText, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::string slot, local;
+        std::istringstream(line) >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, portText) == 0) return local.substr(0, 8);
+    }
+    return "";
+}
+
+TEST(OscReceiver, ListensOnLoopbackUnlessGivenAnAddress) {
+    const int loopbackPort = freshPort();
+    const int everywherePort = freshPort();
+    ofxOscReceiver onLoopback;
+    ofxOscReceiver everywhere;
+    ASSERT_TRUE(onLoopback.setup(loopbackPort));
+    ASSERT_TRUE(everywhere.setup(everywherePort, "0.0.0.0"));
+    EXPECT_EQ(boundAddressOf(loopbackPort), "0100007F");
+    EXPECT_EQ(boundAddressOf(everywherePort), "00000000");
+    UdpTestPeer peer;
+    peer.sendTo(everywherePort, word("any", "address"));
+    EXPECT_EQ(words(take(everywhere, 1)), (std::vector<std::string>{"any:address"}));
+
+    for (const char* notAnAddress : {"localhost", "256.0.0.1", ""}) {
+        ofxOscReceiver refused;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(refused.setup(freshPort(), notAnAddress));
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+        EXPECT_NE(written.find("\"" + std::string(notAnAddress) + "\" is not an IPv4 address"), std::string::npos)
+            << written;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,362 @@
+// The /pathorb/ namespace through the dispatcher, replies caught by a recording sender:
+// every command's done reply and effect, every class of bad input refused with the
+// state unchanged, the status pairs, the discovery replies, and the core commands'
+// effect on the player.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "../pathorb_logic/temp_dir.h"
+#include "commandHandling.h"
+#include "player/dispatch.h"
+#include "player/launchSettings.h"
+#include "player/playerState.h"
+#include "player/registry.h"
+#include "player/transport.h"
+#include "recording_replies.h"
+#include "replySender.h"
+#include "state.h"
+
+namespace {
+
+using Arg = std::variant<int32_t, float, std::string>;
+
+const ReplyTarget kSender{"127.0.0.1", 40000};
+constexpr int kRows = 10;
+
+ofxOscMessage makeMessage(const std::string& address, const std::vector<Arg>& args) {
+    ofxOscMessage message;
+    message.setAddress(address);
+    message.setRemoteEndpoint(kSender.host, kSender.port);
+    for (const Arg& arg : args) {
+        if (const auto* i = std::get_if<int32_t>(&arg)) message.addIntArg(*i);
+        if (const auto* f = std::get_if<float>(&arg)) message.addFloatArg(*f);
+        if (const auto* s = std::get_if<std::string>(&arg)) message.addStringArg(*s);
+    }
+    return message;
+}
+
+VisualizerState loadedState() {
+    VisualizerState state;
+    for (int row = 0; row < kRows; ++row) state.pointTable.push_back({double(row + 1), double(row), 0.0, 0.0});
+    state.rowCount = kRows + 1;
+    state.maxX = kRows - 1;
+    state.playbackFps = 30.0;
+    return state;
+}
+
+// Everything a command can change, for comparing before and after.
+struct Snapshot {
+    std::vector<PointRow> table;
+    int rowCount;
+    double fps;
+    int row;
+    bool started;
+    bool paused, ended;
+    LoopMode loop;
+    ClockMode clock;
+    Direction direction;
+    std::string file;
+    std::size_t subscribers;
+    bool operator==(const Snapshot& o) const {
+        return table == o.table && rowCount == o.rowCount && fps == o.fps && row == o.row && started == o.started &&
+               paused == o.paused && ended == o.ended && loop == o.loop && clock == o.clock &&
+               direction == o.direction && file == o.file && subscribers == o.subscribers;
+    }
+};
+
+class PlayerCommands : public ::testing::Test {
+protected:
+    Snapshot snapshot() const {
+        return {visualizer.pointTable,
+                visualizer.rowCount,
+                visualizer.playbackFps,
+                visualizer.currentRow,
+                visualizer.animationStarted,
+                player.paused,
+                player.ended,
+                player.loop,
+                player.clock,
+                player.direction,
+                player.file,
+                player.subscribers.all().size()};
+    }
+
+    // Dispatches and gives the replies it caused.
+    std::vector<RecordingReplies::Sent> send(const std::string& address, const std::vector<Arg>& args = {}) {
+        replies.log.clear();
+        PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
+        dispatchPlayerMessage(makeMessage(address, args), context);
+        return replies.log;
+    }
+
+    // The one reply of a command: done or fail with its values.
+    RecordingReplies::Sent reply(const std::string& address, const std::vector<Arg>& args = {}) {
+        const auto sent = send(address, args);
+        EXPECT_EQ(sent.size(), 1u) << address;
+        return sent.empty() ? RecordingReplies::Sent{} : sent.back();
+    }
+
+    VisualizerState visualizer = loadedState();
+    PlayerState player;
+    LaunchSettings settings;
+    RecordingReplies replies;
+    int64_t nowMicros = 1000000;
+    TempDir dir;
+};
+
+std::vector<ReplyValue> values(std::initializer_list<ReplyValue> list) { return list; }
+
+TEST_F(PlayerCommands, EachCommandIsDoneWithItsValuesAndEffect) {
+    struct Case {
+        std::string address;
+        std::vector<Arg> args;
+        std::vector<ReplyValue> done;  // after the command word
+    };
+    // In order: each case starts from the state the previous ones left.
+    const Case cases[] = {
+        {"/pathorb/pause", {}, {std::string("paused")}},
+        {"/pathorb/play", {}, {std::string("playing")}},
+        {"/pathorb/toggle", {}, {std::string("paused")}},
+        {"/pathorb/toggle", {}, {std::string("playing")}},
+        {"/pathorb/step", {}, {int32_t{1}}},
+        {"/pathorb/step", {int32_t{3}}, {int32_t{4}}},
+        {"/pathorb/step", {-2.4f}, {int32_t{2}}},
+        {"/pathorb/step", {int32_t{-5}}, {int32_t{7}}},  // loop mode wraps
+        {"/pathorb/seek", {int32_t{5}}, {int32_t{5}}},
+        {"/pathorb/seek", {int32_t{99}}, {int32_t{9}}},    // clamped to the last
+        {"/pathorb/seek", {-3.0f}, {int32_t{0}}},          // and to the first
+        {"/pathorb/seek", {6.6f}, {int32_t{7}}},           // rounded
+        {"/pathorb/seek/fraction", {0.5f}, {int32_t{5}}},  // of rows 0..9: 4.5 rounds away from 0
+        {"/pathorb/seek/fraction", {int32_t{1}}, {int32_t{9}}},
+        {"/pathorb/stop", {}, {std::string("paused")}},
+        {"/pathorb/rate", {int32_t{12}}, {12.0f}},
+        {"/pathorb/rate", {0.5f}, {0.5f}},
+        {"/pathorb/direction", {std::string("backward")}, {std::string("backward")}},
+        {"/pathorb/loop", {std::string("pingpong")}, {std::string("pingpong")}},
+        {"/pathorb/clock", {std::string("exact")}, {std::string("exact")}},
+        {"/pathorb/subscribe", {}, {int32_t{kSender.port}}},
+        {"/pathorb/subscribe", {9000.0f}, {int32_t{9000}}},
+        {"/pathorb/unsubscribe", {int32_t{9000}}, {int32_t{9000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto sent = reply(c.address, c.args);
+        EXPECT_EQ(sent.target, kSender);
+        EXPECT_EQ(sent.address, "/pathorb/done");
+        std::vector<ReplyValue> expected = {commandWord(c.address)};
+        expected.insert(expected.end(), c.done.begin(), c.done.end());
+        EXPECT_EQ(sent.values, expected);
+    }
+    EXPECT_EQ(visualizer.currentRow, 0);
+    EXPECT_EQ(visualizer.playbackFps, 0.5);
+    EXPECT_TRUE(player.paused);
+    EXPECT_EQ(player.direction, Direction::backward);
+    EXPECT_EQ(player.loop, LoopMode::pingpong);
+    EXPECT_EQ(player.clock, ClockMode::exact);
+    ASSERT_EQ(player.subscribers.all().size(), 1u);
+    EXPECT_EQ(player.subscribers.all()[0], kSender);
+}
+
+TEST_F(PlayerCommands, TransportLeavesWaitingAndStartResumesAPause) {
+    ASSERT_FALSE(visualizer.animationStarted);
+    send("/pathorb/seek", {int32_t{3}});
+    EXPECT_FALSE(visualizer.animationStarted) << "a seek alone does not start the scene";
+    send("/pathorb/pause");
+    EXPECT_TRUE(visualizer.animationStarted);
+    EXPECT_STREQ(playbackStateName(visualizer, player), "paused");
+
+    // The controller's Start, through the core's handler and the player's follow-up.
+    class NoReplies : public ReplySender {
+        bool setup(const std::string&, int) override { return false; }
+        bool targetsLoopback() const override { return false; }
+        void sendMessage(const ofxOscMessage&) override {}
+    } coreReplies;
+    PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
+    followCoreCommand(handleCommand(makeMessage("localhost", {std::string("Start")}), visualizer, coreReplies),
+                      context);
+    EXPECT_STREQ(playbackStateName(visualizer, player), "playing");
+}
+
+TEST_F(PlayerCommands, BadInputIsRefusedWithTheStateUnchanged) {
+    dir.write("bad.csv", "1,2,3\n4,five,6\n");
+    dir.write("empty.csv", "\n\n");
+    player.subscribers.add({"127.0.0.1", 1});
+    struct Case {
+        std::string address;
+        std::vector<Arg> args;
+        std::string reasonPart;  // the reason holds this
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"/pathorb/bogus", {}, "unknown address /pathorb/bogus"},
+        {"/pathorb/", {}, "unknown address"},
+        {"/pathorb/seek/fraction/x", {0.5f}, "unknown address"},
+        {"/pathorb/seek", {}, "expects a number, got 0"},
+        {"/pathorb/play", {int32_t{1}}, "expects no arguments, got 1"},
+        {"/pathorb/step", {int32_t{1}, int32_t{2}}, "got 2"},
+        {"/pathorb/load", {}, "expects a string"},
+        {"/pathorb/seek", {std::string("3")}, "argument 1 must be a number, got string"},
+        {"/pathorb/loop", {int32_t{1}}, "argument 1 must be a string, got int32"},
+        {"/pathorb/load", {std::string("a.csv"), std::string("fast")}, "argument 2 must be a number"},
+        {"/pathorb/rate", {nan}, "finite"},
+        {"/pathorb/rate", {inf}, "finite"},
+        {"/pathorb/seek", {-inf}, "finite"},
+        {"/pathorb/step", {3e9f}, "32-bit"},
+        {"/pathorb/rate", {0.0f}, "greater than 0"},
+        {"/pathorb/rate", {int32_t{-4}}, "greater than 0"},
+        {"/pathorb/load", {std::string(dir.file("bad.csv")), -1.0f}, "greater than 0"},
+        {"/pathorb/seek/fraction", {1.01f}, "from 0 to 1"},
+        {"/pathorb/seek/fraction", {int32_t{-1}}, "from 0 to 1"},
+        {"/pathorb/direction", {std::string("sideways")}, "\"forward\" or \"backward\""},
+        {"/pathorb/loop", {std::string("Loop")}, "\"loop\", \"once\" or \"pingpong\""},
+        {"/pathorb/clock", {std::string("")}, "\"frames\" or \"exact\""},
+        {"/pathorb/subscribe", {int32_t{0}}, "1 to 65535"},
+        {"/pathorb/subscribe", {int32_t{70000}}, "1 to 65535"},
+        {"/pathorb/subscribe", {9000.5f}, "1 to 65535"},
+        {"/pathorb/unsubscribe", {}, "127.0.0.1:40000 is not subscribed"},
+        {"/pathorb/load", {std::string("")}, "empty"},
+        {"/pathorb/load", {dir.file("missing.csv")}, dir.file("missing.csv") + ": cannot be opened"},
+        {"/pathorb/load", {dir.file("")}, "cannot be read"},  // a directory
+        {"/pathorb/load", {dir.file("bad.csv")}, dir.file("bad.csv") + ": line 2: \"4,five,6\""},
+        {"/pathorb/load", {dir.file("empty.csv")}, dir.file("empty.csv") + ": holds no row"},
+    };
+    send("/pathorb/pause");
+    send("/pathorb/seek", {int32_t{4}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address + " " + c.reasonPart);
+        const Snapshot before = snapshot();
+        const auto sent = reply(c.address, c.args);
+        EXPECT_EQ(sent.target, kSender);
+        EXPECT_EQ(sent.address, "/pathorb/fail");
+        ASSERT_EQ(sent.values.size(), 2u);
+        EXPECT_EQ(sent.values[0], ReplyValue(commandWord(c.address)));
+        EXPECT_NE(std::get<std::string>(sent.values[1]).find(c.reasonPart), std::string::npos)
+            << std::get<std::string>(sent.values[1]);
+        EXPECT_TRUE(snapshot() == before);
+    }
+}
+
+TEST_F(PlayerCommands, WithoutRowsStepAndSeekAreRefused) {
+    visualizer = VisualizerState();
+    for (const char* address : {"/pathorb/step", "/pathorb/seek", "/pathorb/seek/fraction"}) {
+        const auto sent = reply(address, {int32_t{0}});
+        EXPECT_EQ(sent.address, "/pathorb/fail") << address;
+        EXPECT_EQ(sent.values.back(), ReplyValue(std::string("no rows loaded")));
+    }
+}
+
+TEST_F(PlayerCommands, SixteenSubscribersAtMost) {
+    for (int port = 1; port <= 16; ++port) EXPECT_EQ(reply("/pathorb/subscribe", {port}).address, "/pathorb/done");
+    EXPECT_EQ(reply("/pathorb/subscribe", {int32_t{16}}).address, "/pathorb/done") << "the same one again";
+    const auto refused = reply("/pathorb/subscribe", {int32_t{17}});
+    EXPECT_EQ(refused.address, "/pathorb/fail");
+    EXPECT_EQ(refused.values.back(), ReplyValue(std::string("already 16 subscribers")));
+    EXPECT_EQ(player.subscribers.all().size(), 16u);
+}
+
+TEST_F(PlayerCommands, StatusIsOneReplyOfKeyValuePairs) {
+    send("/pathorb/seek", {int32_t{3}});
+    const auto sent = send("/pathorb/status");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].address, "/pathorb/status");
+    EXPECT_EQ(sent[0].target, kSender);
+    const std::vector<ReplyValue> start = {std::string("state"),     std::string("waiting"),
+                                           std::string("row"),       int32_t{3},
+                                           std::string("rows"),      int32_t{kRows},
+                                           std::string("rate"),      30.0f,
+                                           std::string("achieved"),  0.0f,
+                                           std::string("direction"), std::string("forward"),
+                                           std::string("loop"),      std::string("loop"),
+                                           std::string("clock"),     std::string("frames"),
+                                           std::string("file"),      std::string("")};
+    ASSERT_GE(sent[0].values.size(), start.size());
+    EXPECT_EQ(std::vector<ReplyValue>(sent[0].values.begin(), sent[0].values.begin() + start.size()), start);
+    // Pairs of other extensions follow: always a string key before a value.
+    EXPECT_EQ(sent[0].values.size() % 2, 0u);
+    for (std::size_t key = 0; key < sent[0].values.size(); key += 2) {
+        EXPECT_TRUE(std::holds_alternative<std::string>(sent[0].values[key]));
+    }
+}
+
+TEST_F(PlayerCommands, PingAndNamespace) {
+    const auto pong = send("/pathorb/ping");
+    ASSERT_EQ(pong.size(), 1u);
+    EXPECT_EQ(pong[0].address, "/pathorb/pong");
+    EXPECT_TRUE(pong[0].values.empty());
+
+    const auto entries = send("/pathorb/namespace");
+    const auto& table = playerRegistry().commands.commands();
+    ASSERT_EQ(entries.size(), table.size() + 1);
+    for (std::size_t index = 0; index < table.size(); ++index) {
+        EXPECT_EQ(entries[index].address, "/pathorb/namespace");
+        ASSERT_EQ(entries[index].values.size(), 3u);
+        EXPECT_EQ(entries[index].values[0], ReplyValue(table[index].address));
+    }
+    EXPECT_EQ(entries[1].values[1], ReplyValue(std::string(",")));           // play
+    EXPECT_EQ(entries[0].values[1], ReplyValue(std::string(",s|,si|,sf")));  // load
+    EXPECT_EQ(entries.back().address, "/pathorb/done");
+    EXPECT_EQ(entries.back().values, values({std::string("namespace"), int32_t(table.size())}));
+}
+
+TEST_F(PlayerCommands, LoadReplacesTheTableOnlyWhenItSucceeds) {
+    dir.write("tab.tsv", "x\ty\tz\n1\t2\t3\n\n4\t5\t6\n");
+    const auto done = reply("/pathorb/load", {dir.file("tab.tsv"), int32_t{24}});
+    EXPECT_EQ(done.values, values({std::string("load"), int32_t{2}, int32_t{2}}));
+    EXPECT_EQ(visualizer.pointTable, (std::vector<PointRow>{{1, 1, 2, 3}, {2, 4, 5, 6}}));
+    EXPECT_EQ(visualizer.rowCount, 3);
+    EXPECT_EQ(visualizer.maxZ, 6);
+    EXPECT_EQ(visualizer.playbackFps, 24);
+    EXPECT_EQ(player.file, dir.file("tab.tsv"));
+
+    const auto kept = reply("/pathorb/load", {std::string(dir.file("absent.csv")), int32_t{5}});
+    EXPECT_EQ(kept.address, "/pathorb/fail");
+    EXPECT_EQ(visualizer.rowCount, 3);
+    EXPECT_EQ(visualizer.playbackFps, 24) << "the rate of a failed load is not taken";
+}
+
+TEST_F(PlayerCommands, ListeningBeyondLoopbackConfinesNamedLoads) {
+    dir.write("in.csv", "1,2,3\n");
+    settings.listenAddress = "0.0.0.0";
+    for (const std::string& path :
+         {dir.file("in.csv"), std::string("../in.csv"), std::string("a/../../in.csv"), std::string("..")}) {
+        const auto sent = reply("/pathorb/load", {path});
+        EXPECT_EQ(sent.address, "/pathorb/fail") << path;
+    }
+    EXPECT_EQ(visualizer.rowCount, kRows + 1);
+    // Names that merely hold two dots are no way out.
+    const auto sent = reply("/pathorb/load", {std::string("no..such.csv")});
+    EXPECT_NE(std::get<std::string>(sent.values.back()).find("cannot be opened"), std::string::npos);
+
+    settings.listenAddress = "127.0.0.2";
+    EXPECT_EQ(reply("/pathorb/load", {dir.file("in.csv")}).address, "/pathorb/done") << "loopback: not confined";
+}
+
+TEST_F(PlayerCommands, CoreCommandsFollowedByThePlayer) {
+    PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
+    player.paused = true;
+    followCoreCommand(CoreCommand::start, context);
+    EXPECT_FALSE(player.paused);
+    followCoreCommand(CoreCommand::file, context);
+    EXPECT_EQ(player.file, "3dpoints.csv");
+    player.ended = true;
+    followCoreCommand(CoreCommand::gotoRow, context);
+    EXPECT_FALSE(player.ended);
+    EXPECT_TRUE(replies.log.empty());
+}
+
+TEST(AcceptedTypeTags, SignaturesExpandToTheirTypeTags) {
+    EXPECT_EQ(acceptedTypeTags(""), ",");
+    EXPECT_EQ(acceptedTypeTags("n"), ",i|,f");
+    EXPECT_EQ(acceptedTypeTags("[n]"), ",|,i|,f");
+    EXPECT_EQ(acceptedTypeTags("s"), ",s");
+    EXPECT_EQ(acceptedTypeTags("sn[s]"), ",si|,sf|,sis|,sfs");
+}
+
+}  // namespace

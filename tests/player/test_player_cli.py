@@ -1,0 +1,83 @@
+"""The visualizer's command line: --help and --version, mistakes answered with the usage
+on standard error and status 2, --port, FILE loaded at start (or the reason it was not,
+status 1), --play.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import player_peer  # noqa: E402
+from player_peer import harness  # noqa: E402
+
+USAGE = "usage: pathorb [--port N] [--listen ADDR] [--play] [FILE]"
+OTHER_PORT = 9700
+TIMEOUT = 20.0
+
+
+def run(*args, cwd=None):
+    return subprocess.run([harness.program("pathorb")] + list(args), capture_output=True, text=True, cwd=cwd,
+                          stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+
+
+def project_version():
+    with open(os.path.join(os.environ["SOURCE_DIR"], "CMakeLists.txt")) as f:
+        for line in f:
+            if line.startswith("project(") and " VERSION " in line:
+                return line.split(" VERSION ")[1].split()[0]
+    raise AssertionError("no project version")
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_lists_options_keys_and_messages(self):
+        done = run("--help")
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertTrue(done.stdout.startswith(USAGE + "\n"))
+        for text in ["--port N", "--listen ADDR", "--play", "FILE", "--version", "Space", "Shift+Left", "Home",
+                     "End", "Escape", "/pathorb/load s[n]", "/pathorb/seek/fraction n", "/pathorb/namespace"]:
+            self.assertIn(text, done.stdout)
+
+    def test_version(self):
+        done = run("--version")
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "pathorb %s\n" % project_version(), ""))
+
+    def test_mistakes_give_the_usage_and_status_2(self):
+        for args in (["--bogus"], ["--port"], ["--port", "x"], ["--listen", "example.org"], ["a.csv", "b.csv"],
+                     ["--play=1"]):
+            done = run(*args)
+            self.assertEqual(done.returncode, 2, args)
+            self.assertEqual(done.stdout, "", args)
+            self.assertTrue(done.stderr.startswith("pathorb: "), args)
+            self.assertIn(USAGE, done.stderr, args)
+
+    def test_port_file_and_play(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        with open(os.path.join(folder.name, "path.tsv"), "w") as f:
+            f.write("x\ty\tz\n" + "".join("%d\t0\t0\n" % row for row in range(30)))
+        with player_peer.start_pathorb(folder.name, "--port", str(OTHER_PORT), "--play", "path.tsv") as pathorb:
+            self.assertIn("listening for osc messages on port %d\n" % OTHER_PORT, pathorb.stdout())
+            harness.wait_for_port(OTHER_PORT)
+            self.assertFalse(harness.port_is_bound(harness.COMMAND_PORT))
+            peer = player_peer.Peer(target=OTHER_PORT)
+            self.addCleanup(peer.close)
+            status = peer.status()
+            self.assertEqual((status["state"], status["rows"], status["file"]), ("playing", 30, "path.tsv"))
+
+    def test_a_file_that_cannot_be_loaded_ends_the_program(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        with open(os.path.join(folder.name, "words.csv"), "w") as f:
+            f.write("1,2,3\nfour,5,6\n")
+        for name, reason in (("missing.csv", "missing.csv: cannot be opened: No such file or directory"),
+                             ("words.csv", 'words.csv: line 2: "four,5,6" holds a field that is not a number')):
+            done = run(name, cwd=folder.name)
+            self.assertEqual(done.returncode, 1, name)
+            self.assertEqual(done.stderr, "pathorb: %s\n" % reason)
+            self.assertNotIn("listening", done.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,68 @@
+"""The examples run headless against the visualizer: the standard-library Python script
+and the Pure Data patch (Debian's puredata-core, pd -nogui) each load the sample path,
+play, pause, seek to the middle, play again and print the rows pushed back.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import player_peer  # noqa: E402
+from player_peer import harness  # noqa: E402
+
+EXAMPLES = os.path.join(os.environ["SOURCE_DIR"], "examples")
+SAMPLE_ROWS = 400
+MIDDLE_ROW = 200  # of rows 0..399, half way rounds to 200
+TIMEOUT = 60.0
+
+
+def rows_after_the_seek(rows):
+    return rows[rows.index(MIDDLE_ROW):]
+
+
+class Examples(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        shutil.copy(os.path.join(EXAMPLES, "3dpoints.csv"), self.folder.name)
+        self.pathorb = player_peer.start_pathorb(self.folder.name)
+        self.addCleanup(self.pathorb.stop)
+        harness.wait_for_port(harness.COMMAND_PORT)
+
+    def assert_played_paused_and_sought(self, lines, row_prefix, state_prefix):
+        rows = [int(line[len(row_prefix):]) for line in lines if line.startswith(row_prefix)]
+        states = [line[len(state_prefix):] for line in lines if line.startswith(state_prefix)]
+        self.assertEqual(states, ["playing", "paused", "playing"], lines)
+        self.assertIn(MIDDLE_ROW, rows, lines)
+        after = rows_after_the_seek(rows)
+        self.assertEqual(after, sorted(after))
+        self.assertTrue(self.pathorb.alive())
+
+    def test_python_script(self):
+        done = subprocess.run([sys.executable, os.path.join(EXAMPLES, "player_client.py"), "--seconds", "2"],
+                              capture_output=True, text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        lines = done.stdout.splitlines()
+        for line in ("done load %d 0" % SAMPLE_ROWS, "done play playing", "done pause paused",
+                     "done fraction %d" % MIDDLE_ROW):
+            self.assertIn(line, lines)
+        self.assert_played_paused_and_sought(lines, "row ", "state ")
+
+    def test_pure_data_patch(self):
+        done = subprocess.run(["pd", "-nogui", "-noaudio", "-nomidi", "-stderr",
+                               os.path.join(EXAMPLES, "player.pd")],
+                              capture_output=True, text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stderr.splitlines()
+        self.assertFalse([line for line in lines if "error" in line.lower()], lines)
+        self.assert_played_paused_and_sought(lines, "row: ", "state: ")
+        peer = player_peer.Peer()
+        self.addCleanup(peer.close)
+        self.assertEqual(peer.status()["file"], "3dpoints.csv")
+
+
+if __name__ == "__main__":
+    unittest.main()
