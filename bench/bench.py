@@ -20,6 +20,7 @@ import loading
 import osc_layer
 import player
 import programs
+import recording
 import view_trail
 
 SECTIONS = {
@@ -29,6 +30,7 @@ SECTIONS = {
     "osc": osc_layer.run,
     "view_trail": view_trail.run,
     "player": player.run,
+    "recording": recording.run,
 }
 
 # Targets of the issue the benchmarks serve.
@@ -43,6 +45,8 @@ TRAIL_FRAME_RATE_RATIO_TARGET = 0.9
 TRAIL_BYTES_PER_ROW_TARGET = 16
 KIB = 1024
 SUBSCRIBED_FRAME_RATE_RATIO_TARGET = 0.98
+OFFSCREEN_FRAME_RATE_RATIO_TARGET = 1.0
+ENCODING_FRAME_RATE_RATIO_TARGET = 0.9
 
 CATALOG = ("file", "Start", "Goto", "fps", "Done")
 SOURCE_ROOT = os.path.dirname(programs.BENCH_DIR)
@@ -278,6 +282,42 @@ def player_rows(table, result, settings):
               min(ratio, paired) >= SUBSCRIBED_FRAME_RATE_RATIO_TARGET, command)
 
 
+def recording_rows(table, result, settings):
+    runs = result["runs"]
+    fps = {kind: [run["fps"] for run in runs[kind]] for kind in runs}
+    offscreen_command = table.command("DISPLAY= %s none|read|mp4 %d path.csv clip.mp4 (a %d-row path, a row a frame)" %
+                                      (settings.program("bench_offscreen_frames"), result["frames"],
+                                       recording.PATH_ROWS))
+    window_command = table.command("LD_PRELOAD=%s ... %s --play path.csv" % (settings.shim(),
+                                                                               settings.program("pathorb")))
+
+    def rounds(values):
+        return ", ".join("%.1f" % value for value in values)
+
+    def compare(measure, ours, theirs, target):
+        ratio = programs.median(fps[ours]) / programs.median(fps[theirs])
+        paired = programs.median([a / b for a, b in zip(fps[ours], fps[theirs])])
+        table.add("%s (ratio of medians; median of the rounds' ratios; rounds %s against %s)" %
+                  (measure, rounds(fps[ours]), rounds(fps[theirs])), "%.3f; %.3f" % (ratio, paired),
+                  ">= %.1f" % target, min(ratio, paired) >= target, offscreen_command)
+
+    table.add("Recording: frames/s in a window, 1000 x 960", "%.1f (rounds %s)" % (programs.median(fps["window"]),
+                                                                                 rounds(fps["window"])),
+              command=window_command)
+    compare("Recording: off-screen frames/s / windowed", "offscreen", "window", OFFSCREEN_FRAME_RATE_RATIO_TARGET)
+    compare("Recording: off-screen frames/s with MP4 encoding / without", "mp4", "offscreen",
+            ENCODING_FRAME_RATE_RATIO_TARGET)
+    compare("Recording: off-screen frames/s reading every frame back / without (no encoding)", "read", "offscreen",
+            ENCODING_FRAME_RATE_RATIO_TARGET)
+    cpu = {kind: programs.median([run["cpu_per_frame"] for run in runs[kind]]) for kind in runs}
+    table.add("Recording: CPU time a frame, window / off screen / off screen reading back / off screen with MP4 "
+              "(the process's own threads; ffmpeg's CPU is not in it)",
+              " / ".join("%.1f ms" % (cpu[kind] * 1000) for kind in ("window", "offscreen", "read", "mp4")),
+              command=offscreen_command)
+    table.add("Recording: time ffmpeg needs after the last frame to finish the MP4 (median)",
+              "%.2f s" % programs.median([run["finish_seconds"] for run in runs["mp4"]]), command=offscreen_command)
+
+
 ROW_WRITERS = {
     "frame_rate": frame_rate_rows,
     "loading": loading_rows,
@@ -285,6 +325,7 @@ ROW_WRITERS = {
     "osc": osc_rows,
     "view_trail": view_trail_rows,
     "player": player_rows,
+    "recording": recording_rows,
 }
 
 

@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/gl.h>
 
 #include <cstdio>
 
@@ -100,6 +101,10 @@ void ofRunAppOffscreen(ofBaseApp* app, int frameCount, double framesPerSecond) {
     for (int frame = 0; frame < frameCount; ++frame) {
         // The pbuffer is never resized, so frames since the last resize are all frames.
         ofDrawFrame(*app, state.width, state.height, state.frameNum, state.frameNum);
+        // Where a window would present the frame, the frame is finished, as a buffer swap
+        // finishes it: without it, the renderer's threads take up frame after frame
+        // unsynchronised and spend far more time a frame.
+        glFinish();
         ++state.frameNum;
         ofAdvanceSimulatedClock();
         if (frame + 1 < frameCount) app->update();

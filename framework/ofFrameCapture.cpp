@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include <cstring>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -26,26 +26,32 @@ void ofReadFramePixels(ofPixels& pixels) {
     const CaptureState& state = capture();
     pixels.width = state.width;
     pixels.height = state.height;
-    const size_t rowBytes = static_cast<size_t>(state.width) * 3;
-    pixels.rgb.resize(rowBytes * static_cast<size_t>(state.height));
-    if (pixels.rgb.empty()) return;
+    const size_t count = static_cast<size_t>(state.width) * static_cast<size_t>(state.height);
+    pixels.rgb.resize(count * 3);
+    if (count == 0) return;
 
+    // Mesa keeps its colour buffers as BGRA words: read so, they come out in one copy,
+    // where an RGB read goes through a slow conversion of its own.
+    static thread_local std::vector<uint32_t> bgra;
+    bgra.resize(count);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glReadPixels(0, 0, state.width, state.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.rgb.data());
+    glReadPixels(0, 0, state.width, state.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra.data());
     glPopClientAttrib();
 
     // GL counts rows from the bottom; pictures count them from the top.
-    std::vector<unsigned char> row(rowBytes);
-    for (int top = 0, bottom = state.height - 1; top < bottom; ++top, --bottom) {
-        unsigned char* a = pixels.rgb.data() + static_cast<size_t>(top) * rowBytes;
-        unsigned char* b = pixels.rgb.data() + static_cast<size_t>(bottom) * rowBytes;
-        std::memcpy(row.data(), a, rowBytes);
-        std::memcpy(a, b, rowBytes);
-        std::memcpy(b, row.data(), rowBytes);
+    unsigned char* out = pixels.rgb.data();
+    for (int row = state.height - 1; row >= 0; --row) {
+        const uint32_t* in = bgra.data() + static_cast<size_t>(row) * static_cast<size_t>(state.width);
+        for (int x = 0; x < state.width; ++x) {
+            const uint32_t word = in[x];
+            *out++ = static_cast<unsigned char>(word >> 16);
+            *out++ = static_cast<unsigned char>(word >> 8);
+            *out++ = static_cast<unsigned char>(word);
+        }
     }
 }
 
