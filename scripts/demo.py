@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The headless demo: both programs on a private X screen, the controller driven through
-its console and keys as a user would, screenshots and an animated GIF saved.
+its console and keys as a user would, screenshots and an animated GIF saved; then a
+short MP4 and GIF of the animation that the visualizer records itself with --record,
+off screen, with no display at all.
 
 Run it through tests/support/isolated --display (run.sh does), which gives it its own
 network namespace and Xvfb. Usage: demo.py BIN_DIR EXAMPLES_DIR OUT_DIR
@@ -25,6 +27,11 @@ NEW_RATE = 60        # rate typed after R
 GIF_FRAMES = 24      # frames of the animated GIF
 GIF_INTERVAL = 0.12  # seconds between GIF frames
 VIEW_SETTLE = 0.6    # seconds for a view setting to show
+# The visualizer's own recordings: (file, options). The GIF is smaller, with the trail.
+RECORDINGS = [
+    ("pathorb-recording.mp4", ["--frames", "90"]),
+    ("pathorb-recording.gif", ["--frames", "60", "--size", "500x480", "--trail", "200"]),
+]
 
 
 def view_command(address, *args):
@@ -65,6 +72,15 @@ def capture_view_elements(out_dir):
         capture(VISUALIZER_BOX, os.path.join(out_dir, name))
     for command in [("/pathorb/view/camera", "fixed"), ("/pathorb/view/overlay", 0), ("/pathorb/view/trail", 0)]:
         view_command(*command)
+
+
+def record_animation(bin_dir, examples_dir, out_dir):
+    """pathorb --record, as on a server: DISPLAY unset, a row a frame of the sample path."""
+    headless = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+    for name, options in RECORDINGS:
+        subprocess.run([os.path.join(bin_dir, "pathorb"), "--record", os.path.join(out_dir, name)] + options +
+                       ["--play", "3dpoints.csv"], cwd=examples_dir, env=headless, check=True,
+                       stdout=subprocess.DEVNULL)
 
 
 def capture(box, path):
@@ -151,6 +167,7 @@ def main(bin_dir, examples_dir, out_dir):
         x, y, w, h = VISUALIZER_BOX
         harness.press_keys(x + w // 2, y + h // 2, "Escape")
         visualizer.wait(timeout=10)
+    record_animation(bin_dir, examples_dir, out_dir)
     print("Demo pictures in %s:" % out_dir)
     for name in sorted(os.listdir(out_dir)):
         print("  " + os.path.join(out_dir, name))
