@@ -29,8 +29,8 @@ GIF_INTERVAL = 0.12  # seconds between GIF frames
 VIEW_SETTLE = 0.6    # seconds for a view setting to show
 # The visualizer's own recordings: (file, options). The GIF is smaller, with the trail.
 RECORDINGS = [
-    ("pathorb-recording.mp4", ["--frames", "90"]),
-    ("pathorb-recording.gif", ["--frames", "60", "--size", "500x480", "--trail", "200"]),
+    ("pathorb-recording.mp4", ["--frames", "60"]),
+    ("pathorb-recording.gif", ["--frames", "40", "--size", "500x480", "--trail", "200"]),
 ]
 
 
