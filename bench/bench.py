@@ -19,6 +19,7 @@ import loading
 import osc_layer
 import player
 import programs
+import recording
 import report
 import view_trail
 
@@ -31,6 +32,7 @@ SECTIONS = {
     "osc": osc_layer,
     "player": player,
     "view_trail": view_trail,
+    "recording": recording,
 }
 
 

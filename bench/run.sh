@@ -16,7 +16,8 @@ build_dir=${BENCH_BUILD_DIR:-$PWD/build-bench}
 scripts/deps
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPATHORB_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target pathorb bench_measure_shim bench_plain_scene bench_load_probe \
-  bench_command_latency bench_osc_codec udp_flood >/dev/null
+  bench_command_latency bench_osc_codec udp_flood \
+  bench_offscreen_frames >/dev/null
 
 # The reference loaders need numpy and pandas, which Debian installs for its own python3.
 python=/usr/bin/python3

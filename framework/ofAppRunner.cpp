@@ -6,15 +6,14 @@
 
 #include <cstdlib>
 
+#include "ofAppOffscreen.h"
 #include "ofClock.h"
 #include "ofConstants.h"
+#include "ofFrameCycle.h"
 #include "ofGraphics.h"
 #include "ofStandardStreams.h"
 
 namespace {
-
-// Frames whose pictures the runner erases itself when automatic clearing is off.
-constexpr int kClearedStartFrames = 3;
 
 struct RunnerState {
     ofBaseApp* app = nullptr;
@@ -50,15 +49,7 @@ void display() {
     }
     const int width = glutGet(GLUT_WINDOW_WIDTH);
     const int height = glutGet(GLUT_WINDOW_HEIGHT);
-    glViewport(0, 0, width, height > 0 ? height : 1);
-
-    const bool clearsStartFrames = !ofGetBackgroundAuto() && state.framesSinceResize < kClearedStartFrames;
-    if (ofGetBackgroundAuto() || state.frameNum < kClearedStartFrames) ofClearToBackground();
-
-    ofSetupScreen();
-    state.app->draw();
-
-    if (clearsStartFrames) ofClearToBackground();
+    ofDrawFrame(*state.app, width, height, state.frameNum, state.framesSinceResize);
     glutSwapBuffers();
 
     ++state.frameNum;
@@ -203,10 +194,10 @@ void ofSetWindowPosition(int x, int y) {
 
 void ofRunApp(ofBaseApp* app) { currentWindow->runAppViaInfiniteLoop(app); }
 
-int ofGetFrameNum() { return runner().frameNum; }
+int ofGetFrameNum() { return ofOffscreenRunning() ? ofOffscreenFrameNum() : runner().frameNum; }
 
-int ofGetWidth() { return glutGet(GLUT_WINDOW_WIDTH); }
+int ofGetWidth() { return ofOffscreenRunning() ? ofOffscreenWidth() : glutGet(GLUT_WINDOW_WIDTH); }
 
-int ofGetHeight() { return glutGet(GLUT_WINDOW_HEIGHT); }
+int ofGetHeight() { return ofOffscreenRunning() ? ofOffscreenHeight() : glutGet(GLUT_WINDOW_HEIGHT); }
 
 bool ofGetKeyPressedShift() { return runner().shiftHeld; }

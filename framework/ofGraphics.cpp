@@ -1,12 +1,13 @@
 #include "ofGraphics.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "ofBitmapFont.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ Background& background() {
     return state;
 }
 
-// freeglut's fixed 8 x 13 face is drawn as 8 x 14 bitmaps whose lowest row sits 3 rows
-// below the raster position, advancing 8 pixels: exactly the cell this framework promises.
-void* const kBitmapFont = GLUT_BITMAP_8_BY_13;
+// The font's line spacing (its glyphs are in ofBitmapFont.h).
 constexpr float kLineHeight = 13.6f;
 
 }  // namespace
@@ -84,7 +83,7 @@ void ofDrawBitmapString(const std::string& text, float x, float y) {
             continue;
         }
         if (c < 32 || c > 127) continue;
-        glutBitmapCharacter(kBitmapFont, c);
+        ofDrawBitmapCharacter(c);
     }
     glPopClientAttrib();
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <iostream>
 
 #include "geometry.h"
@@ -6,6 +7,7 @@
 #include "ofConstants.h"
 #include "player/optionTable.h"
 #include "player/registry.h"
+#include "recording/offscreenRecording.h"
 #include "testApp.h"
 
 namespace {
@@ -16,6 +18,15 @@ int main(int argc, char** argv) {
     // Without options this is the plain program; --help, --version and mistakes end here.
     const CommandLineOutcome commandLine = parseCommandLine(argc, argv, playerRegistry(), std::cout, std::cerr);
     if (!commandLine.run) return commandLine.status;
+    // --record draws off screen, with no window and no display.
+    if (recordSettings.requested()) {
+        const std::string problem = recordSettingsProblem(recordSettings);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "pathorb: %s\n", problem.c_str());
+            return 2;
+        }
+        return recordOffscreen(recordSettings, new testApp());
+    }
     ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
     ofSetWindowPosition(kWindowX, kWindowY);
     ofRunApp(new testApp());

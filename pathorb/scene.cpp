@@ -1,12 +1,12 @@
 #include "scene.h"
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include "VertexBatch.h"
 #include "geometry.h"
 #include "ofGraphics.h"
+#include "ofSphere.h"
 #include "viewAspect.h"
 
 namespace {
@@ -24,7 +24,7 @@ void setFrontMaterials(const GLfloat* specular, const GLfloat* diffuse, const GL
 void drawSphereAt(float x, float y, float z) {
     glPushMatrix();
     glTranslatef(x, y, z);
-    glutSolidSphere(kSphereRadius, kSphereSlices, kSphereStacks);
+    ofSolidSphere(kSphereRadius, kSphereSlices, kSphereStacks);
     glPopMatrix();
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The headless demo: both programs on a private X screen, the controller driven through
-its console and keys as a user would, screenshots and an animated GIF saved.
+its console and keys as a user would, screenshots and an animated GIF saved; then a
+short MP4 and GIF of the animation that the visualizer records itself with --record,
+off screen, with no display at all.
 
 Run it through tests/support/isolated --display (run.sh does), which gives it its own
 network namespace and Xvfb. Usage: demo.py BIN_DIR EXAMPLES_DIR OUT_DIR
@@ -35,6 +37,11 @@ CHANGED_BY = 40
 NEAR_BLACK_LIMIT = 20
 WHITE = (255, 255, 255)
 VIEW_SETTLE = 0.4    # seconds for a view setting to show
+# The visualizer's own recordings: (file, options). The GIF is smaller, with the trail.
+RECORDINGS = [
+    ("pathorb-recording.mp4", ["--frames", "60"]),
+    ("pathorb-recording.gif", ["--frames", "40", "--size", "500x480", "--trail", "200"]),
+]
 
 
 def view_command(address, *args):
@@ -86,6 +93,15 @@ def save(shot, box, path):
     """Saves the screen area box of shot as an image file."""
     header = b"P6\n%d %d\n255\n" % (box.width, box.height)
     subprocess.run(["convert", "ppm:-", path], input=header + box_bytes(shot, box), check=True)
+
+
+def record_animation(bin_dir, examples_dir, out_dir):
+    """pathorb --record, as on a server: DISPLAY unset, a row a frame of the sample path."""
+    headless = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+    for name, options in RECORDINGS:
+        subprocess.run([os.path.join(bin_dir, "pathorb"), "--record", os.path.join(out_dir, name)] + options +
+                       ["--play", "3dpoints.csv"], cwd=examples_dir, env=headless, check=True,
+                       stdout=subprocess.DEVNULL)
 
 
 def type_line(process, text):
@@ -202,6 +218,7 @@ def main(bin_dir, examples_dir, out_dir):
                 f.write(controller.stdout())
         harness.press_keys(*VISUALIZER_BOX.centre(), "Escape")
         visualizer.wait(timeout=TIMEOUT)
+    record_animation(bin_dir, examples_dir, out_dir)
     print("Demo pictures in %s:" % out_dir)
     for name in sorted(os.listdir(out_dir)):
         print("  " + os.path.join(out_dir, name))

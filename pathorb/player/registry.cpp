@@ -5,7 +5,11 @@
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"
 #include "player/playerOptions.h"
+#include "recording/offscreenRecording.h"
+#include "recording/recordingCommands.h"
+#include "view/sceneView.h"
 #include "view/viewCommands.h"
+#include "view/viewOptions.h"
 
 void registerExtensions(PlayerRegistry& registry) {
     // Each extension adds its entries here, once; their order is the order of --help,
@@ -17,9 +21,13 @@ void registerExtensions(PlayerRegistry& registry) {
     addViewCommands(registry.commands);
     addViewStatus(registry.status);
     addViewKeys(registry.keys);
+    addViewOptions(registry.options, sceneView.settings);
     addLoadingCommands(registry.commands);
     addLoadingStatus(registry.status);
     addLoadingOptions(registry.options);
+    addRecordingCommands(registry.commands);
+    addRecordingStatus(registry.status);
+    addRecordingOptions(registry.options, recordSettings);
 }
 
 const PlayerRegistry& playerRegistry() {

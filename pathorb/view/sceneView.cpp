@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geometry.h"
+#include "ofClock.h"
 #include "scene.h"
 #include "spherePlacement.h"
 #include "view/cameraCall.h"
@@ -133,10 +134,9 @@ void SceneView::drawTrail(const VisualizerState& state, int width, int height) {
     trailBuffer.draw(strips, trailPieces);
 }
 
-void SceneView::noteFrame() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    frameRate.noteFrame(std::chrono::duration<double>(now).count());
-}
+// The framework's clock, which an off-screen recording simulates: the rate shown is then
+// the recording's own, the same on every run.
+void SceneView::noteFrame() { frameRate.noteFrame(static_cast<double>(ofGetSystemTimeMicros()) / 1e6); }
 
 void SceneView::drawOverlay(const OverlayFacts& facts, int width, int height) {
     if (settings.overlay) drawOverlayLines(overlayLines(facts), width, height);

@@ -42,7 +42,7 @@ class DemoRun(unittest.TestCase):
     def test_demo_completes_and_saves_its_pictures(self):
         self.assertEqual(self.run_result.returncode, 0, self.run_result.stderr)
         for name in ["pathorb-waiting.png", "pathorb-scene.png", "pathorb-scene-later.png", "cuebox-panel.png",
-                     "pathorb.gif", "cuebox-console.txt"]:
+                     "pathorb.gif", "cuebox-console.txt", "pathorb-recording.mp4", "pathorb-recording.gif"]:
             self.assertTrue(os.path.getsize(os.path.join(self.out, name)) > 0, name)
 
     def test_controller_asked_for_s_after_the_done_reply(self):

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "ofFrameCapture.h"
+
+// Where recorded frames go: a folder of numbered PNG files or an encoder. A sink is
+// written from one thread at a time (the recorder's writer thread); write() and
+// finish() return false after setting error to a sentence for the user.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    virtual bool write(const ofPixels& frame, std::string& error) = 0;
+    // After the last frame: flushes what is buffered and closes the output.
+    virtual bool finish(std::string& error) = 0;
+};

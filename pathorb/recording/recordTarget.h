@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "recording/frameSink.h"
+
+// What a recording's OUT names, checked before anything is drawn: a folder (numbered PNG
+// files; made when missing), or a file ending in .gif or .mp4 (case aside) that ffmpeg
+// encodes. Refused with a sentence for the user: another extension, ffmpeg not on PATH
+// for a video, a folder or file that cannot be written (tried by writing, so that
+// read-only file systems and missing parents count, whoever runs the program).
+enum class RecordKind { PngFolder, Mp4, Gif };
+
+struct RecordTarget {
+    RecordKind kind = RecordKind::PngFolder;
+    std::string path;
+    std::string ffmpegPath;  // for a video
+};
+
+bool resolveRecordTarget(const std::string& out, RecordTarget& target, std::string& error);
+
+// The sink that writes frames to target, at framesPerSecond for a video.
+std::unique_ptr<FrameSink> openRecordSink(const RecordTarget& target, double framesPerSecond);

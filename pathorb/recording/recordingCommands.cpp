@@ -1,0 +1,60 @@
+#include "recording/recordingCommands.h"
+
+#include "player/launchSettings.h"
+#include "recording/windowCapture.h"
+
+namespace {
+
+// Files are written only inside the working directory while commands may come from
+// other machines.
+std::string confinementViolation(const PlayerContext& context, const std::string& path) {
+    if (!context.settings.listensBeyondLoopback()) return "";
+    if (!path.empty() && path[0] == '/') return "absolute paths are refused while listening beyond loopback";
+    if (path == ".." || path.rfind("../", 0) == 0 || path.find("/../") != std::string::npos ||
+        (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0)) {
+        return "\"..\" is refused while listening beyond loopback";
+    }
+    return "";
+}
+
+CommandOutcome snapshot(PlayerCall& call) {
+    const std::string path = stringArgument(call.message, 0);
+    std::string refusal = confinementViolation(call.context, path);
+    if (refusal.empty()) refusal = windowCapture().requestSnapshot(path, call.context.replies, call.sender);
+    if (!refusal.empty()) return CommandOutcome::fail(refusal);
+    // The reply follows once the frame is written.
+    return CommandOutcome::answered();
+}
+
+CommandOutcome startRecording(PlayerCall& call) {
+    const std::string path = stringArgument(call.message, 0);
+    std::string refusal = confinementViolation(call.context, path);
+    if (refusal.empty()) refusal = windowCapture().startRecording(path);
+    if (!refusal.empty()) return CommandOutcome::fail(refusal);
+    return CommandOutcome::done({path});
+}
+
+CommandOutcome stopRecording(PlayerCall&) {
+    int frames = 0;
+    const std::string refusal = windowCapture().stopRecording(frames);
+    if (!refusal.empty()) return CommandOutcome::fail(refusal);
+    return CommandOutcome::done({static_cast<int32_t>(frames)});
+}
+
+}  // namespace
+
+void addRecordingCommands(CommandTable& table) {
+    table.add(
+        {"/pathorb/snapshot", "s", "write the next frame the window shows to a PNG file; done once written", snapshot});
+    table.add({"/pathorb/record/start", "s",
+               "record what the window shows, 30 frames a second, to a folder of PNG files or a .mp4 or .gif file",
+               startRecording});
+    table.add({"/pathorb/record/stop", "", "end the recording; done with the frames written once the file is complete",
+               stopRecording});
+}
+
+void addRecordingStatus(std::vector<StatusSource>& sources) {
+    sources.push_back([](const PlayerContext&, StatusPairs& pairs) {
+        pairs.emplace_back("recording", windowCapture().recordingPath());
+    });
+}

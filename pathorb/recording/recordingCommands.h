@@ -1,0 +1,12 @@
+#pragma once
+
+#include <vector>
+
+#include "player/commandTable.h"
+#include "player/statusReport.h"
+
+// /pathorb/snapshot path, /pathorb/record/start path, /pathorb/record/stop (see
+// windowCapture.h); and the status pair "recording" (the path being recorded to, or "").
+// While commands may come from other machines, paths stay inside the working directory.
+void addRecordingCommands(CommandTable& table);
+void addRecordingStatus(std::vector<StatusSource>& sources);
