@@ -22,11 +22,10 @@
 #include "ofxOscDecoder.h"
 #include "ofxOscEncoder.h"
 #include "ofxOscMessage.h"
+#include "ports.h"
 
 namespace {
 
-constexpr int kCommandPort = 12345;
-constexpr int kReplyPort = 12346;
 // Far beyond any frame; only keeps a lost reply from hanging the run.
 constexpr int kReplyTimeoutMs = 5000;
 // Fixed, so that two runs pause alike.

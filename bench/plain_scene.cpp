@@ -21,59 +21,25 @@
 #include <string>
 #include <vector>
 
-namespace {
+// The visualizer's own numbers: the window, the camera, the light, the materials, the
+// floor, the spheres and where the path lies; this program keeps only its GL calls.
+#include "checker.h"
+#include "geometry.h"
 
-constexpr int kWindowWidth = 1000;
-constexpr int kWindowHeight = 960;
-constexpr int kWindowX = 400;
-constexpr int kWindowY = 50;
+namespace {
 
 // The framework's screen transform: 60 degrees of vertical view, one unit a pixel in
 // the plane z = 0.
 constexpr float kScreenHalfFovDegrees = 30.0f;
 
-constexpr GLfloat kBackgroundSpecular[] = {0.0f, 0.0f, 0.0f, 0.05f};
-constexpr GLfloat kBackgroundDiffuse[] = {0.0f, 0.0f, 0.0f, 0.05f};
-constexpr GLfloat kBackgroundAmbient[] = {1.0f, 1.0f, 1.0f, 0.05f};
-constexpr GLfloat kWhiteMaterial[] = {1.0f, 1.0f, 1.0f, 1.0f};
-
-constexpr GLfloat kLightAmbient[] = {0.45f, 0.45f, 0.45f, 1.0f};
-constexpr GLfloat kLightDiffuse[] = {0.75f, 0.75f, 0.75f, 1.0f};
-constexpr GLfloat kLightSpecular[] = {0.35f, 0.35f, 0.35f, 1.0f};
-constexpr GLfloat kLightPosition[] = {0.5f, 0.5f, 0.5f, 1.0f};
-
-constexpr double kFieldOfViewDegrees = 70.0;
-constexpr double kNearPlane = 1.0;
-constexpr double kFarPlane = 10000.0;
-constexpr double kEyeZ = 10.0;
-
-constexpr GLfloat kFloorY = -2.0f;
-constexpr GLfloat kFloorHalfSize = 10.0f;
-
-constexpr int kCheckerSize = 256;
+// Bit of a texel's row and column that tells its checkerboard square (squares of 8 x 8).
 constexpr int kCheckerSquareBit = 8;
-
-constexpr GLdouble kSphereRadius = 0.2;
-constexpr GLint kSphereSlices = 500;
-constexpr GLint kSphereStacks = 100;
-constexpr GLfloat kShadowSphereY = -1.5f;
-constexpr GLfloat kSphereSpecular[] = {0.8f, 0.8f, 0.8f, 1.0f};
-constexpr GLfloat kSphereDiffuse[] = {0.45f, 0.45f, 0.45f, 1.0f};
-constexpr GLfloat kSphereShininess = 50.0f;
-constexpr GLfloat kShadowSphereDiffuse[] = {0.5f, 0.5f, 0.5f, 1.0f};
-constexpr GLfloat kShadowSphereShininess = 100.0f;
 
 // Cycle colour: phase speed of each channel per unit of time (a unit is 60 frames) and
 // per row.
 constexpr double kFramesPerTimeUnit = 60.0;
 constexpr float kPhasePerTime[3] = {0.8f, 0.7f, 0.3f};
 constexpr float kPhasePerRow[3] = {0.0011f, 0.0013f, 0.0017f};
-
-// Where the path lies in the world: x over 4 units centred on 0, y over 2, z over 6.
-constexpr double kXSpan = 4.0;
-constexpr double kXOffset = -2.0;
-constexpr double kYSpan = 2.0;
-constexpr double kZSpan = 6.0;
 
 struct Path {
     std::vector<std::array<double, 3>> points;
@@ -231,9 +197,9 @@ void drawSpheres() {
     const Path& path = scene.path;
     if (path.points.empty()) return;
     const auto& point = path.points[scene.row];
-    const float x = worldCoordinate(point[0], path.maxima[0], kXSpan, kXOffset);
-    const float y = worldCoordinate(point[1], path.maxima[1], kYSpan, 0.0);
-    const float z = worldCoordinate(point[2], path.maxima[2], kZSpan, 0.0);
+    const float x = worldCoordinate(point[0], path.maxima[0], kPathXSpan, kPathXOffset);
+    const float y = worldCoordinate(point[1], path.maxima[1], kPathYSpan, 0.0);
+    const float z = worldCoordinate(point[2], path.maxima[2], kPathZSpan, 0.0);
     const GLfloat ambient[] = {cycleChannel(scene.frame, scene.row, 0), cycleChannel(scene.frame, scene.row, 1),
                                cycleChannel(scene.frame, scene.row, 2), 1.0f};
 

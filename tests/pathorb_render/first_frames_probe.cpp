@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "geometry.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofConstants.h"
@@ -19,9 +20,6 @@
 #include "testApp.h"
 
 namespace {
-
-constexpr int kWindowWidth = 1000;
-constexpr int kWindowHeight = 960;
 
 // The runner erases frames 0 to 2 itself; frame 3 is the first it shows.
 constexpr int kLastWaitingFrame = 3;
@@ -117,6 +115,6 @@ ofAppGlutWindow window;
 
 int main() {
     ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
-    ofSetWindowPosition(400, 50);
+    ofSetWindowPosition(kWindowX, kWindowY);
     ofRunApp(new FirstFramesProbe());
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "commandHandling.h"
+#include "geometry.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofConstants.h"
@@ -23,11 +24,6 @@
 #include "testApp.h"
 
 namespace {
-
-constexpr int kWindowWidth = 1000;
-constexpr int kWindowHeight = 960;
-constexpr int kWindowX = 400;
-constexpr int kWindowY = 50;
 
 // Hands the receiver's messages on and counts them.
 class CountingReceiver {
