@@ -172,7 +172,8 @@ class PlayerOverUdp(unittest.TestCase):
         self.assertLess(pushes.index(("/pathorb/state", ["playing"])), pushes.index(("/pathorb/state", ["ended"])))
         status = self.peer.status()
         self.assertEqual((status["state"], status["row"]), ("ended", ROWS - 1))
-        self.assertEqual(self.peer.collect(0.3), [], "nothing moves once ended")
+        # Only the last row's push may still come (at most 30 pushes a second).
+        self.assertIn(self.peer.collect(0.3), ([], [("/pathorb/row", [ROWS - 1])]), "nothing moves once ended")
         self.assert_done("/pathorb/rate", 0.01)
         self.assert_done("/pathorb/play", values=["playing"])
         self.assertEqual(self.peer.status()["row"], 0)
@@ -249,15 +250,27 @@ class LibloPeer(unittest.TestCase):
             status = peer.status()
             self.assertEqual((status["state"], status["row"], status["rate"], status["direction"], status["clock"]),
                              ("paused", ROWS - 4, 8.5, "backward", "frames"))
-            lines = [line.split(" ", 1)[1] for line in dump.stdout().splitlines()]
+
+            def rows(part):
+                return [int(line.split()[2]) for line in part if line.startswith("/pathorb/row i ")]
+
+            # The step's push may wait for its turn (at most 30 pushes a second).
+            deadline = time.monotonic() + player_peer.HANG_GUARD
+            while True:
+                lines = [line.split(" ", 1)[1] for line in dump.stdout().splitlines()]
+                ended = lines.index("/pathorb/ended i %d" % (ROWS - 1))
+                if rows(lines[ended:])[-1:] == [ROWS - 4] or time.monotonic() > deadline:
+                    break
+                time.sleep(0.02)
             self.assertIn('/pathorb/state s "playing"', lines)
             self.assertIn('/pathorb/state s "ended"', lines)
-            rows = [int(line.split()[2]) for line in lines if line.startswith("/pathorb/row i ")]
-            # Played from 90 % to the end, then stepped back by three.
-            played = rows[:rows.index(ROWS - 1) + 1]
+
+            # Played from 90 % towards the end; the last row's push may follow the end's
+            # (at most 30 pushes a second), and the step back by three comes last.
+            played = rows(lines[:ended])
             self.assertEqual(played, sorted(played))
             self.assertGreaterEqual(played[0], round(0.9 * (ROWS - 1)))
-            self.assertEqual(rows[len(played):], [ROWS - 4])
+            self.assertIn(rows(lines[ended:]), ([ROWS - 4], [ROWS - 1, ROWS - 4]))
             self.assertTrue(pathorb.alive())
 
 
