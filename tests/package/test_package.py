@@ -33,6 +33,8 @@ PACKAGE_FILES = {
     "usr/share/doc/pathorb/copyright",
     "usr/share/doc/pathorb/changelog.Debian.gz",
     "usr/share/doc/pathorb/examples/3dpoints.csv",
+    "usr/share/doc/pathorb/examples/player.pd",
+    "usr/share/doc/pathorb/examples/player_client.py",
 }
 SAMPLE = "usr/share/doc/pathorb/examples/3dpoints.csv"
 
