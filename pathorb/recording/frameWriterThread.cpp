@@ -49,6 +49,8 @@ void FrameWriterThread::run() {
         if (queued.empty()) return;
         ofPixels frame = std::move(queued.front());
         queued.pop_front();
+        // Room for the producer at once, not only once this frame is written.
+        changed.notify_all();
         guard.unlock();
         std::string writeError;
         const bool written = sink->write(frame, writeError);
