@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct OverlayFacts {
     std::string clockMode;
     std::string fileName;
     double framesPerSecond = 0.0;
+    std::optional<double> loadProgress;  // fraction read while a load runs
 };
 
 std::vector<std::string> overlayLines(const OverlayFacts& facts);

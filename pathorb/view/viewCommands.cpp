@@ -1,3 +1,4 @@
+#include "loading/loadingState.h"
 #include "view/viewCommands.h"
 
 #include <cmath>
@@ -90,5 +91,6 @@ OverlayFacts overlayFacts(const PlayerContext& context, double framesPerSecond) 
     facts.clockMode = clockModeName(player.clock);
     facts.fileName = player.file.empty() ? "-" : player.file;
     facts.framesPerSecond = framesPerSecond;
+    if (loading.loads.busy()) facts.loadProgress = loading.loads.progress();
     return facts;
 }

@@ -309,6 +309,9 @@ TEST(Overlay, LinesAndFrameRate) {
                                        "rate 30.0 set, 29.8 achieved rows/s   60.0 frames/s",
                                        "paused   loop loop   clock frames",
                                    }));
+    // While a load runs, the third line tells how far it has read.
+    facts.loadProgress = 0.375;
+    EXPECT_EQ(overlayLines(facts)[2], "paused   loop loop   clock frames   loading 38%");
 
     FrameRateMeter meter;
     for (int frame = 0; frame <= 50; ++frame) meter.noteFrame(10.0 + frame * 0.02);
