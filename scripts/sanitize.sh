@@ -79,8 +79,10 @@ for run in "${runs[@]}"; do
         if [ "$screens" != '^$' ]; then
           count_results "$log"
           log="$prefix-sanitize-logs/$run-screens.log"
+          # The demo spends its time in ImageMagick and ffmpeg making pictures; the screen
+          # tests drive the same program paths.
           ASAN_OPTIONS="$asan_options:detect_leaks=0" ctest --test-dir "$build" --output-on-failure -j"$jobs" \
-            -R "$screens" 2>&1 | tee "$log"
+            -R "$screens" -E '^e2e_demo$' 2>&1 | tee "$log"
         fi
       else
         echo "build failed" >"$log"
