@@ -36,7 +36,6 @@ CHANGED_BY = 40
 # is black over a white body.
 NEAR_BLACK_LIMIT = 20
 WHITE = (255, 255, 255)
-VIEW_SETTLE = 0.4    # seconds for a view setting to show
 # The visualizer's own recordings: (file, options). The GIF is smaller, with the trail.
 RECORDINGS = [
     ("pathorb-recording.mp4", ["--frames", "60"]),
@@ -77,7 +76,10 @@ def capture_view_elements(out_dir):
             view_command(*command)
         if name == "pathorb-camera-orbit.png":
             drag_in_visualizer(-180, 90)
-        time.sleep(VIEW_SETTLE)
+        # Each status request is answered in a later frame's update than the one before,
+        # so two of them make sure a frame with the new view has been drawn and shown.
+        view_command("/pathorb/status")
+        view_command("/pathorb/status")
         save(harness.Screenshot(), VISUALIZER_BOX, os.path.join(out_dir, name))
     for command in [("/pathorb/view/camera", "fixed"), ("/pathorb/view/overlay", 0), ("/pathorb/view/trail", 0)]:
         view_command(*command)
