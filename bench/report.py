@@ -71,18 +71,3 @@ def header(settings, load_before):
         "Load average (1 min) before / after: %.2f / %.2f" % (load_before, os.getloadavg()[0]),
         "Reference loaders run with: %s" % (settings.python or "none found (numpy, pandas missing)"),
     ]
-
-
-def header(settings, load_before):
-    renderer = "unknown"
-    if os.path.exists(settings.renderer_file()):
-        with open(settings.renderer_file()) as f:
-            renderer = f.read().strip()
-    kind = os.environ.get("BENCH_MACHINE_KIND", "")
-    return [
-        "Benchmarks of pathorb, %s%s" % (datetime.date.today().isoformat(), " (quick run)" if settings.quick else ""),
-        "Machine: %s%d cores (%s), %s, renderer %s" % (kind + ", " if kind else "", os.cpu_count(), cpu_model(),
-                                                        platform.platform(), renderer),
-        "Load average (1 min) before / after: %.2f / %.2f" % (load_before, os.getloadavg()[0]),
-        "Reference loaders run with: %s" % (settings.python or "none found (numpy, pandas missing)"),
-    ]
