@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,15 +20,15 @@ public:
     bool write(const ofPixels& frame, std::string& error) override {
         std::unique_lock<std::mutex> guard(lock);
         open.wait(guard, [this] { return released; });
-        if (failAt >= 0 && static_cast<int>(written.size()) == failAt) {
+        if (failAt >= 0 && static_cast<int>(record->written.size()) == failAt) {
             error = "disk full";
             return false;
         }
-        written.push_back(frame.rgb.at(0));
+        record->written.push_back(frame.rgb.at(0));
         return true;
     }
     bool finish(std::string&) override {
-        finished = true;
+        record->finished = true;
         return true;
     }
     void release() {
@@ -40,8 +41,13 @@ public:
     std::condition_variable open;
     bool released = false;
     int failAt = -1;
-    std::vector<unsigned char> written;
-    std::atomic<bool> finished{false};
+    // What the sink saw, kept by the test too: the writer destroys the sink when it
+    // finishes.
+    struct Record {
+        std::vector<unsigned char> written;
+        std::atomic<bool> finished{false};
+    };
+    std::shared_ptr<Record> record = std::make_shared<Record>();
 };
 
 ofPixels frameMarked(unsigned char mark) {
@@ -55,6 +61,7 @@ ofPixels frameMarked(unsigned char mark) {
 TEST(FrameWriterThread, WritesEveryFrameInOrderAndWaitsForRoomWhenFull) {
     auto owned = std::make_unique<GatedSink>();
     GatedSink& sink = *owned;
+    const auto record = sink.record;
     FrameWriterThread writer(std::move(owned), 2);
     // The sink holds the first frame; two more fill the queue; the fourth must wait.
     for (unsigned char mark = 0; mark < 3; ++mark) ASSERT_TRUE(writer.push(frameMarked(mark)));
@@ -71,12 +78,13 @@ TEST(FrameWriterThread, WritesEveryFrameInOrderAndWaitsForRoomWhenFull) {
     EXPECT_TRUE(fourthQueued);
     std::string error;
     EXPECT_TRUE(writer.finish(error)) << error;
-    EXPECT_EQ(sink.written, (std::vector<unsigned char>{0, 1, 2, 3}));
+    EXPECT_EQ(record->written, (std::vector<unsigned char>{0, 1, 2, 3}));
 }
 
 TEST(FrameWriterThread, AFailedWriteRefusesLaterFramesAndIsReportedAtTheEnd) {
     auto owned = std::make_unique<GatedSink>();
     GatedSink& sink = *owned;
+    const auto record = sink.record;
     sink.failAt = 1;
     sink.release();
     FrameWriterThread writer(std::move(owned), 4);
@@ -87,8 +95,8 @@ TEST(FrameWriterThread, AFailedWriteRefusesLaterFramesAndIsReportedAtTheEnd) {
     std::string error;
     EXPECT_FALSE(writer.finish(error));
     EXPECT_EQ(error, "disk full");
-    EXPECT_EQ(sink.written, (std::vector<unsigned char>{0}));
-    EXPECT_FALSE(sink.finished);
+    EXPECT_EQ(record->written, (std::vector<unsigned char>{0}));
+    EXPECT_FALSE(record->finished);
 }
 
 TEST(RecordOptions, Values) {

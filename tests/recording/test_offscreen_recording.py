@@ -38,7 +38,9 @@ class OffscreenRecording(unittest.TestCase):
     def test_there_is_no_display(self):
         self.assertNotIn("DISPLAY", os.environ)
         # The default size, and only what a bare environment has.
-        run = self.record("frames", "--frames", "4", env={"PATH": os.environ["PATH"]})
+        # (A sanitizer's options pass through: they are the build's, not the display's.)
+        bare = {name: value for name, value in os.environ.items() if name == "PATH" or name.endswith("SAN_OPTIONS")}
+        run = self.record("frames", "--frames", "4", env=bare)
         self.assert_recorded(run, 4)
         names = sorted(os.listdir(os.path.join(self.work, "frames")))
         self.assertEqual(names, ["frame-%06d.png" % i for i in range(4)])
