@@ -69,14 +69,18 @@ LoadJob::~LoadJob() {
 }
 
 void LoadJob::start(LoadRequest request) {
-    parseProgress = std::make_unique<ParseProgress>();
-    result = std::make_unique<FinishedLoad>();
-    result->request = std::move(request);
-    finished = false;
-    busy = true;
     if (!worker.joinable()) worker = std::thread([this] { work(); });
     {
-        const std::lock_guard<std::mutex> held(lock);
+        // A load still being read is given up: its buffers go only once the worker has
+        // let go of them.
+        std::unique_lock<std::mutex> held(lock);
+        if (working && parseProgress) parseProgress->cancel = true;
+        idle.wait(held, [this] { return !working; });
+        parseProgress = std::make_unique<ParseProgress>();
+        result = std::make_unique<FinishedLoad>();
+        result->request = std::move(request);
+        finished = false;
+        busy = true;
         jobWaiting = true;
     }
     wake.notify_one();
@@ -93,6 +97,7 @@ void LoadJob::work() {
             wake.wait(held, [this] { return jobWaiting || ending; });
             if (ending) return;
             jobWaiting = false;
+            working = true;
             done = result.get();
             progress = parseProgress.get();
         }
@@ -101,7 +106,12 @@ void LoadJob::work() {
         } else {
             readPointFile(*done, *progress);
         }
-        finished.store(true, std::memory_order_release);
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            working = false;
+            finished.store(true, std::memory_order_release);
+        }
+        idle.notify_all();
     }
 }
 

@@ -62,6 +62,10 @@ private:
     std::condition_variable wake;
     bool jobWaiting = false;  // under lock
     bool ending = false;      // under lock
+    // The worker is reading into the current job's buffers (under lock): a new job must
+    // not replace them until it is done.
+    bool working = false;
+    std::condition_variable idle;
     bool busy = false;        // main thread only
     std::unique_ptr<ParseProgress> parseProgress;
     std::unique_ptr<FinishedLoad> result;
