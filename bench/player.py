@@ -58,7 +58,7 @@ class Client:
             ready, _, _ = select.select([self.sock], [], [], max(remaining, 0))
             if not ready:
                 return None
-            message = harness.parse_single_message_bundle(self.sock.recv(65536))
+            message = harness.parse_osc_message(self.sock.recv(65536))
             if message[0] == wanted:
                 return message
 
@@ -120,7 +120,7 @@ class Subscriber:
     def receive(self):
         while not self.stopping:
             if select.select([self.client.sock], [], [], 0.1)[0]:
-                if harness.parse_single_message_bundle(self.client.sock.recv(65536))[0] == "/pathorb/row":
+                if harness.parse_osc_message(self.client.sock.recv(65536))[0] == "/pathorb/row":
                     self.rows += 1
 
     def start(self):

@@ -39,7 +39,7 @@ def send_view_command(address, *args):
         sock.bind(("127.0.0.1", 0))
         sock.settimeout(programs.REPLY_TIMEOUT)
         sock.sendto(harness.osc_bundle(harness.osc_message(address, *args)), ("127.0.0.1", harness.COMMAND_PORT))
-        reply = harness.parse_single_message_bundle(sock.recv(65536))
+        reply = harness.parse_osc_message(sock.recv(65536))
     if reply[0] != "/pathorb/done":
         raise RuntimeError("%s answered %r" % (address, reply))
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "player/namespaceWords.h"
+
 namespace {
 
 constexpr char kStringLetter = 's';
@@ -55,8 +57,8 @@ const PlayerCommand* CommandTable::find(const std::string& address) const {
 }
 
 std::string commandWord(const std::string& address) {
-    const std::size_t slash = address.find_last_of('/');
-    return slash == std::string::npos ? address : address.substr(slash + 1);
+    const std::string prefix = kPlayerPrefix;
+    return address.rfind(prefix, 0) == 0 ? address.substr(prefix.size()) : address;
 }
 
 std::string acceptedTypeTags(const std::string& signature) {

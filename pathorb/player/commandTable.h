@@ -74,7 +74,7 @@ private:
     std::vector<PlayerCommand> entries;
 };
 
-// The last part of an address: the <command> word of done and fail replies.
+// The address after "/pathorb/": the <command> word of done and fail replies.
 std::string commandWord(const std::string& address);
 
 // The OSC type tags a signature accepts, alternatives joined by "|": "s[n]" gives

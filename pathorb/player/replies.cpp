@@ -20,7 +20,7 @@ void UdpPlayerReplies::send(const ReplyTarget& target, const ofxOscMessage& mess
     address.sin_port = htons(static_cast<uint16_t>(target.port));
     if (socketFd < 0 || ::inet_pton(AF_INET, target.host.c_str(), &address.sin_addr) != 1) return;
     std::vector<char> buffer(kOscSendBufferSize);
-    const std::size_t size = encodeOscBundle(message, buffer.data(), buffer.size());
+    const std::size_t size = encodeOscMessage(message, buffer.data(), buffer.size());
     if (size == 0) return;
     // Nobody listening at a target is the target's affair: the outcome is not looked at.
     [[maybe_unused]] const ssize_t sent = ::sendto(socketFd, buffer.data(), size, MSG_DONTWAIT,

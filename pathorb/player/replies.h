@@ -13,7 +13,8 @@
 //   /pathorb/done <command> [values]     a command was handled
 //   /pathorb/fail <command> <reason>     a command was refused; nothing changed
 //   any other /pathorb/ message          status, pong, namespace entries, pushes
-// <command> is the last part of the command's address ("seek", "fraction").
+// <command> is the command's address after "/pathorb/" ("seek", "seek/fraction",
+// "record/stop"), so that no two commands answer with the same word.
 // Tests give the player a recording implementation and watch it without sockets.
 
 struct ReplyTarget {
@@ -30,7 +31,8 @@ public:
     virtual void send(const ReplyTarget& target, const ofxOscMessage& message) = 0;
 };
 
-// The program's own: one UDP socket that sends each message as one bundle to any target.
+// The program's own: one UDP socket that sends each message bare (no bundle around it, so
+// that clients which dispatch per message see it) to any target.
 class UdpPlayerReplies : public PlayerReplies {
 public:
     UdpPlayerReplies();

@@ -53,7 +53,7 @@ class LoadingOverUdp(unittest.TestCase):
         ready, _, _ = select.select([sock], [], [], HANG_GUARD)
         if not ready:
             self.fail("nothing arrived; stderr %r" % self.pathorb.stderr())
-        return harness.parse_single_message_bundle(sock.recv(65536))
+        return harness.parse_osc_message(sock.recv(65536))
 
     def until(self, address):
         """Every message up to and including the first one at address."""

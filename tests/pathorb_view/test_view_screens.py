@@ -139,7 +139,7 @@ class ViewScreens(unittest.TestCase):
             sock.bind(("127.0.0.1", 0))
             sock.settimeout(REPLY_TIMEOUT)
             sock.sendto(harness.osc_bundle(harness.osc_message(address, *args)), ("127.0.0.1", harness.COMMAND_PORT))
-            return harness.parse_single_message_bundle(sock.recv(65536))
+            return harness.parse_osc_message(sock.recv(65536))
 
     def status(self):
         address, values = self.command("/pathorb/status")
@@ -188,13 +188,13 @@ class ViewScreens(unittest.TestCase):
     def test_trail_whole_path_never_across_the_wrap(self):
         self.start(rectangle_table())
         self.assertFalse(Window().trail_pixels(step=3), "a trail before any was asked for")
-        self.assertEqual(self.command("/pathorb/view/trail", -1), ("/pathorb/done", ["trail", -1]))
+        self.assertEqual(self.command("/pathorb/view/trail", -1), ("/pathorb/done", ["view/trail", -1]))
         window = wait_for_picture(lambda w: w.trail_near(*rectangle_pixel(25)), "the whole trail")
         # Every segment but the wrap's, and the right side among them.
         self.assert_segments(window, [r for r in range(0, RECTANGLE_ROWS - 1, 3) if r not in (0,)] + [49], True)
         self.assert_segments(window, [RECTANGLE_ROWS - 1], False)
         # Off again: no orange left anywhere.
-        self.assertEqual(self.command("/pathorb/view/trail", 0), ("/pathorb/done", ["trail", 0]))
+        self.assertEqual(self.command("/pathorb/view/trail", 0), ("/pathorb/done", ["view/trail", 0]))
         window = wait_for_picture(lambda w: not w.trail_near(*rectangle_pixel(25)), "the trail gone")
         self.assertFalse(window.trail_pixels(step=2))
 
@@ -230,7 +230,7 @@ class ViewScreens(unittest.TestCase):
 
     def test_overlay_lines_in_the_top_left_corner(self):
         self.start(["5,3,7"])
-        self.assertEqual(self.command("/pathorb/view/overlay", 1), ("/pathorb/done", ["overlay", 1]))
+        self.assertEqual(self.command("/pathorb/view/overlay", 1), ("/pathorb/done", ["view/overlay", 1]))
         window = wait_for_picture(lambda w: w.pixel(2, 2) == (0, 0, 0), "the overlay's box")
         lines = ["row 0 / 1   file 3dpoints.csv", None, "playing   loop loop   clock frames"]
         white_columns = {}
@@ -251,7 +251,7 @@ class ViewScreens(unittest.TestCase):
         # The sphere (at the maxima, projected near (843, 139)) is not covered.
         sx, sy = project(2, 2, 6)
         self.assertNotEqual(window.pixel(sx, sy), (0, 0, 0))
-        self.assertEqual(self.command("/pathorb/view/overlay", 0), ("/pathorb/done", ["overlay", 0]))
+        self.assertEqual(self.command("/pathorb/view/overlay", 0), ("/pathorb/done", ["view/overlay", 0]))
         wait_for_picture(lambda w: w.pixel(2, 2) != (0, 0, 0), "the overlay gone")
 
     # ---- cameras ----
@@ -263,7 +263,7 @@ class ViewScreens(unittest.TestCase):
                  for t in [i / 199 for i in range(200)]]
         self.start(table)
         self.command("/pathorb/view/trail", -1)
-        self.assertEqual(self.command("/pathorb/view/camera", "fit"), ("/pathorb/done", ["camera", "fit"]))
+        self.assertEqual(self.command("/pathorb/view/camera", "fit"), ("/pathorb/done", ["view/camera", "fit"]))
         window = wait_for_picture(lambda w: len(w.trail_pixels(step=4)) > 50, "the framed trail")
         time.sleep(0.3)
         window = Window()
@@ -305,7 +305,7 @@ class ViewScreens(unittest.TestCase):
 
         # Follow: the sphere stays in the middle of the window wherever it goes.
         self.command("/pathorb/view/trail", 0)
-        self.assertEqual(self.command("/pathorb/view/camera", "follow"), ("/pathorb/done", ["camera", "follow"]))
+        self.assertEqual(self.command("/pathorb/view/camera", "follow"), ("/pathorb/done", ["view/camera", "follow"]))
         for row in (5, 70):
             self.command("/pathorb/seek", row)
             window = wait_for_picture(lambda w: w.pixel(WIDTH / 2, HEIGHT / 2)[0] not in range(5, 13)

@@ -36,7 +36,7 @@ class Peer:
         ready, _, _ = select.select([self.sock], [], [], max(timeout, 0))
         if not ready:
             return None
-        return harness.parse_single_message_bundle(self.sock.recv(65536))
+        return harness.parse_osc_message(self.sock.recv(65536))
 
     def take(self, wanted, timeout=HANG_GUARD):
         """The first message (address, args) for which wanted holds, from those held or

@@ -51,7 +51,7 @@ class Examples(unittest.TestCase):
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         lines = done.stdout.splitlines()
         for line in ("done load %d 0" % SAMPLE_ROWS, "done play playing", "done pause paused",
-                     "done fraction %d" % MIDDLE_ROW):
+                     "done seek/fraction %d" % MIDDLE_ROW):
             self.assertIn(line, lines)
         self.assert_played_paused_and_sought(lines, "row ", "state ")
         self.assertEqual(lines[-1], "done unsubscribe %s" % lines[0].split()[-1])

@@ -79,7 +79,7 @@ class ListeningBeyondLoopback(unittest.TestCase):
         tablet.settimeout(player_peer.HANG_GUARD)
         tablet.sendto(harness.osc_message("/pathorb/ping"), (STAGE_HOST, harness.COMMAND_PORT))
         data, source = tablet.recvfrom(65536)
-        self.assertEqual(harness.parse_single_message_bundle(data), ("/pathorb/pong", []))
+        self.assertEqual(harness.parse_osc_message(data), ("/pathorb/pong", []))
         self.assertEqual(peer.collect(0.2), [], "a reply reached someone other than the sender")
 
         # The file command: Done to loopback as always, never to the stage address.

@@ -81,7 +81,7 @@ class WindowRecording(unittest.TestCase):
         while not replies and time.monotonic() < deadline:
             replies = harness.receive_datagrams(peer, 0.2)
         self.assertEqual(len(replies), 1, "no single reply to %s" % address)
-        return harness.parse_single_message_bundle(replies[0])
+        return harness.parse_osc_message(replies[0])
 
     def peer(self):
         peer = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -118,13 +118,13 @@ class WindowRecording(unittest.TestCase):
         pathorb = self.start_window()
         pathorb.wait_for_output(LISTENING)
         peer = self.peer()
-        self.assertEqual(self.command(peer, "/pathorb/record/stop")[1], ["stop", "not recording"])
+        self.assertEqual(self.command(peer, "/pathorb/record/stop")[1], ["record/stop", "not recording"])
 
         clip = os.path.join(self.work, "clip.mp4")
-        self.assertEqual(self.command(peer, "/pathorb/record/start", clip), ("/pathorb/done", ["start", clip]))
+        self.assertEqual(self.command(peer, "/pathorb/record/start", clip), ("/pathorb/done", ["record/start", clip]))
         started = time.monotonic()
         address, args = self.command(peer, "/pathorb/record/start", os.path.join(self.work, "other.gif"))
-        self.assertEqual((address, args[0]), ("/pathorb/fail", "start"))
+        self.assertEqual((address, args[0]), ("/pathorb/fail", "record/start"))
         self.assertIn("already recording", args[1])
         status = dict(zip(*[iter(self.command(peer, "/pathorb/status")[1])] * 2))
         self.assertEqual(status["recording"], clip)
@@ -132,14 +132,14 @@ class WindowRecording(unittest.TestCase):
         time.sleep(1.5)
         address, args = self.command(peer, "/pathorb/record/stop")
         elapsed = time.monotonic() - started
-        self.assertEqual((address, args[0]), ("/pathorb/done", "stop"))
+        self.assertEqual((address, args[0]), ("/pathorb/done", "record/stop"))
         frames = args[1]
         self.assertGreaterEqual(frames, RECORDING_RATE)
         self.assertLessEqual(frames, (elapsed + 1) * RECORDING_RATE)
         self.assertEqual(support.video_frames(clip), (frames, 1000, 960))
 
         address, args = self.command(peer, "/pathorb/record/start", os.path.join(self.work, "clip.webm"))
-        self.assertEqual((address, args[0]), ("/pathorb/fail", "start"))
+        self.assertEqual((address, args[0]), ("/pathorb/fail", "record/start"))
         self.assertIn("unknown extension", args[1])
         # A folder of PNG files, one file per frame of the recording.
         folder = os.path.join(self.work, "window-frames")
@@ -148,7 +148,7 @@ class WindowRecording(unittest.TestCase):
         while len(os.listdir(folder)) < 5 and time.monotonic() < deadline:
             time.sleep(0.05)
         address, args = self.command(peer, "/pathorb/record/stop")
-        self.assertEqual((address, args[0]), ("/pathorb/done", "stop"))
+        self.assertEqual((address, args[0]), ("/pathorb/done", "record/stop"))
         self.assertEqual(len(os.listdir(folder)), args[1])
         self.assertGreaterEqual(args[1], 5)
         self.assertTrue(pathorb.alive())
