@@ -53,7 +53,11 @@ class LoadingOverUdp(unittest.TestCase):
         ready, _, _ = select.select([sock], [], [], HANG_GUARD)
         if not ready:
             self.fail("nothing arrived; stderr %r" % self.pathorb.stderr())
-        return harness.parse_osc_message(sock.recv(65536))
+        data = sock.recv(65536)
+        # The core's Done travels as a bundle; the player's replies and pushes are bare.
+        if sock is self.done_replies:
+            return harness.parse_single_message_bundle(data)
+        return harness.parse_osc_message(data)
 
     def until(self, address):
         """Every message up to and including the first one at address."""
