@@ -116,9 +116,11 @@ bool loadLaunchFile(const std::string& path, VisualizerState& visualizer, const 
 void addLoadingCommands(CommandTable& table) {
     table.add({"/pathorb/time-column", "n",
                "the column (from 1) of named files that holds each row's time in seconds (default 4)",
-               timeColumnCommand});
-    table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast", speedCommand});
-    table.add({"/pathorb/watch", "n", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand});
+               timeColumnCommand, DuringLoads::wait});
+    table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast", speedCommand,
+               DuringLoads::answerAtOnce});
+    table.add({"/pathorb/watch", "n", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand,
+               DuringLoads::wait});
 }
 
 void addLoadingStatus(std::vector<StatusSource>& sources) { sources.push_back(loadingStatus); }

@@ -44,13 +44,13 @@ CommandOutcome stopRecording(PlayerCall&) {
 }  // namespace
 
 void addRecordingCommands(CommandTable& table) {
-    table.add(
-        {"/pathorb/snapshot", "s", "write the next frame the window shows to a PNG file; done once written", snapshot});
+    table.add({"/pathorb/snapshot", "s", "write the next frame the window shows to a PNG file; done once written",
+               snapshot, DuringLoads::wait});
     table.add({"/pathorb/record/start", "s",
                "record what the window shows, 30 frames a second, to a folder of PNG files or a .mp4 or .gif file",
-               startRecording});
+               startRecording, DuringLoads::wait});
     table.add({"/pathorb/record/stop", "", "end the recording; done with the frames written once the file is complete",
-               stopRecording});
+               stopRecording, DuringLoads::wait});
 }
 
 void addRecordingStatus(std::vector<StatusSource>& sources) {
