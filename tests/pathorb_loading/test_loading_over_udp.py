@@ -137,12 +137,13 @@ class LoadingOverUdp(unittest.TestCase):
         self.assertEqual(self.answer("/pathorb/seek", 4), ("/pathorb/done", ["seek", 4]))
 
         # A write under way: no reload. A reload would have started in the update hook
-        # before the ping and held it, so its push would come before the pong.
+        # before the time-column command and held it (the command waits for loads, as the
+        # loads after it read by it), so its push would come before the done.
         writer = open(self.path("points.csv"), "w")
         writer.write("7,7,7\n8,8,")
         writer.flush()
-        self.send("/pathorb/ping")
-        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/pong")])
+        self.send("/pathorb/time-column", 4)
+        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/done")])
 
         writer.write("8\n9,9,9\n")
         writer.close()
@@ -163,8 +164,8 @@ class LoadingOverUdp(unittest.TestCase):
 
         self.assertEqual(self.answer("/pathorb/watch", 0), ("/pathorb/done", ["watch", 0]))
         self.write("points.csv", "1,2,3\n")
-        self.send("/pathorb/ping")
-        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/pong")])
+        self.send("/pathorb/time-column", 4)
+        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/done")])
 
     def test_time_clock_refuses_tables_it_cannot_play(self):
         self.write("plain.csv", "1,2,3\n4,5,6\n")
