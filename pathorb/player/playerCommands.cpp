@@ -9,6 +9,7 @@
 #include "player/launchSettings.h"
 #include "player/namedPointFile.h"
 #include "player/namespaceWords.h"
+#include "player/pathConfinement.h"
 #include "player/playerState.h"
 #include "player/registry.h"
 #include "player/transport.h"
@@ -39,28 +40,12 @@ ReplyValue stateValue(const PlayerContext& context) {
 
 ReplyValue rowValue(const PlayerContext& context) { return static_cast<int32_t>(context.visualizer.currentRow); }
 
-// Named loads stay inside the working directory while commands may come from elsewhere.
-std::string confinementViolation(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return "absolute paths are refused while listening beyond loopback";
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t slash = path.find('/', start);
-        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part == "..") return "\"..\" is refused while listening beyond loopback";
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return {};
-}
-
 CommandOutcome load(PlayerCall& call) {
     PlayerContext& context = call.context;
     const std::string path = stringArgument(call.message, 0);
     if (path.empty()) return CommandOutcome::fail("the path is empty");
-    if (context.settings.listensBeyondLoopback()) {
-        const std::string violation = confinementViolation(path);
-        if (!violation.empty()) return CommandOutcome::fail(violation);
-    }
+    const std::string violation = confinementViolation(context.settings, path, PathUse::read);
+    if (!violation.empty()) return CommandOutcome::fail(violation);
     double rate = 0.0;
     if (hasArgument(call, 1)) {
         rate = numberArgument(call.message, 1);
