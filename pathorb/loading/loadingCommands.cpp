@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "loading/loadFailure.h"
 #include "loading/loadingState.h"
 #include "loading/timeColumn.h"
 #include "player/playerState.h"
@@ -95,7 +96,7 @@ CommandOutcome startNamedLoad(PlayerCall& call, const std::string& path, std::op
     const std::string word = commandWord(call.message.getAddress());
     loading.loads.loadNamed(path, acceptForClock(*player), [=](const LoadReport& report) {
         if (!report.loaded) {
-            sendFail(*replies, sender, word, report.failure);
+            sendFail(*replies, sender, word, loadFailureFor(sender, path, report.failure));
             return;
         }
         if (rate) visualizer->playbackFps = *rate;

@@ -106,7 +106,7 @@ class ListeningBeyondLoopback(unittest.TestCase):
         self.assertTrue(os.path.isdir(os.path.join(self.work, "sub", "new", "frames")))
         self.assertTrue(pathorb.alive())
 
-    def test_a_failed_load_tells_a_sender_beyond_loopback_only_the_line(self):
+    def test_a_failed_load_tells_a_peer_beyond_loopback_only_the_line(self):
         self.add_stage_address()
         with open(os.path.join(self.work, "secrets.txt"), "w") as f:
             f.write("1,2,3\npassword=hunter2\n")
@@ -123,6 +123,21 @@ class ListeningBeyondLoopback(unittest.TestCase):
         address, args = peer.ask("/pathorb/load", "secrets.txt")
         self.assertEqual(address, "/pathorb/fail")
         self.assertTrue(args[1].startswith("secrets.txt: line 2") and "hunter2" in args[1], args)
+
+        # A reload that fails: the same to each subscriber.
+        tablet.sendto(harness.osc_message("/pathorb/subscribe"), (STAGE_HOST, harness.COMMAND_PORT))
+        self.assertEqual(harness.parse_osc_message(tablet.recv(65536))[0], "/pathorb/done")
+        self.assertEqual(peer.ask("/pathorb/subscribe")[0], "/pathorb/done")
+        self.assertEqual(peer.ask("/pathorb/load", "inside.csv"), ("/pathorb/done", ["load", 2, 0]))
+        self.assertEqual(peer.ask("/pathorb/watch", 1), ("/pathorb/done", ["watch", 1]))
+        with open(os.path.join(self.work, "inside.csv"), "w") as f:
+            f.write("1,2,3\npassword=hunter2\n")
+        self.assertIn("hunter2", peer.wait_for("/pathorb/reload-failed")[1][0])
+        while True:
+            address, args = harness.parse_osc_message(tablet.recv(65536))
+            if address == "/pathorb/reload-failed":
+                break
+        self.assertEqual(args, ["inside.csv: line 2"])
 
     def test_on_loopback_named_loads_may_go_anywhere(self):
         _, peer = self.start()
