@@ -51,12 +51,14 @@ void testApp::setup() {
 
 // Empties the receiver's queue every frame, before the frame is drawn: a finished load is
 // put in place first; then the player's namespace goes to the player, everything else to
-// the controller's command handler, and while a load runs the messages wait for it.
+// the controller's command handler. While a load runs, the messages that depend on the
+// table wait for it (as each command declares); the others are answered at once.
 void testApp::update() {
     OscReplySender replies(sender);
     PlayerContext context = playerContext();
     finishLoads(context, replies);
-    handleCommandsAroundLoads(receiver, loading.held, loading.loads, [&](const ofxOscMessage& message) {
+    const auto waits = [&](const ofxOscMessage& message) { return waitsForLoads(message, context.registry.commands); };
+    handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, [&](const ofxOscMessage& message) {
         if (isPlayerAddress(message.getAddress())) {
             dispatchPlayerMessage(message, context);
         } else {

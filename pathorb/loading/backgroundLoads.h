@@ -8,8 +8,8 @@
 // finishLoad(), which the update hook calls first in every frame: it puts the new table
 // in place (or, when the load failed or was refused, leaves the table as it was) and
 // then runs the load's continuation (the Done reply, a done or fail). While busy(), the
-// update hook holds back every message that arrives (heldCommands.h), so commands are
-// applied after the load, in their order, as when the load ran inside the hook.
+// update hook holds back every message that depends on the table (heldCommands.h), so
+// those are applied after the load, in their order, as when the load ran inside the hook.
 
 #include <functional>
 #include <optional>

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "loading/loadFailure.h"
 #include "loading/loadingState.h"
 #include "loading/timeColumn.h"
 #include "player/playerState.h"
@@ -95,7 +96,7 @@ CommandOutcome startNamedLoad(PlayerCall& call, const std::string& path, std::op
     const std::string word = commandWord(call.message.getAddress());
     loading.loads.loadNamed(path, acceptForClock(*player), [=](const LoadReport& report) {
         if (!report.loaded) {
-            sendFail(*replies, sender, word, report.failure);
+            sendFail(*replies, sender, word, loadFailureFor(sender, path, report.failure));
             return;
         }
         if (rate) visualizer->playbackFps = *rate;
@@ -116,9 +117,11 @@ bool loadLaunchFile(const std::string& path, VisualizerState& visualizer, const 
 void addLoadingCommands(CommandTable& table) {
     table.add({"/pathorb/time-column", "n",
                "the column (from 1) of named files that holds each row's time in seconds (default 4)",
-               timeColumnCommand});
-    table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast", speedCommand});
-    table.add({"/pathorb/watch", "n", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand});
+               timeColumnCommand, DuringLoads::wait});
+    table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast", speedCommand,
+               DuringLoads::answerAtOnce});
+    table.add({"/pathorb/watch", "n", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand,
+               DuringLoads::wait});
 }
 
 void addLoadingStatus(std::vector<StatusSource>& sources) { sources.push_back(loadingStatus); }

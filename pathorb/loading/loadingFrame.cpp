@@ -1,5 +1,6 @@
 #include "loading/loadingFrame.h"
 
+#include "loading/loadFailure.h"
 #include "loading/loadingCommands.h"
 #include "loading/loadingState.h"
 #include "player/replies.h"
@@ -46,9 +47,13 @@ void startReload(PlayerContext& context) {
     VisualizerState* const visualizer = &context.visualizer;
     PlayerState* const player = &context.player;
     PlayerReplies* const replies = &context.replies;
+    const std::string path = loading.loads.loadedPath();
     loading.loads.reload(acceptForClock(*player), [=](const LoadReport& report) {
         if (!report.loaded) {
-            pushToSubscribers(*replies, *player, makeReply(kReloadFailedPushAddress, {report.failure}));
+            for (const ReplyTarget& target : player->subscribers.all()) {
+                replies->send(target,
+                              makeReply(kReloadFailedPushAddress, {loadFailureFor(target, path, report.failure)}));
+            }
             return;
         }
         visualizer->currentRow = foldedRow(visualizer->currentRow, tableRows(*visualizer));

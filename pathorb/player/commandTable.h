@@ -19,6 +19,12 @@
 // checks a message against the signature before the handler runs, so a handler reads
 // its arguments without further checks (numberArgument, stringArgument).
 //
+// Each entry also declares whether it waits for a load in progress. A command whose
+// meaning depends on the table being loaded (a seek, a transport command, a load, a
+// snapshot of what the table shows) waits: it is held with every other such message and
+// applied after the load, in the order of arrival. Any other command (ping, status, a
+// view setting, the rate) is handled at once, so that a peer can follow the load.
+//
 // A handler returns its outcome: done (with values for the done reply), fail (with a
 // reason, having changed nothing) or answered (it has sent its own reply, as status
 // does). The dispatcher sends the done or fail reply to the sender.
@@ -57,11 +63,16 @@ struct CommandOutcome {
 
 using CommandHandler = std::function<CommandOutcome(PlayerCall&)>;
 
+// What a command does while a load runs (see above).
+enum class DuringLoads { wait, answerAtOnce };
+
 struct PlayerCommand {
     std::string address;      // "/pathorb/seek/fraction"
     std::string signature;    // "n", "s[n]", "" (see above)
     std::string description;  // one line
     CommandHandler handler;
+    // Waiting keeps the order a command had before loads ran off the frame loop.
+    DuringLoads duringLoads = DuringLoads::wait;
 };
 
 class CommandTable {

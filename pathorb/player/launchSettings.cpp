@@ -13,9 +13,11 @@ constexpr uint32_t kLoopbackNet = 127;
 
 LaunchSettings launchSettings;
 
-bool LaunchSettings::listensBeyondLoopback() const {
+bool isLoopbackAddress(const std::string& address) {
     in_addr parsed{};
-    // An address that does not parse is treated as the wider case: confined.
-    if (::inet_pton(AF_INET, listenAddress.c_str(), &parsed) != 1) return true;
-    return (ntohl(parsed.s_addr) >> 24) != kLoopbackNet;
+    if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;
+    return (ntohl(parsed.s_addr) >> 24) == kLoopbackNet;
 }
+
+// An address that does not parse is treated as the wider case: confined.
+bool LaunchSettings::listensBeyondLoopback() const { return !isLoopbackAddress(listenAddress); }

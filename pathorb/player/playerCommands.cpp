@@ -9,6 +9,7 @@
 #include "player/launchSettings.h"
 #include "player/namedPointFile.h"
 #include "player/namespaceWords.h"
+#include "player/pathConfinement.h"
 #include "player/playerState.h"
 #include "player/registry.h"
 #include "player/transport.h"
@@ -39,28 +40,12 @@ ReplyValue stateValue(const PlayerContext& context) {
 
 ReplyValue rowValue(const PlayerContext& context) { return static_cast<int32_t>(context.visualizer.currentRow); }
 
-// Named loads stay inside the working directory while commands may come from elsewhere.
-std::string confinementViolation(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return "absolute paths are refused while listening beyond loopback";
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t slash = path.find('/', start);
-        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part == "..") return "\"..\" is refused while listening beyond loopback";
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return {};
-}
-
 CommandOutcome load(PlayerCall& call) {
     PlayerContext& context = call.context;
     const std::string path = stringArgument(call.message, 0);
     if (path.empty()) return CommandOutcome::fail("the path is empty");
-    if (context.settings.listensBeyondLoopback()) {
-        const std::string violation = confinementViolation(path);
-        if (!violation.empty()) return CommandOutcome::fail(violation);
-    }
+    const std::string violation = confinementViolation(context.settings, path, PathUse::read);
+    if (!violation.empty()) return CommandOutcome::fail(violation);
     double rate = 0.0;
     if (hasArgument(call, 1)) {
         rate = numberArgument(call.message, 1);
@@ -207,35 +192,41 @@ void playerStatus(const PlayerContext& context, StatusPairs& pairs) {
 
 void addPlayerCommands(CommandTable& table) {
     table.add({"/pathorb/load", "s[n]",
-               "load the named CSV file, optionally set the rate; done carries rows read and lines skipped", load});
-    table.add(
-        {"/pathorb/play", "", "start or resume playing; after \"once\" ended, start over", transportCommand<play>});
-    table.add({"/pathorb/pause", "", "hold at the current row; the scene keeps drawing", transportCommand<pause>});
-    table.add({"/pathorb/toggle", "", "play when held, pause when playing", transportCommand<togglePause>});
-    table.add({"/pathorb/stop", "", "pause and go to the first row", transportCommand<stop>});
+               "load the named CSV file, optionally set the rate; done carries rows read and lines skipped", load,
+               DuringLoads::wait});
+    table.add({"/pathorb/play", "", "start or resume playing; after \"once\" ended, start over", transportCommand<play>,
+               DuringLoads::wait});
+    table.add({"/pathorb/pause", "", "hold at the current row; the scene keeps drawing", transportCommand<pause>,
+               DuringLoads::wait});
+    table.add({"/pathorb/toggle", "", "play when held, pause when playing", transportCommand<togglePause>,
+               DuringLoads::wait});
+    table.add({"/pathorb/stop", "", "pause and go to the first row", transportCommand<stop>, DuringLoads::wait});
     table.add({"/pathorb/step", "[n]",
                "pause and move n rows (default 1, negative back, rounded); wraps in loop mode, else stops at the end",
-               stepCommand});
-    table.add(
-        {"/pathorb/seek", "n", "go to that row (0 is the first, rounded), clamped to the first and last", seekCommand});
-    table.add({"/pathorb/seek/fraction", "n", "go to that fraction of the path, 0 to 1", seekFractionCommand});
-    table.add({"/pathorb/rate", "n", "set the rate in rows per second, greater than 0", rateCommand});
-    table.add({"/pathorb/direction", "s", "\"forward\" or \"backward\"", directionCommand});
+               stepCommand, DuringLoads::wait});
+    table.add({"/pathorb/seek", "n", "go to that row (0 is the first, rounded), clamped to the first and last",
+               seekCommand, DuringLoads::wait});
+    table.add({"/pathorb/seek/fraction", "n", "go to that fraction of the path, 0 to 1", seekFractionCommand,
+               DuringLoads::wait});
+    table.add({"/pathorb/rate", "n", "set the rate in rows per second, greater than 0", rateCommand,
+               DuringLoads::answerAtOnce});
+    table.add({"/pathorb/direction", "s", "\"forward\" or \"backward\"", directionCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/loop", "s", "at the end: \"loop\" wraps, \"once\" holds and ends, \"pingpong\" turns round",
-               loopCommand});
+               loopCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/clock", "s",
                "\"frames\": at most a row a frame; \"exact\": rows by elapsed time x rate, without drift; "
                "\"time\": rows at their times (time column) x speed",
-               clockCommand});
-    table.add({"/pathorb/status", "", "reply /pathorb/status with key-value pairs", statusCommand});
+               clockCommand, DuringLoads::wait});
+    table.add({"/pathorb/status", "", "reply /pathorb/status with key-value pairs", statusCommand,
+               DuringLoads::answerAtOnce});
     table.add({"/pathorb/subscribe", "[n]",
                "push /pathorb/row, /pathorb/state and /pathorb/ended to the sender (or this port on its host)",
-               subscribeCommand});
+               subscribeCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/unsubscribe", "[n]", "stop the pushes to the sender (or this port on its host)",
-               unsubscribeCommand});
-    table.add({"/pathorb/ping", "", "reply /pathorb/pong", pingCommand});
+               unsubscribeCommand, DuringLoads::answerAtOnce});
+    table.add({"/pathorb/ping", "", "reply /pathorb/pong", pingCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/namespace", "", "reply /pathorb/namespace <address> <type tags> <description> per command",
-               namespaceCommand});
+               namespaceCommand, DuringLoads::answerAtOnce});
 }
 
 void addPlayerStatus(std::vector<StatusSource>& sources) { sources.push_back(playerStatus); }

@@ -1,25 +1,13 @@
 #include "recording/recordingCommands.h"
 
-#include "player/launchSettings.h"
+#include "player/pathConfinement.h"
 #include "recording/windowCapture.h"
 
 namespace {
 
-// Files are written only inside the working directory while commands may come from
-// other machines.
-std::string confinementViolation(const PlayerContext& context, const std::string& path) {
-    if (!context.settings.listensBeyondLoopback()) return "";
-    if (!path.empty() && path[0] == '/') return "absolute paths are refused while listening beyond loopback";
-    if (path == ".." || path.rfind("../", 0) == 0 || path.find("/../") != std::string::npos ||
-        (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0)) {
-        return "\"..\" is refused while listening beyond loopback";
-    }
-    return "";
-}
-
 CommandOutcome snapshot(PlayerCall& call) {
     const std::string path = stringArgument(call.message, 0);
-    std::string refusal = confinementViolation(call.context, path);
+    std::string refusal = confinementViolation(call.context.settings, path, PathUse::write);
     if (refusal.empty()) refusal = windowCapture().requestSnapshot(path, call.context.replies, call.sender);
     if (!refusal.empty()) return CommandOutcome::fail(refusal);
     // The reply follows once the frame is written.
@@ -28,7 +16,7 @@ CommandOutcome snapshot(PlayerCall& call) {
 
 CommandOutcome startRecording(PlayerCall& call) {
     const std::string path = stringArgument(call.message, 0);
-    std::string refusal = confinementViolation(call.context, path);
+    std::string refusal = confinementViolation(call.context.settings, path, PathUse::write);
     if (refusal.empty()) refusal = windowCapture().startRecording(path);
     if (!refusal.empty()) return CommandOutcome::fail(refusal);
     return CommandOutcome::done({path});
@@ -44,13 +32,13 @@ CommandOutcome stopRecording(PlayerCall&) {
 }  // namespace
 
 void addRecordingCommands(CommandTable& table) {
-    table.add(
-        {"/pathorb/snapshot", "s", "write the next frame the window shows to a PNG file; done once written", snapshot});
+    table.add({"/pathorb/snapshot", "s", "write the next frame the window shows to a PNG file; done once written",
+               snapshot, DuringLoads::wait});
     table.add({"/pathorb/record/start", "s",
                "record what the window shows, 30 frames a second, to a folder of PNG files or a .mp4 or .gif file",
-               startRecording});
+               startRecording, DuringLoads::wait});
     table.add({"/pathorb/record/stop", "", "end the recording; done with the frames written once the file is complete",
-               stopRecording});
+               stopRecording, DuringLoads::wait});
 }
 
 void addRecordingStatus(std::vector<StatusSource>& sources) {

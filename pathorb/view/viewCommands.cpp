@@ -1,4 +1,3 @@
-#include "loading/loadingState.h"
 #include "view/viewCommands.h"
 
 #include <cmath>
@@ -6,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "loading/loadingState.h"
 #include "player/playerState.h"
 #include "player/transport.h"
 #include "state.h"
@@ -52,11 +52,11 @@ void viewStatus(const PlayerContext&, StatusPairs& pairs) {
 
 void addViewCommands(CommandTable& table) {
     table.add({"/pathorb/view/trail", "n", "draw the path's trail: 0 off, -1 the whole path, n the last n rows played",
-               trailCommand});
+               trailCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/view/overlay", "n", "show (1) or hide (0) the overlay of row, rates, modes and file",
-               overlayCommand});
+               overlayCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/view/camera", "s", "camera: \"fixed\", \"orbit\" (drag, wheel, 0), \"follow\" or \"fit\"",
-               cameraCommand});
+               cameraCommand, DuringLoads::answerAtOnce});
 }
 
 void addViewStatus(std::vector<StatusSource>& sources) { sources.push_back(viewStatus); }

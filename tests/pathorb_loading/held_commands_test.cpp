@@ -1,6 +1,7 @@
-// Commands that arrive during a load wait for it and are then applied in their order:
-// the file command's Done follows its load, a Start sent after it starts on the new
-// table, a second file command loads after the first.
+// Commands that arrive during a load and depend on the table wait for it and are then
+// applied in their order: the file command's Done follows its load, a Start sent after it
+// starts on the new table, a second file command loads after the first. Player commands
+// that declare they need not wait are answered during the load.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,17 +10,28 @@
 #include "loading/backgroundLoads.h"
 #include "loading/heldCommands.h"
 #include "loading_fixture.h"
+#include "player/commandTable.h"
 #include "temp_dir.h"
 
 namespace {
 
 // One update hook of the program: a finished load put in place, then the commands.
 struct Program {
-    explicit Program(const std::string& pointFile) : pointFile(pointFile), replies(state) {}
+    explicit Program(const std::string& pointFile) : pointFile(pointFile), replies(state) {
+        for (const auto& [address, duringLoads] :
+             {std::pair{"/pathorb/ping", DuringLoads::answerAtOnce}, std::pair{"/pathorb/seek", DuringLoads::wait}}) {
+            commands.add({address, "", "", nullptr, duringLoads});
+        }
+    }
 
     void update() {
         loads.finishLoad(state, replies);
-        handleCommandsAroundLoads(receiver, held, loads, [this](const ofxOscMessage& message) {
+        const auto waits = [this](const ofxOscMessage& message) { return waitsForLoads(message, commands); };
+        handleCommandsAroundLoads(receiver, held, loads, waits, [this](const ofxOscMessage& message) {
+            if (message.getAddress().rfind("/pathorb/", 0) == 0) {
+                playerHandled.emplace_back(message.getAddress(), state.pointTable.size());
+                return;
+            }
             handleCommand(message, state, replies, pointFile.c_str(), &loads);
         });
     }
@@ -35,6 +47,9 @@ struct Program {
     QueuedMessages receiver;
     HeldCommands held;
     BackgroundLoads loads;
+    CommandTable commands;
+    // Player commands in the order handled, with the rows in place then.
+    std::vector<std::pair<std::string, std::size_t>> playerHandled;
 };
 
 TEST(HeldCommands, CommandsDuringALoadApplyAfterItInOrder) {
@@ -63,6 +78,29 @@ TEST(HeldCommands, CommandsDuringALoadApplyAfterItInOrder) {
     EXPECT_EQ(program.state.currentRow, 1) << "Gotos applied in their order";
     EXPECT_EQ(program.state.playbackFps, 12.0);
     EXPECT_EQ(program.held.size(), 0u);
+}
+
+TEST(HeldCommands, CommandsThatNeedNoTableAreAnsweredDuringALoad) {
+    TempDir dir;
+    dir.write("3dpoints.csv", "1,2,3\n4,5,6\n");
+    Program program(dir.file("3dpoints.csv"));
+    program.receiver.queue = {makeMessage("localhost", {"file", "3dpoints.csv", 30.0f}),
+                              makeMessage("/pathorb/seek", {int32_t{1}}), makeMessage("/pathorb/ping", {}),
+                              makeMessage("localhost", {"Goto", int32_t{1}}), makeMessage("/pathorb/unknown", {})};
+    program.update();
+    using Handled = std::vector<std::pair<std::string, std::size_t>>;
+    EXPECT_EQ(program.playerHandled, (Handled{{"/pathorb/ping", 0}, {"/pathorb/unknown", 0}}))
+        << "ping and an unknown address are answered while the load runs";
+    EXPECT_EQ(program.held.size(), 2u) << "the seek and the core's Goto wait";
+    program.receiver.queue.push_back(makeMessage("/pathorb/ping", {}));
+    program.update();
+    EXPECT_EQ(program.playerHandled.size(), 3u) << "a later hook answers at once too";
+
+    program.updateUntilLoaded();
+    EXPECT_EQ(program.playerHandled.back(), (std::pair<std::string, std::size_t>{"/pathorb/seek", 2}));
+    EXPECT_EQ(program.state.currentRow, 1) << "the Goto after the seek";
+    ASSERT_EQ(program.replies.sent.size(), 1u);
+    EXPECT_EQ(program.replies.rowsWhenSent[0], 2u);
 }
 
 TEST(HeldCommands, SecondFileCommandLoadsAfterTheFirst) {

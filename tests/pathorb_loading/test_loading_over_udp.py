@@ -1,5 +1,6 @@
-"""Loading seen from outside: the real pathorb over loopback datagrams. Commands sent
-during a load are answered after it, in order; the loaded file is reloaded when written
+"""Loading seen from outside: the real pathorb over loopback datagrams. Commands that
+depend on the table wait for a load and are applied after it, in order, while queries
+(status, ping) are answered during it; the loaded file is reloaded when written
 anew (close-write, rename into place), not while a write is under way, and a reload that
 fails keeps the table and says why; the time clock refuses a table it cannot play.
 
@@ -21,6 +22,7 @@ import harness  # noqa: E402
 HANG_GUARD = 60.0
 # Lines of the large point file: enough that its load spans many frames.
 LARGE_LINES = 1_000_000
+HUGE_LINES = 2_000_000
 
 
 class LoadingOverUdp(unittest.TestCase):
@@ -81,20 +83,55 @@ class LoadingOverUdp(unittest.TestCase):
             if address == "/pathorb/status":
                 return dict(zip(values[0::2], values[1::2]))
 
-    def test_commands_during_a_load_are_applied_after_it_in_order(self):
-        self.write("3dpoints.csv", "".join("%d,%d.5,-%d\n" % (n, n, n) for n in range(LARGE_LINES)))
+    def big_file(self, name, lines):
+        self.write(name, "".join("%d,%d.5,-%d\n" % (n, n, n) for n in range(lines)))
+
+    def test_queries_answer_during_a_load_and_table_commands_wait_for_it(self):
+        self.big_file("big.csv", HUGE_LINES)
+        self.send("/pathorb/load", "big.csv")
+        self.send("/pathorb/seek", 1_500_000)
+        self.send("/pathorb/status")
+        self.send("/pathorb/ping")
+        # Status and ping come back while the load runs, before its done; the seek waits
+        # for the table and follows the load's done.
+        statuses = []
+        seen = []
+        while not seen or seen[-1][0] != "/pathorb/done":
+            address, values = self.next_message()
+            seen.append((address, values))
+            if address == "/pathorb/status":
+                statuses.append(dict(zip(values[0::2], values[1::2])))
+                self.send("/pathorb/status")
+        self.assertEqual(seen[-1], ("/pathorb/done", ["load", HUGE_LINES, 0]))
+        self.assertEqual(seen[0][0], "/pathorb/status")
+        self.assertIn(("/pathorb/pong", []), seen)
+        self.assertTrue(all(status["loading"] == 1 for status in statuses), statuses)
+        progress = [status["progress"] for status in statuses]
+        self.assertEqual(progress, sorted(progress))
+        self.assertTrue(0 < progress[-1] <= 1, progress)
+        self.assertEqual(statuses[0]["rows"], 0)
+        address, values = self.until("/pathorb/done")[-1]
+        self.assertEqual((address, values), ("/pathorb/done", ["seek", 1_500_000]))
+        status = self.status()
+        self.assertEqual((status["loading"], status["rows"], status["row"]), (0, HUGE_LINES, 1_500_000))
+
+    def test_core_commands_during_a_load_are_applied_after_it_in_order(self):
+        self.big_file("3dpoints.csv", LARGE_LINES)
         self.send("localhost", "file", "3dpoints.csv", 30.0)
         self.send("localhost", "Start")
+        self.send("/pathorb/seek", LARGE_LINES - 1)
         self.send("/pathorb/status")
-        # The Done reply follows the load; the status asked right after the file command
-        # already sees the new table, and the Start sent before it.
-        self.assertEqual(self.next_message(self.done_replies), ("localhost", ["Done"]))
+        # The status is answered while the load runs; the Done reply follows the load,
+        # and the seek sent after the Start sees the new table.
         address, values = self.next_message()
         self.assertEqual(address, "/pathorb/status")
-        status = dict(zip(values[0::2], values[1::2]))
-        self.assertEqual(status["rows"], LARGE_LINES)
-        self.assertEqual(status["loading"], 0)
-        self.assertEqual(status["state"], "playing")
+        self.assertEqual(dict(zip(values[0::2], values[1::2]))["loading"], 1)
+        ready, _, _ = select.select([self.done_replies], [], [], HANG_GUARD)
+        self.assertTrue(ready, "no Done reply")
+        self.assertEqual(harness.parse_single_message_bundle(self.done_replies.recv(65536)), ("localhost", ["Done"]))
+        self.assertEqual(self.next_message(), ("/pathorb/done", ["seek", LARGE_LINES - 1]))
+        status = self.status()
+        self.assertEqual((status["rows"], status["loading"], status["state"]), (LARGE_LINES, 0, "playing"))
 
     def test_watch_reloads_on_close_write_and_rename_not_on_a_partial_write(self):
         self.write("points.csv", "1,1,1\n2,2,2\n3,3,3\n4,4,4\n5,5,5\n6,6,6\n")
@@ -104,12 +141,13 @@ class LoadingOverUdp(unittest.TestCase):
         self.assertEqual(self.answer("/pathorb/seek", 4), ("/pathorb/done", ["seek", 4]))
 
         # A write under way: no reload. A reload would have started in the update hook
-        # before the ping and held it, so its push would come before the pong.
+        # before the time-column command and held it (the command waits for loads, as the
+        # loads after it read by it), so its push would come before the done.
         writer = open(self.path("points.csv"), "w")
         writer.write("7,7,7\n8,8,")
         writer.flush()
-        self.send("/pathorb/ping")
-        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/pong")])
+        self.send("/pathorb/time-column", 4)
+        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/done")])
 
         writer.write("8\n9,9,9\n")
         writer.close()
@@ -130,8 +168,8 @@ class LoadingOverUdp(unittest.TestCase):
 
         self.assertEqual(self.answer("/pathorb/watch", 0), ("/pathorb/done", ["watch", 0]))
         self.write("points.csv", "1,2,3\n")
-        self.send("/pathorb/ping")
-        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/pong")])
+        self.send("/pathorb/time-column", 4)
+        self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/done")])
 
     def test_time_clock_refuses_tables_it_cannot_play(self):
         self.write("plain.csv", "1,2,3\n4,5,6\n")

@@ -1,6 +1,8 @@
-"""Listening beyond loopback (--listen 0.0.0.0): named loads stay inside the working
-directory, replies still go to the sender alone, and the file command's Done reply
-still goes only to loopback. The visualizer runs in this test's own network namespace
+"""Listening beyond loopback (--listen 0.0.0.0): named loads, snapshots and recordings
+stay inside the working directory, symbolic links that lead out of it included; replies
+still go to the sender alone, a failed load tells a sender beyond loopback the bad
+line's number and not what it holds, and the file command's Done reply still goes only
+to loopback. The visualizer runs in this test's own network namespace
 and every datagram is sent from 127.0.0.1 (or an address put on its loopback device),
 so nothing leaves loopback.
 """
@@ -19,6 +21,8 @@ from player_peer import harness  # noqa: E402
 # tablet on the stage.
 STAGE_HOST = "192.0.2.7"
 POINTS = "1,2,3\n4,5,6\n"
+OUTSIDE = "paths that lead outside the working directory are refused while listening beyond loopback"
+LINK_TO_WRITE = "writing through a symbolic link is refused while listening beyond loopback"
 
 
 def bound_on_every_interface(port):
@@ -36,6 +40,15 @@ class ListeningBeyondLoopback(unittest.TestCase):
         for path in ("outside.csv", "work/inside.csv", "work/sub/deeper.csv", "work/3dpoints.csv"):
             with open(os.path.join(self.root.name, path), "w") as f:
                 f.write(POINTS)
+        # Links in the working directory: to a file and a folder outside it, to a file
+        # inside it, and one whose target does not exist yet.
+        for name, target in (("link.csv", "../outside.csv"), ("away", self.root.name), ("inlink.csv", "inside.csv"),
+                             ("planted.png", os.path.join(self.root.name, "planted.png"))):
+            os.symlink(target, os.path.join(self.work, name))
+
+    def add_stage_address(self):
+        subprocess.run(["ip", "addr", "add", STAGE_HOST + "/32", "dev", "lo"], check=True)
+        self.addCleanup(subprocess.run, ["ip", "addr", "del", STAGE_HOST + "/32", "dev", "lo"], check=True)
 
     def start(self, *args):
         pathorb = player_peer.start_pathorb(self.work, *args)
@@ -63,6 +76,69 @@ class ListeningBeyondLoopback(unittest.TestCase):
         self.assertEqual(peer.status()["file"], "sub/deeper.csv")
         self.assertTrue(pathorb.alive())
 
+    def test_symbolic_links_do_not_lead_out_of_the_working_directory(self):
+        pathorb, peer = self.start("--listen", "0.0.0.0")
+        cases = [
+            ("/pathorb/load", "link.csv", OUTSIDE),
+            ("/pathorb/load", "away/outside.csv", OUTSIDE),
+            ("/pathorb/load", "away/missing.csv", OUTSIDE),
+            ("/pathorb/snapshot", "away/shot.png", OUTSIDE),
+            ("/pathorb/snapshot", "planted.png", LINK_TO_WRITE),
+            ("/pathorb/snapshot", "inlink.csv", LINK_TO_WRITE),
+            ("/pathorb/record/start", "away/frames", OUTSIDE),
+            ("/pathorb/record/start", "away/new/frames", OUTSIDE),
+            ("/pathorb/record/start", "away", LINK_TO_WRITE),
+            ("/pathorb/record/start", "away/", LINK_TO_WRITE),
+        ]
+        for address, path, reason in cases:
+            self.assertEqual(peer.ask(address, path), ("/pathorb/fail", [address[len("/pathorb/"):], reason]),
+                             (address, path))
+        self.assertEqual(peer.status()["rows"], 0)
+        self.assertEqual(sorted(os.listdir(self.root.name)), ["outside.csv", "work"], "nothing written outside")
+
+        # Inside, links and all, everything works as before.
+        self.assertEqual(peer.ask("/pathorb/load", "inlink.csv"), ("/pathorb/done", ["load", 2, 0]))
+        self.assertEqual(peer.ask("/pathorb/snapshot", "sub/shot.png"), ("/pathorb/done", ["snapshot", "sub/shot.png"]))
+        self.assertEqual(peer.ask("/pathorb/record/start", "sub/new/frames"),
+                         ("/pathorb/done", ["record/start", "sub/new/frames"]))
+        self.assertEqual(peer.ask("/pathorb/record/stop")[0], "/pathorb/done")
+        self.assertTrue(os.path.isfile(os.path.join(self.work, "sub", "shot.png")))
+        self.assertTrue(os.path.isdir(os.path.join(self.work, "sub", "new", "frames")))
+        self.assertTrue(pathorb.alive())
+
+    def test_a_failed_load_tells_a_peer_beyond_loopback_only_the_line(self):
+        self.add_stage_address()
+        with open(os.path.join(self.work, "secrets.txt"), "w") as f:
+            f.write("1,2,3\npassword=hunter2\n")
+        _, peer = self.start("--listen", "0.0.0.0")
+        tablet = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(tablet.close)
+        tablet.bind((STAGE_HOST, 0))
+        tablet.settimeout(player_peer.HANG_GUARD)
+        tablet.sendto(harness.osc_message("/pathorb/load", "secrets.txt"), (STAGE_HOST, harness.COMMAND_PORT))
+        address, args = harness.parse_osc_message(tablet.recv(65536))
+        self.assertEqual((address, args), ("/pathorb/fail", ["load", "secrets.txt: line 2"]))
+        # On loopback the reason goes on to quote the line, as the user at the machine
+        # may see the file anyway.
+        address, args = peer.ask("/pathorb/load", "secrets.txt")
+        self.assertEqual(address, "/pathorb/fail")
+        self.assertTrue(args[1].startswith("secrets.txt: line 2") and "hunter2" in args[1], args)
+
+        # A reload that fails: the same to each subscriber.
+        tablet.sendto(harness.osc_message("/pathorb/subscribe"), (STAGE_HOST, harness.COMMAND_PORT))
+        self.assertEqual(harness.parse_osc_message(tablet.recv(65536))[0], "/pathorb/done")
+        self.assertEqual(peer.ask("/pathorb/subscribe")[0], "/pathorb/done")
+        self.assertEqual(peer.ask("/pathorb/load", "inside.csv"), ("/pathorb/done", ["load", 2, 0]))
+        self.assertEqual(peer.ask("/pathorb/watch", 1), ("/pathorb/done", ["watch", 1]))
+        with open(os.path.join(self.work, "inside.csv"), "w") as f:
+            f.write("1,2,3\npassword=hunter2\n")
+        self.assertIn("hunter2", peer.wait_for("/pathorb/reload-failed")[1][0])
+        while True:
+            address, args = harness.parse_osc_message(tablet.recv(65536))
+            if address == "/pathorb/reload-failed":
+                break
+        self.assertEqual(args, ["inside.csv: line 2"])
+
     def test_on_loopback_named_loads_may_go_anywhere(self):
         _, peer = self.start()
         self.assertFalse(bound_on_every_interface(harness.COMMAND_PORT))
@@ -70,7 +146,7 @@ class ListeningBeyondLoopback(unittest.TestCase):
         self.assertEqual(peer.ask("/pathorb/load", os.path.join(self.root.name, "outside.csv"))[0], "/pathorb/done")
 
     def test_replies_go_to_the_sender_and_done_stays_on_loopback(self):
-        subprocess.run(["ip", "addr", "add", STAGE_HOST + "/32", "dev", "lo"], check=True)
+        self.add_stage_address()
         pathorb, peer = self.start("--listen", "0.0.0.0")
         # A tablet: its commands come from its own address, to the stage address.
         tablet = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

@@ -1,0 +1,10 @@
+#include "loading/heldCommands.h"
+
+#include "player/dispatch.h"
+
+bool waitsForLoads(const ofxOscMessage& message, const CommandTable& commands) {
+    const std::string& address = message.getAddress();
+    if (!isPlayerAddress(address)) return true;
+    const PlayerCommand* command = commands.find(address);
+    return command && command->duringLoads == DuringLoads::wait;
+}
