@@ -13,6 +13,12 @@ struct ControllerLink {
     int replyPort;
 };
 
+// The local address the reply receiver binds: where the visualizer will send its Done
+// reply. It answers on the host the address pattern names, so when targetHost is (or
+// resolves to) a loopback address, that address; otherwise, and when the name does not
+// resolve, the loopback address 127.0.0.1 ("localhost" gives 127.0.0.1 too).
+std::string replyListenAddress(const std::string& targetHost);
+
 // The link of this run: the defaults unless the entry point set another.
 const ControllerLink& controllerLink();
 void setControllerLink(const ControllerLink& link);

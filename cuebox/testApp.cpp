@@ -32,7 +32,7 @@ void testApp::setup() {
     const ControllerLink& link = controllerLink();
     sender.setup(link.targetHost, link.commandPort);
     // The receiver has said why on the error stream.
-    if (!receiver.setup(link.replyPort)) std::exit(kStartFailure);
+    if (!receiver.setup(link.replyPort, replyListenAddress(link.targetHost))) std::exit(kStartFailure);
     OscSenderSink sink(sender);
     if (!runStartupDialogue(standardConsole(), sink)) std::exit(kStartFailure);
 }

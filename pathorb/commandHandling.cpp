@@ -8,8 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "ports.h"
-
 namespace {
 
 // Each command's argument count. Goto and fps share theirs.
@@ -47,8 +45,8 @@ std::optional<float> lastFloatArgument(const ofxOscMessage& message) {
 
 // The reply goes to the host the command's address pattern names, and only on this
 // machine: a command must not make the visualizer send datagrams elsewhere.
-void sendDoneReply(const std::string& host, ReplySender& replies) {
-    if (!replies.setup(host, kReplyPort)) return;
+void sendDoneReply(const std::string& host, int replyPort, ReplySender& replies) {
+    if (!replies.setup(host, replyPort)) return;
     if (!replies.targetsLoopback()) {
         std::fprintf(stderr, "%s: Done reply not sent: \"%s\" is not an address of this machine's loopback\n",
                      program_invocation_short_name, host.c_str());
@@ -61,7 +59,7 @@ void sendDoneReply(const std::string& host, ReplySender& replies) {
 }
 
 bool handleFileCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
-                       const char* pointFilePath, FileCommandLoads* loads) {
+                       const char* pointFilePath, FileCommandLoads* loads, int replyPort) {
     if (!firstArgumentIsOneOf(message, kFileWords)) return false;
     // The name only has to be there: the table always comes from the point file.
     if (message.getArgAsString(1).empty()) return false;
@@ -69,8 +67,8 @@ bool handleFileCommand(const ofxOscMessage& message, VisualizerState& state, Rep
     if (checkedRate == 0) return false;
     // Without a float-typed argument (an int32 rate) the rate is the value just checked.
     state.playbackFps = static_cast<double>(lastFloatArgument(message).value_or(checkedRate));
-    std::function<void(ReplySender&)> reply = [host = message.getAddress()](ReplySender& sender) {
-        sendDoneReply(host, sender);
+    std::function<void(ReplySender&)> reply = [host = message.getAddress(), replyPort](ReplySender& sender) {
+        sendDoneReply(host, replyPort, sender);
     };
     if (loads) {
         loads->load(state, pointFilePath, std::move(reply));
@@ -104,11 +102,11 @@ bool handleFpsCommand(const ofxOscMessage& message, VisualizerState& state) {
 }  // namespace
 
 CoreCommand handleCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
-                          const char* pointFilePath, FileCommandLoads* loads) {
+                          const char* pointFilePath, FileCommandLoads* loads, int replyPort) {
     switch (message.getNumArgs()) {
         case kFileArgumentCount:
-            return handleFileCommand(message, state, replies, pointFilePath, loads) ? CoreCommand::file
-                                                                                    : CoreCommand::none;
+            return handleFileCommand(message, state, replies, pointFilePath, loads, replyPort) ? CoreCommand::file
+                                                                                               : CoreCommand::none;
         case kStartArgumentCount:
             return handleStartCommand(message, state) ? CoreCommand::start : CoreCommand::none;
         case kRowOrRateArgumentCount:

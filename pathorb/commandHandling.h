@@ -4,6 +4,7 @@
 
 #include "ofxOscMessage.h"
 #include "pointTable.h"
+#include "ports.h"
 #include "replySender.h"
 #include "state.h"
 
@@ -22,11 +23,12 @@ enum class CoreCommand { none, file, start, gotoRow, fps };
 
 // Acts on message when it is one of the controller's commands (file, Start, Goto, fps)
 // and drops anything else without effect. An accepted file command sets the rate, loads
-// the point file at pointFilePath and answers with a Done reply through replies; through
-// loads when given (the Done reply then follows the load), else at once. Returns the
-// command accepted, if any.
+// the point file at pointFilePath and answers with a Done reply through replies, to
+// replyPort on the host the address pattern names; through loads when given (the Done
+// reply then follows the load), else at once. Returns the command accepted, if any.
 CoreCommand handleCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
-                          const char* pointFilePath = kPointFileName, FileCommandLoads* loads = nullptr);
+                          const char* pointFilePath = kPointFileName, FileCommandLoads* loads = nullptr,
+                          int replyPort = kReplyPort);
 
 // Handles every message receiver holds, oldest first, until its queue is empty: those
 // that arrive while it runs are handled in the same call.

@@ -7,8 +7,9 @@
 namespace {
 
 constexpr double kMillisPerSecond = 1000.0;
-// The interval for a rate with no representable one (0, tiny, negative zero, NaN):
-// every clock reading is at least this, so the row advances on every frame.
+// The interval for a rate with no representable one (0, negative zero, NaN, a tiny
+// negative rate): every clock reading is at least this, so the row advances on every
+// frame.
 constexpr int kUnboundedInterval = std::numeric_limits<int32_t>::min();
 // Bounds of the doubles whose truncation toward zero fits in 32 bits.
 constexpr double kIntervalAbove = 2147483648.0;
@@ -59,7 +60,12 @@ float channel(float t, int currentRow, ChannelRates rates) {
 
 }  // namespace
 
-bool rowIsDue(double playbackFps, int elapsedMillis) { return elapsedMillis >= rowIntervalMillis(playbackFps); }
+bool rowIsDue(double playbackFps, int elapsedMillis) {
+    // A positive rate so slow that its interval has no 32-bit count is a row the
+    // millisecond clock never reaches, not a row on every frame.
+    if (playbackFps > 0 && !(1.0 / playbackFps * kMillisPerSecond < kIntervalAbove)) return false;
+    return elapsedMillis >= rowIntervalMillis(playbackFps);
+}
 
 bool playbackStep(VisualizerState& state, int elapsedMillis) {
     // Overshoot past the interval is dropped, not carried: at most one row per frame.

@@ -62,7 +62,9 @@ void testApp::update() {
         if (isPlayerAddress(message.getAddress())) {
             dispatchPlayerMessage(message, context);
         } else {
-            followCoreCommand(handleCommand(message, visualizer, replies, kPointFileName, &loading.loads), context);
+            followCoreCommand(
+                handleCommand(message, visualizer, replies, kPointFileName, &loading.loads, launchSettings.replyPort),
+                context);
         }
     });
     publishPlayerChanges(context);

@@ -1,5 +1,8 @@
 #include "loading/loadingFrame.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "loading/loadFailure.h"
 #include "loading/loadingCommands.h"
 #include "loading/loadingState.h"
@@ -98,10 +101,9 @@ void timePlaybackStep(VisualizerState& visualizer, PlayerState& player, int64_t 
     const double direction = player.direction == Direction::backward ? -1.0 : 1.0;
     const TimeStep step = loading.timeClock.advance(times, static_cast<double>(nowMicros) / kMicrosPerSecond,
                                                     loading.speed * direction, timeEndOf(player.loop));
-    const int before = foldedRow(visualizer.currentRow, rows);
     visualizer.currentRow = step.row;
     loading.timeClockRow = step.row;
-    player.achieved.note(nowMicros, step.row > before ? step.row - before : before - step.row);
+    player.achieved.note(nowMicros, static_cast<int>(std::min<int64_t>(step.moved, std::numeric_limits<int>::max())));
     if (step.ended) {
         player.ended = true;
         player.endedToAnnounce = true;

@@ -3,6 +3,7 @@
 #include "player/namespaceWords.h"
 #include "player/playerState.h"
 #include "player/registry.h"
+#include "player/transport.h"
 #include "pointTable.h"
 #include "state.h"
 
@@ -44,7 +45,7 @@ void followCoreCommand(CoreCommand command, PlayerContext& context) {
             context.player.file = kPointFileName;
             break;
         case CoreCommand::gotoRow:
-            context.player.ended = false;
+            leaveEnd(context.player);
             break;
         case CoreCommand::fps:
         case CoreCommand::none:

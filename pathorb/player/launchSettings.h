@@ -6,9 +6,11 @@
 #include "ports.h"
 
 // What the command line asked for. The defaults are the program without options: the
-// command port on the loopback address, waiting for a Start command, no file.
+// command port on the loopback address, the Done reply to the reply port, waiting for a
+// Start command, no file.
 struct LaunchSettings {
     int port = kCommandPort;
+    int replyPort = kReplyPort;  // where the file command's Done reply goes
     std::string listenAddress = ofxOscReceiver::kLoopbackAddress;
     bool play = false;
     std::string file;  // loaded at start as by /pathorb/load when not empty

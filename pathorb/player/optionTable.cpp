@@ -81,8 +81,8 @@ void printHelp(const PlayerRegistry& registry, std::ostream& out) {
         out << "\n      " << command.description << "\n";
     }
     out << "\nThe controller's messages (the address pattern names the host the Done reply goes to):\n"
-        << "  " << padded("file NAME RATE (ssf)") << "set the rate, load " << kPointFileName << ", reply Done to port "
-        << kReplyPort << "\n"
+        << "  " << padded("file NAME RATE (ssf)") << "set the rate, load " << kPointFileName
+        << ", reply Done to the reply port (" << kReplyPort << " unless --reply-port)\n"
         << "  " << padded("Start (s)") << "start the animation (and resume a pause)\n"
         << "  " << padded("Goto ROW (si)") << "jump to that row\n"
         << "  " << padded("fps RATE (sf)") << "change the rate\n";

@@ -106,10 +106,7 @@ CommandOutcome loopCommand(PlayerCall& call) {
     if (!parseLoopMode(stringArgument(call.message, 0), mode)) {
         return CommandOutcome::fail("expects \"loop\", \"once\" or \"pingpong\"");
     }
-    PlayerState& player = call.context.player;
-    player.loop = mode;
-    // Only "once" holds at an end.
-    if (mode != LoopMode::once) player.ended = false;
+    setLoopMode(call.context.player, mode);
     return CommandOutcome::done({std::string(loopModeName(mode))});
 }
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -31,6 +32,10 @@ std::string takeListenAddress(const std::string& value, std::string& address) {
 void addPlayerOptions(OptionTable& table, LaunchSettings& settings) {
     table.add({"--port", "N", "listen for commands on UDP port N (default 12345)",
                [&settings](const std::string& value) { return takePort(value, settings.port); }});
+    table.add({"--reply-port", "N",
+               "send the file command's Done reply to UDP port N (default " + std::to_string(kReplyPort) +
+                   "); a second visualizer and controller pair takes another",
+               [&settings](const std::string& value) { return takePort(value, settings.replyPort); }});
     table.add({"--listen", "ADDR",
                "listen on IPv4 address ADDR (default 127.0.0.1); beyond loopback, named loads stay in the "
                "working directory",

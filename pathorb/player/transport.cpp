@@ -124,8 +124,19 @@ void step(VisualizerState& visualizer, PlayerState& player, int64_t rows) {
                                                                            : std::clamp<int64_t>(target, 0, count - 1));
 }
 
-void seek(VisualizerState& visualizer, PlayerState& player, int64_t row) {
+void leaveEnd(PlayerState& player) {
+    if (!player.ended) return;
     player.ended = false;
+    player.paused = true;
+}
+
+void setLoopMode(PlayerState& player, LoopMode mode) {
+    player.loop = mode;
+    if (mode != LoopMode::once) leaveEnd(player);
+}
+
+void seek(VisualizerState& visualizer, PlayerState& player, int64_t row) {
+    leaveEnd(player);
     visualizer.currentRow = static_cast<int>(std::clamp<int64_t>(row, 0, tableRows(visualizer) - 1));
 }
 

@@ -14,7 +14,8 @@
 //
 // States, as status and pushes name them: "waiting" until the scene is started (by
 // Start, play, pause, toggle, stop, step or --play), then "playing", "paused", or
-// "ended" ("once" reached its end and holds there).
+// "ended" ("once" reached its end and holds there until play, stop, step, a seek, a
+// Goto or another loop mode; all but play leave it paused).
 //
 // playerPlaybackStep runs once per animated frame in place of the core's step. With
 // player state at its defaults it is the core's step itself; otherwise it moves by the
@@ -33,7 +34,11 @@ void stop(VisualizerState& visualizer, PlayerState& player);
 // Pauses and moves rows (negative: back); past an end wraps in "loop" mode and stops at
 // that end otherwise. Needs rows.
 void step(VisualizerState& visualizer, PlayerState& player, int64_t rows);
-// Goes to row, clamped to the first and last. Needs rows.
+// After "once" ended: pauses where the row is, so that play goes on from there. A seek,
+// the core's Goto and a loop mode other than "once" do this; otherwise nothing.
+void leaveEnd(PlayerState& player);
+void setLoopMode(PlayerState& player, LoopMode mode);
+// Goes to row, clamped to the first and last; after an end, paused there. Needs rows.
 void seek(VisualizerState& visualizer, PlayerState& player, int64_t row);
 // The row at fraction (0..1) of the path.
 int64_t rowAtFraction(const VisualizerState& visualizer, double fraction);

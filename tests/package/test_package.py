@@ -115,6 +115,13 @@ def rendered_manual(page):
     return checked("man", "-l", page, env=env)
 
 
+def documented_paths(page):
+    """The installed documentation paths a manual page names, as its reader sees them."""
+    env = dict(os.environ, MANWIDTH="400", LC_ALL="C.UTF-8")
+    text = checked("man", "-l", page, env=env)
+    return {path.rstrip(".,") for path in re.findall(r"(/\S*/share/doc/pathorb\S*)", text)}
+
+
 def manual_section(text, heading):
     """The lines of one section of a rendered manual page."""
     lines = text.splitlines()
@@ -214,6 +221,19 @@ class PackageTest(unittest.TestCase):
         prefix = os.path.join(self.scratch, "prefix")
         checked(os.environ["CMAKE"], "--install", BUILD_DIR, "--prefix", prefix)
         self.assertEqual(files_below(prefix), {path[len("usr/"):] for path in PACKAGE_FILES})
+
+        # The manual pages name the documentation where each install put it.
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                packaged = documented_paths(self.unpacked("usr/share/man/man1/%s.1.gz" % program))
+                self.assertTrue(packaged)
+                for path in packaged:
+                    self.assertTrue(path.startswith("/usr/share/doc/pathorb/"), path)
+                    self.assertTrue(os.path.exists(self.root + path), path)
+                installed = documented_paths(os.path.join(prefix, "share/man/man1/%s.1.gz" % program))
+                self.assertEqual(installed, {prefix + path[len("/usr"):] for path in packaged})
+                for path in installed:
+                    self.assertTrue(os.path.exists(path), path)
 
     def test_lintian_reports_no_errors(self):
         result = run("lintian", "--fail-on", "error", self.deb)

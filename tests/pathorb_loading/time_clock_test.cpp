@@ -29,9 +29,10 @@ TEST(TimeClock, RowsAtScriptedReadings) {
         {101.75, 1, 2, 1.75},  //
         {102.0, 2, 3, 2.25},   // twice as fast from here
         {102.875, 2, 4, 4.0},  // the last row, exactly at its time
-        {103.0, 2, 0, 0.25},   // past the end: from the first row again
-        {103.5, 0, 0, 0.25},   // speed 0 holds the playhead
-        {104.0, -1, 3, 3.75},  // backwards past the start
+        {103.0, 2, 4, 4.25},   // the last row stays for the mean row spacing, 1 s
+        {103.5, 2, 0, 0.25},   // past it: from the first row again
+        {104.0, 0, 0, 0.25},   // speed 0 holds the playhead
+        {104.5, -1, 4, 4.75},  // backwards past the start
     };
     TimeClock clock;
     clock.seek(kTimes, 0);
@@ -82,6 +83,61 @@ TEST(TimeClock, EqualTimesShowTheLastOfThem) {
     clock.seek(allEqual, 0);
     EXPECT_EQ(clock.advance(allEqual, 0.0, 1).row, 1);
     EXPECT_EQ(clock.advance(allEqual, 9.0, 1).row, 1);
+}
+
+// Readings at fixed frame spacing from playhead 0; gives the row after each one.
+std::vector<int> rowsAtFrames(TimeClock& clock, const std::vector<double>& times, double frameSeconds, int frames,
+                              double speed = 1) {
+    std::vector<int> rows;
+    clock.seek(times, 0);
+    clock.advance(times, 0.0, speed);
+    for (int frame = 1; frame <= frames; ++frame) rows.push_back(clock.advance(times, frame * frameSeconds, speed).row);
+    return rows;
+}
+
+TEST(TimeClock, LoopShowsEveryRowTheLastIncludedThenWraps) {
+    // The last row stays for the table's mean spacing, as the others stay for theirs.
+    TimeClock clock;
+    const std::vector<double> three = {0.0, 1.0, 2.0};
+    EXPECT_EQ(rowsAtFrames(clock, three, 0.5, 12), (std::vector<int>{0, 1, 1, 2, 2, 0, 0, 1, 1, 2, 2, 0}));
+    const std::vector<double> two = {4.0, 5.0};
+    EXPECT_EQ(rowsAtFrames(clock, two, 1.0, 4), (std::vector<int>{1, 0, 1, 0}));
+    // A tail of equal times: the last of them still shows before the wrap.
+    const std::vector<double> equalTail = {0.0, 1.0, 1.0};
+    EXPECT_EQ(rowsAtFrames(clock, equalTail, 0.25, 8), (std::vector<int>{0, 0, 0, 2, 2, 0, 0, 0}));
+    // Backwards the last row comes straight after the first.
+    EXPECT_EQ(rowsAtFrames(clock, three, 0.5, 6, -1), (std::vector<int>{2, 2, 1, 1, 0, 0}));
+}
+
+TEST(TimeClock, CountsTheRowsMovedAWrapAsTheRowsItPasses) {
+    struct Case {
+        const char* name;
+        double speed;
+        TimeEnd end;
+        int moved;  // over 60 frames of 1/60 s
+    };
+    // 300 rows, one every 1/300 s: a second of real time passes each row once.
+    std::vector<double> times;
+    for (int row = 0; row < 300; ++row) times.push_back(row / 300.0);
+    const Case cases[] = {
+        {"forward, wrapping", 1, TimeEnd::wrap, 300},   {"backward, wrapping", -1, TimeEnd::wrap, 300},
+        {"three times as fast", 3, TimeEnd::wrap, 900}, {"held at the end", 3, TimeEnd::hold, 299},
+        {"turned at the end", 1.5, TimeEnd::turn, 450},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeClock clock;
+        clock.seek(times, 0);
+        clock.advance(times, 0.0, c.speed, c.end);
+        int moved = 0;
+        double speed = c.speed;
+        for (int frame = 1; frame <= 60; ++frame) {
+            const TimeStep step = clock.advance(times, frame / 60.0, speed, c.end);
+            moved += static_cast<int>(step.moved);
+            if (step.turned) speed = -speed;  // as the player turns its direction
+        }
+        EXPECT_NEAR(moved, c.moved, 1);
+    }
 }
 
 TEST(TimeFault, NamesTheFirstLineThatCannotBePlayed) {

@@ -75,8 +75,7 @@ TEST(PlaybackStep, RowIntervalThreshold) {
         {0.5, 2000},        {1000, 1},         {1500, 0},
         {-5, -200},         {-3, -333},  // toward zero, not down
         {0, kInt32Min},     {-0.0, kInt32Min}, {std::nan(""), kInt32Min},
-        {1e-7, kInt32Min},  // 1e10 ms does not fit
-        {-1e-7, kInt32Min},
+        {-1e-7, kInt32Min},  // -1e10 ms does not fit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fps);
@@ -87,6 +86,20 @@ TEST(PlaybackStep, RowIntervalThreshold) {
         }
         EXPECT_TRUE(playbackStep(state, c.interval));
         EXPECT_EQ(state.currentRow, 1);
+    }
+}
+
+// A positive rate so slow that its interval has no 32-bit value is never due: the
+// elapsed-time clock cannot count that far.
+TEST(PlaybackStep, AnIntervalBeyond32BitsHoldsTheRow) {
+    for (const double fps : {1e-7, 4.6e-7, 1e-300, 4.9e-324}) {
+        SCOPED_TRACE(fps);
+        VisualizerState state = playing(fps);
+        for (const int elapsed : {kInt32Min, 0, 1000, kInt32Max}) {
+            EXPECT_FALSE(playbackStep(state, elapsed));
+            EXPECT_FALSE(rowIsDue(fps, elapsed));
+        }
+        EXPECT_EQ(state.currentRow, 0);
     }
 }
 

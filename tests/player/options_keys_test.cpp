@@ -70,7 +70,7 @@ TEST(CommandLine, MistakesGiveUsageOnStandardErrorAndStatus2) {
         const Parsed parsed = parse(words);
         EXPECT_FALSE(parsed.outcome.run) << words[0];
         EXPECT_EQ(parsed.outcome.status, 2) << words[0];
-        EXPECT_NE(parsed.err.find("usage: pathorb [--port N] [--listen ADDR] [--play] [FILE]"), std::string::npos);
+        EXPECT_NE(parsed.err.find("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [FILE]"), std::string::npos);
         EXPECT_TRUE(parsed.out.empty());
     }
 }

@@ -4,16 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <random>
+#include <string>
+#include <variant>
 #include <vector>
 
+#include "commandHandling.h"
 #include "playback.h"
+#include "player/dispatch.h"
 #include "player/launchSettings.h"
 #include "player/playerState.h"
 #include "player/registry.h"
+#include "player/statusReport.h"
 #include "player/subscriptions.h"
 #include "player/transport.h"
 #include "recording_replies.h"
+#include "replySender.h"
 #include "state.h"
 
 namespace {
@@ -179,6 +187,129 @@ TEST(PlayerPlaybackStep, AchievedRateCountsTheLastSecond) {
     rowsOverFrames(state, player, 200, 10);  // two seconds
     EXPECT_NEAR(player.achieved.rowsPerSecond(200 * 10 * kMicrosPerMilli), 500.0, 5.0);
     EXPECT_EQ(player.achieved.rowsPerSecond(200 * 10 * kMicrosPerMilli + 1000001), 0.0);
+}
+
+TEST(PlayerPlaybackStep, ARateWhoseIntervalDoesNotFitHoldsTheRow) {
+    // 1e-7 rows a second is a row every 116 days: no 32-bit millisecond count reaches it.
+    for (const double fps : {1e-7, 4.6e-7, 1e-300}) {
+        SCOPED_TRACE(fps);
+        VisualizerState core = stateWithRows(5, fps);
+        EXPECT_FALSE(playbackStep(core, std::numeric_limits<int32_t>::max()));
+        EXPECT_EQ(core.currentRow, 0);
+        for (const LoopMode loop : {LoopMode::loop, LoopMode::once}) {
+            VisualizerState state = stateWithRows(5, fps);
+            PlayerState player;
+            player.loop = loop;
+            EXPECT_EQ(rowsOverFrames(state, player, 4, 40), (std::vector<int>{0, 0, 0, 0})) << loopModeName(loop);
+        }
+    }
+    // The longest interval that fits still comes round.
+    VisualizerState slow = stateWithRows(5, 4.7e-7);
+    EXPECT_FALSE(playbackStep(slow, 2127659573));
+    EXPECT_TRUE(playbackStep(slow, 2127659574));
+    EXPECT_EQ(slow.currentRow, 1);
+}
+
+// After "once" has ended: a move to a row, or a mode that no longer ends, leaves the
+// player paused there; play then plays from that row.
+struct EndedPlayer {
+    EndedPlayer() {
+        player.loop = LoopMode::once;
+        rowsOverFrames(visualizer, player, 20, 40);
+        EXPECT_STREQ(playbackStateName(visualizer, player), "ended");
+        EXPECT_EQ(visualizer.currentRow, 9);
+        publishAt(0);
+        replies.log.clear();
+    }
+    PlayerContext context(int64_t micros) {
+        return PlayerContext{visualizer, player, replies, playerRegistry(), settings, micros};
+    }
+    void publishAt(int64_t micros) {
+        PlayerContext now = context(micros);
+        publishPlayerChanges(now);
+    }
+    // A command with no argument, a number or a word.
+    void send(const std::string& address, std::variant<std::monostate, float, std::string> argument = {}) {
+        ofxOscMessage message;
+        message.setAddress(address);
+        message.setRemoteEndpoint("127.0.0.1", 40000);
+        if (const float* number = std::get_if<float>(&argument)) message.addFloatArg(*number);
+        if (const std::string* word = std::get_if<std::string>(&argument)) message.addStringArg(*word);
+        PlayerContext now = context(0);
+        dispatchPlayerMessage(message, now);
+    }
+    void sendGoto(int row) {
+        ofxOscMessage message;
+        message.setAddress("localhost");
+        message.addStringArg("Goto");
+        message.addIntArg(row);
+        struct NoReplies : ReplySender {
+            bool setup(const std::string&, int) override { return false; }
+            bool targetsLoopback() const override { return false; }
+            void sendMessage(const ofxOscMessage&) override {}
+        } core;
+        PlayerContext now = context(0);
+        followCoreCommand(handleCommand(message, visualizer, core), now);
+    }
+    std::string statusState() {
+        for (const auto& [key, value] : gatherStatus(playerRegistry().status, context(0))) {
+            if (key == "state") return std::get<std::string>(value);
+        }
+        return "";
+    }
+    std::vector<std::string> pushedStates() const {
+        std::vector<std::string> states;
+        for (const auto& sent : replies.log) {
+            if (sent.address == "/pathorb/state") states.push_back(std::get<std::string>(sent.values[0]));
+        }
+        return states;
+    }
+
+    VisualizerState visualizer = stateWithRows(10, 1000.0);
+    PlayerState player;
+    LaunchSettings settings;
+    RecordingReplies replies;
+};
+
+TEST(AfterTheEnd, AMoveOrAModeThatDoesNotEndLeavesThePlayerPausedThere) {
+    struct Case {
+        const char* name;
+        std::function<void(EndedPlayer&)> act;
+        int row;
+        LoopMode loop;
+        int rowAfterPlay;  // one row due
+    };
+    const Case cases[] = {
+        {"seek", [](EndedPlayer& t) { t.send("/pathorb/seek", 3.0f); }, 3, LoopMode::once, 4},
+        {"seek/fraction", [](EndedPlayer& t) { t.send("/pathorb/seek/fraction", 0.5f); }, 5, LoopMode::once, 6},
+        {"Goto", [](EndedPlayer& t) { t.sendGoto(2); }, 2, LoopMode::once, 3},
+        {"loop loop", [](EndedPlayer& t) { t.send("/pathorb/loop", std::string("loop")); }, 9, LoopMode::loop, 0},
+        {"loop pingpong", [](EndedPlayer& t) { t.send("/pathorb/loop", std::string("pingpong")); }, 9,
+         LoopMode::pingpong, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndedPlayer t;
+        t.player.subscribers.add({"127.0.0.1", 9001});
+        c.act(t);
+        EXPECT_EQ(t.player.loop, c.loop);
+        EXPECT_STREQ(playbackStateName(t.visualizer, t.player), "paused");
+        EXPECT_EQ(t.statusState(), "paused");
+        EXPECT_EQ(rowsOverFrames(t.visualizer, t.player, 3, 40), (std::vector<int>(3, c.row)));
+        t.publishAt(1000000);
+        EXPECT_EQ(t.pushedStates(), std::vector<std::string>{"paused"});
+        // Play goes on from the row left there, not from the start.
+        t.send("/pathorb/play");
+        rowsOverFrames(t.visualizer, t.player, 1, 40);
+        EXPECT_EQ(t.visualizer.currentRow, c.rowAfterPlay);
+    }
+}
+
+TEST(AfterTheEnd, LoopOnceKeepsTheEnd) {
+    EndedPlayer t;
+    t.send("/pathorb/loop", std::string("once"));
+    EXPECT_STREQ(playbackStateName(t.visualizer, t.player), "ended");
+    EXPECT_EQ(t.visualizer.currentRow, 9);
 }
 
 TEST(Transport, StepWrapsInLoopAndStopsAtTheEndsOtherwise) {
