@@ -1,4 +1,3 @@
-#include "loading/loadingState.h"
 #include "view/viewCommands.h"
 
 #include <cmath>
@@ -6,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "loading/loadingState.h"
 #include "player/playerState.h"
 #include "player/transport.h"
 #include "state.h"

@@ -96,15 +96,16 @@ def corner_tour(lowest, highest):
             for corner in order]
 
 
-# Paths for the fit camera, each with the rows to look at: a lowest row first. The corner
-# tours dip below the floor (their rows 0, 1, 6 and 7 are the lowest), hold only negative
-# coordinates (placed far out and large), are far smaller than a sphere, or are flat.
+# Paths for the fit camera, each with rows to look at. The corner tours hold only
+# negative coordinates (placed far out and large: rows 0 and 6 at the top, where the
+# spheres, a few pixels across, stand apart), are far smaller than a sphere, are flat, or
+# dip below the core's floor (from their lowest row 0).
 def fit_paths():
     with open(EXAMPLE) as f:
         sample = [line.strip() for line in f if line.strip()]
     return [
         ("sample", sample, [0, 200]),
-        ("negative only", corner_tour((-20, -4, -6), (-1, -2, -3)), [0, 5]),
+        ("negative only", corner_tour((-20, -4, -6), (-1, -2, -3)), [0, 6]),
         ("tiny", corner_tour((100, 50, 30), (100.04, 50.02, 30.03)), [0, 5]),
         ("flat", corner_tour((0, 5, 0), (100, 5, 50)), [0, 5]),
         ("dipping below the floor", corner_tour((0, -150, 0), (100, 50, 50)), [0, 5]),
@@ -341,7 +342,8 @@ class ViewScreens(unittest.TestCase):
     def framing_faults(self, window):
         """What keeps the fit camera's picture from framing the path: what is drawn (the
         trail and both spheres) must lie inside the window and fill at least 80 % of it in
-        its limiting direction, and both spheres must show, the shadow under the sphere."""
+        its limiting direction, and both spheres must show (that the shadow sphere lies on the
+        floor under the sphere is checked without a window)."""
         trail, spheres = window.trail_and_spheres()
         faults = []
         drawn = trail | spheres
@@ -353,13 +355,9 @@ class ViewScreens(unittest.TestCase):
         fill = max((x1 - x0 + 1) / WIDTH, (y1 - y0 + 1) / HEIGHT)
         if fill < 0.8:
             faults.append("fills %.0f %% of the window" % (100 * fill))
-        groups = sorted((g for g in blobs(spheres, 1) if len(g) >= 8), key=len, reverse=True)[:2]
-        if len(groups) < 2:
+        groups = [g for g in blobs(spheres, 1) if len(g) >= 8]
+        if len(groups) != 2:
             faults.append("%d spheres in view" % len(groups))
-        else:
-            (ax0, ay0, ax1, ay1), (bx0, by0, bx1, by1) = extent(groups[0]), extent(groups[1])
-            if ax1 < bx0 or bx1 < ax0:
-                faults.append("the shadow is not under the sphere")
         return faults
 
     def test_fit_frames_every_path_with_its_shadow_in_view(self):
@@ -425,16 +423,17 @@ class ViewScreens(unittest.TestCase):
         self.press("0")
         wait_for_picture(lambda w: w.trail_pixels(step=2) == first, "the orbit back at its first view")
 
-        # The wheel (X buttons 4 and 5, GLUT's 3 and 4) brings the camera nearer and back.
+        # The wheel (X buttons 4 and 5, GLUT's 3 and 4) takes the camera farther and back
+        # (the first view fills the window: nearer, the trail would leave it).
         def width_of(pixels):
             return max(x for x, _ in pixels) - min(x for x, _ in pixels)
         subprocess.run(["xdotool", "mousemove", str(WINDOW_X + 500), str(WINDOW_Y + 500)], check=True)
         for _ in range(3):
-            subprocess.run(["xdotool", "click", "4"], check=True)
-        wait_for_picture(lambda w: width_of(w.trail_pixels(step=2)) > 1.2 * width_of(first), "the orbit zoomed in")
-        for _ in range(3):
             subprocess.run(["xdotool", "click", "5"], check=True)
-        wait_for_picture(lambda w: w.trail_pixels(step=2) == first, "the orbit zoomed back out")
+        wait_for_picture(lambda w: width_of(w.trail_pixels(step=2)) < 0.85 * width_of(first), "the orbit zoomed out")
+        for _ in range(3):
+            subprocess.run(["xdotool", "click", "4"], check=True)
+        wait_for_picture(lambda w: w.trail_pixels(step=2) == first, "the orbit zoomed back in")
 
         # Follow: the sphere stays in the middle of the window wherever it goes.
         self.command("/pathorb/view/trail", 0)
