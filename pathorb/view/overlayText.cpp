@@ -20,7 +20,8 @@ std::vector<std::string> overlayLines(const OverlayFacts& facts) {
         formatted("row %d / %d   file %s", facts.row, facts.rows, facts.fileName.c_str()),
         formatted("rate %.1f set, %.1f achieved rows/s   %.1f frames/s", facts.setRate, facts.achievedRate,
                   facts.framesPerSecond),
-        formatted("%s   loop %s   clock %s%s", facts.playState.c_str(), facts.loopMode.c_str(), facts.clockMode.c_str(),
+        formatted("%s   loop %s   clock %s%s", facts.playState.c_str(), facts.loopMode.c_str(),
+                  facts.clockMode.c_str(),
                   facts.loadProgress ? formatted("   loading %.0f%%", *facts.loadProgress * 100.0).c_str() : ""),
     };
 }

@@ -1,3 +1,4 @@
+#include "loading/loadingState.h"
 #include "view/viewCommands.h"
 
 #include <cmath>
@@ -5,7 +6,6 @@
 #include <limits>
 #include <string>
 
-#include "loading/loadingState.h"
 #include "player/playerState.h"
 #include "player/transport.h"
 #include "state.h"
