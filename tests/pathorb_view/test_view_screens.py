@@ -469,34 +469,36 @@ class ViewScreens(unittest.TestCase):
 
     def test_trail_reads_on_both_colours_of_the_floor(self):
         """The trail against the floor's squares right beside it, lit as the non-fixed
-        cameras light them: a contrast ratio of at least 3 with the light and the dark ones."""
+        cameras light them: where it crosses a lit square, its edge (the pixels next to
+        the line) and where it crosses a black square, the line itself, stand out from
+        the square by a contrast ratio of at least 3."""
         with open(EXAMPLE) as f:
             self.start([line.strip() for line in f if line.strip()])
         self.command("/pathorb/view/trail", -1)
-        for camera in ("fit", "follow"):
+        for camera in ("fit", "follow", "orbit"):
             self.command("/pathorb/view/camera", camera)
-            window = wait_for_picture(lambda w: len(w.trail_pixels(step=3)) > 20, "the trail")
+            wait_for_picture(lambda w: len(w.trail_pixels(step=3)) > 20, "the trail")
             time.sleep(0.3)
             window = Window()
-            trail = sorted(window.trail_pixels(step=1))
-            colours = {}
-            for x, y in trail:
-                colours[window.pixel(x, y)] = colours.get(window.pixel(x, y), 0) + 1
-            colour = max(colours, key=colours.get)
-            light, dark = [], []
-            for x, y in trail[::7]:
-                ring = [window.pixel(x + dx, y + dy) for dx in range(-6, 7) for dy in range(-6, 7)
-                        if max(abs(dx), abs(dy)) >= 4]
-                greys = [rgb[0] for rgb in ring if max(rgb) - min(rgb) < 8]
-                if greys and max(greys) > 100:
-                    light.append(max(greys))
-                if greys and min(greys) < 30:
-                    dark.append(min(greys))
-            self.assertTrue(light and dark, "%s: the trail crosses no floor" % camera)
+            line = window.trail_pixels(step=1)
+            on_light, on_dark = [], []
+            for x, y in sorted(line)[::5]:
+                ring = [window.pixel(x + dx, y + dy) for dx in range(-7, 8) for dy in range(-7, 8)
+                        if max(abs(dx), abs(dy)) >= 5]
+                greys = [rgb[0] for rgb in ring if max(rgb) == min(rgb)]
+                if not greys:
+                    continue
+                edge = min((window.pixel(x + dx, y + dy) for dx in (-2, -1, 0, 1, 2) for dy in (-2, -1, 0, 1, 2)
+                            if (x + dx, y + dy) not in line), key=luminance)
+                if max(greys) > 100:
+                    on_light.append(contrast(edge, (max(greys),) * 3))
+                if min(greys) < 30:
+                    on_dark.append(contrast(window.pixel(x, y), (min(greys),) * 3))
             where = window.save("view-trail-contrast-%s.png" % camera)
-            for grey in (min(light), max(light), max(dark)):
-                self.assertGreaterEqual(contrast(colour, (grey,) * 3), 3.0,
-                                        "%s: trail %r against grey %d (screenshot in %s)" % (camera, colour, grey, where))
+            self.assertGreater(len(on_light), 10, "%s: the trail crosses no lit square (%s)" % (camera, where))
+            self.assertGreater(len(on_dark), 10, "%s: the trail crosses no black square (%s)" % (camera, where))
+            self.assertGreaterEqual(min(on_light), 3.0, "%s: on the lit squares (screenshot in %s)" % (camera, where))
+            self.assertGreaterEqual(min(on_dark), 3.0, "%s: on the black squares (screenshot in %s)" % (camera, where))
 
     # ---- commands, keys and the untouched core ----
 
