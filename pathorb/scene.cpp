@@ -87,7 +87,7 @@ void drawFloor() {
     glDisable(GL_TEXTURE_2D);
 }
 
-void drawSpheres(const SpherePosition& position, const CycleColour& colour) {
+void drawSpheres(const SpherePosition& position, float shadowY, const CycleColour& colour) {
     const GLfloat ambient[] = {colour.red, colour.green, colour.blue, 1.0f};
 
     setFrontMaterials(kSphereSpecular, kSphereDiffuse, ambient);
@@ -96,5 +96,5 @@ void drawSpheres(const SpherePosition& position, const CycleColour& colour) {
 
     setFrontMaterials(kSphereSpecular, kShadowSphereDiffuse, ambient);
     glMaterialf(GL_FRONT, GL_SHININESS, kShadowSphereShininess);
-    drawSphereAt(position.x, kShadowSphereY, position.z);
+    drawSphereAt(position.x, shadowY, position.z);
 }

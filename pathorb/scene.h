@@ -25,6 +25,6 @@ void setUpSceneCamera(int width, int height);
 // The checkerboard floor; the checkerboard must be in the default texture.
 void drawFloor();
 
-// The sphere at position and its shadow sphere above the floor, both with the cycle
-// colour as ambient material.
-void drawSpheres(const SpherePosition& position, const CycleColour& colour);
+// The sphere at position and its shadow sphere under it at height shadowY (the core's
+// kShadowSphereY, just above its floor), both with the cycle colour as ambient material.
+void drawSpheres(const SpherePosition& position, float shadowY, const CycleColour& colour);

@@ -93,7 +93,9 @@ void testApp::draw() {
     sceneView.notePlayback(visualizer, player.direction == Direction::forward);
     const CycleColour colour = cycleColour(ofGetFrameNum(), visualizer.currentRow);
     // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
-    if (const auto position = spherePosition(visualizer)) drawSpheres(*position, colour);
+    if (const auto position = spherePosition(visualizer)) {
+        drawSpheres(*position, sceneView.shadowSphereY(), colour);
+    }
 
     sceneView.drawTrail(visualizer, width, height);
     sceneView.noteFrame();

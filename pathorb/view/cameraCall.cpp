@@ -17,9 +17,11 @@ void setUpPoseCamera(const CameraPose& pose, int width, int height) {
     gluLookAt(pose.eye[0], pose.eye[1], pose.eye[2], pose.target[0], pose.target[1], pose.target[2], 0.0, 1.0, 0.0);
 }
 
-void drawFloorLowered(float drop) {
+void drawFloorPlaced(const FloorPlacement& floor) {
+    const float stretch = floor.halfSize / kFloorHalfSize;
     glPushMatrix();
-    glTranslatef(0.0f, -drop, 0.0f);
+    glTranslatef(floor.centreX, floor.y - kFloorY, floor.centreZ);
+    glScalef(stretch, 1.0f, stretch);
     drawFloor();
     glPopMatrix();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/cameraRig.h"
+#include "view/floorPlacement.h"
 
 // Hands a camera pose to GL in place of the scene's fixed camera: the scene's field of
 // view at the window's aspect, the pose's depth range, and a fresh depth buffer (the
@@ -8,6 +9,5 @@
 // camera's scene is laid out against).
 void setUpPoseCamera(const CameraPose& pose, int width, int height);
 
-// The core's floor, moved down by drop units so that it lies under a path that reaches
-// below it.
-void drawFloorLowered(float drop);
+// The core's floor, moved and stretched to floor (its normal stays straight up).
+void drawFloorPlaced(const FloorPlacement& floor);

@@ -3,19 +3,28 @@
 #include <array>
 
 #include "spherePlacement.h"
+#include "state.h"
 #include "view/pathGeometry.h"
 
 // Where the cameras other than "fixed" stand and look, worked out without GL so that it
 // can be checked on its own; cameraCall.cpp hands a pose to GL.
 //
-// "fit" looks at the centre of the path's bounding box from a little above the fixed
-// camera's direction, far enough back that the whole box (and a sphere at any corner of
-// it) lies inside the view at this aspect. "orbit" starts there and turns round the same
-// centre: a drag turns it (yaw about the vertical, pitch held short of straight up or
-// down), the wheel moves it nearer or farther. "follow" stays a fixed offset behind and
-// above the sphere, looking at it.
+// "fit" looks down on the path from kFitPitchDegrees above the fixed camera's direction
+// and frames what is drawn as tightly as the window allows: the sphere at every row and
+// the shadow sphere under it on the floor (floorPlacement.h) lie inside the view, their
+// picture centred and filling kFitFill of the window in its limiting direction (so the
+// path's own box, which holds every row, fills at least that much). Its framing visits
+// every row, once a load and window aspect. "orbit" starts there and turns round the
+// same target: a drag turns it (yaw about the vertical, pitch held short of straight up or
+// down, and never so low that the eye goes under the floor), the wheel moves it nearer
+// or farther. "follow" stays a fixed offset behind and above the sphere, looking at it.
 
 using Vector3 = std::array<double, 3>;
+
+constexpr double kFitPitchDegrees = 35.0;
+constexpr double kFitFill = 0.96;
+// The orbit camera's eye stays at least this high above the floor.
+constexpr double kEyeAboveFloor = 0.2;
 
 struct CameraPose {
     Vector3 eye;
@@ -27,6 +36,7 @@ struct CameraPose {
 
 struct OrbitAngles {
     double yawDegrees = 0.0;
+    // Above the fit's pitch.
     double pitchDegrees = 0.0;
     // Wheel steps nearer (negative: farther); each takes the distance to kOrbitZoomStep
     // of itself. Counted, so that steps in and as many out return to the same view.
@@ -40,6 +50,9 @@ class OrbitControl {
 public:
     void drag(int dxPixels, int dyPixels);
     void wheel(int steps);  // positive steps come nearer
+    // Raises the pitch to lowest if it is below (orbitLowestPitch, once a frame), so that
+    // a drag back up turns the camera at once.
+    void holdPitchAtLeast(double lowestDegrees);
     void reset() { angles = OrbitAngles{}; }
     const OrbitAngles& current() const { return angles; }
 
@@ -47,6 +60,28 @@ private:
     OrbitAngles angles;
 };
 
-CameraPose fitPose(const PathBounds& bounds, double aspect);
-CameraPose orbitPose(const PathBounds& bounds, double aspect, const OrbitAngles& angles);
+// The box of what the framing cameras keep in view: the path's box grown by a sphere's
+// radius, reaching down to the floor.
+struct FramedBox {
+    Vector3 lowest;
+    Vector3 highest;
+};
+
+FramedBox framedBox(const PathBounds& bounds);
+
+// The fit camera's view of a path (bounds are its rows' box): the target it looks at and
+// its distance, and what the orbit camera turning round the target needs.
+struct Framing {
+    Vector3 target;
+    double distance;
+    FramedBox box;
+    double floorY;
+};
+
+Framing fitFraming(const VisualizerState& state, const PathBounds& bounds, double aspect);
+CameraPose fitPose(const Framing& framing);
+CameraPose orbitPose(const Framing& framing, const OrbitAngles& angles);
+// The lowest pitch (OrbitAngles::pitchDegrees) that keeps the orbit's eye kEyeAboveFloor
+// above the floor at this zoom.
+double orbitLowestPitch(const Framing& framing, int zoomSteps);
 CameraPose followPose(const SpherePosition& sphere);

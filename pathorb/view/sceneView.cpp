@@ -20,8 +20,6 @@ namespace {
 constexpr int kLeftButton = 0;
 constexpr int kWheelAwayButton = 3;
 constexpr int kWheelTowardsButton = 4;
-// The floor sits this far under the lowest sphere of a path that reaches below it.
-constexpr float kFloorGap = 0.3f;
 
 }  // namespace
 
@@ -37,25 +35,34 @@ const PathBounds& SceneView::boundsOf(const VisualizerState& state) {
     return bounds;
 }
 
+const Framing& SceneView::framingOf(const VisualizerState& state, double aspect) {
+    const std::pair<unsigned, double> wanted{state.tableLoads, aspect};
+    if (framingBuiltFor != wanted) {
+        framing = fitFraming(state, boundsOf(state), aspect);
+        framingBuiltFor = wanted;
+    }
+    return framing;
+}
+
 void SceneView::setUpCamera(const VisualizerState& state, int width, int height) {
-    floorDrop = 0.0f;
     const double aspect = viewAspect(width, height);
     std::optional<CameraPose> pose;
     switch (settings.camera) {
         case CameraMode::fixed:
             break;
         case CameraMode::orbit:
-            pose = orbitPose(boundsOf(state), aspect, orbit.current());
+            orbit.holdPitchAtLeast(orbitLowestPitch(framingOf(state, aspect), orbit.current().zoomSteps));
+            pose = orbitPose(framingOf(state, aspect), orbit.current());
             break;
         case CameraMode::fit:
-            pose = fitPose(boundsOf(state), aspect);
+            pose = fitPose(framingOf(state, aspect));
             break;
         case CameraMode::follow:
             // Nothing to follow without a row: the whole path, then.
             if (const auto sphere = spherePosition(state)) {
                 pose = followPose(*sphere);
             } else {
-                pose = fitPose(boundsOf(state), aspect);
+                pose = fitPose(framingOf(state, aspect));
             }
             break;
     }
@@ -63,11 +70,7 @@ void SceneView::setUpCamera(const VisualizerState& state, int width, int height)
         setUpSceneCamera(width, height);
         return;
     }
-    const PathBounds& path = boundsOf(state);
-    if (!path.empty) {
-        const float lowestFloor = path.lowest[1] - static_cast<float>(kSphereRadius) - kFloorGap;
-        floorDrop = std::max(0.0f, kFloorY - lowestFloor);
-    }
+    floor = floorUnderPath(boundsOf(state));
     setUpPoseCamera(*pose, width, height);
 }
 
@@ -76,7 +79,11 @@ void SceneView::drawFloor() {
         ::drawFloor();
         return;
     }
-    drawFloorLowered(floorDrop);
+    drawFloorPlaced(floor);
+}
+
+float SceneView::shadowSphereY() const {
+    return settings.camera == CameraMode::fixed ? kShadowSphereY : ::shadowSphereY(floor);
 }
 
 void SceneView::notePlayback(const VisualizerState& state, bool forwards) {

@@ -5,6 +5,7 @@
 
 #include "state.h"
 #include "view/cameraRig.h"
+#include "view/floorPlacement.h"
 #include "view/overlayText.h"
 #include "view/pathGeometry.h"
 #include "view/trailBuffer.h"
@@ -16,8 +17,9 @@
 // step is the core's own (the fixed camera, the floor where it is) and the view makes
 // no GL call of its own, so the picture is the core's, call for call.
 //
-// What it builds from the table (the bounding box, the trail's vertices and their buffer)
-// is built on the first frame that needs it after a load and kept until the next load.
+// What it builds from the table (the bounding box, the fit camera's framing, the trail's
+// vertices and their buffer) is built on the first frame that needs it after a load (or,
+// for the framing, a change of the window's aspect) and kept until the next.
 class SceneView {
 public:
     ViewSettings settings;
@@ -26,9 +28,12 @@ public:
     // the last step (a Goto, a seek, a key, a new table) is a jump, not playback.
     void beforePlayback(const VisualizerState& state);
 
-    // In place of the scene's camera call and floor.
+    // In place of the scene's camera call and floor; the other cameras place the floor
+    // (and the shadow sphere on it) under the path.
     void setUpCamera(const VisualizerState& state, int width, int height);
     void drawFloor();
+    // Where the spheres step draws the shadow sphere this frame.
+    float shadowSphereY() const;
 
     // After the frame's playback step: the sphere's rows so far.
     void notePlayback(const VisualizerState& state, bool forwards);
@@ -49,6 +54,7 @@ public:
 
 private:
     const PathBounds& boundsOf(const VisualizerState& state);
+    const Framing& framingOf(const VisualizerState& state, double aspect);
     // The strips of the trail's vertices for what the settings ask, and in trailPieces
     // the pieces from a span's first and last rows to the vertices kept next to them.
     std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state);
@@ -60,6 +66,9 @@ private:
 
     std::optional<unsigned> boundsBuiltFor;
     PathBounds bounds;
+    // The fit camera's framing visits every row: kept for the load and aspect it is for.
+    std::optional<std::pair<unsigned, double>> framingBuiltFor;
+    Framing framing{};
     std::optional<unsigned> trailBuiltFor;
     // The rows of the trail's vertices; the vertices themselves live in the buffer.
     PathGeometry trail;
@@ -71,7 +80,7 @@ private:
     bool dragging = false;
     int dragX = 0;
     int dragY = 0;
-    float floorDrop = 0.0f;
+    FloorPlacement floor = floorUnderPath(PathBounds{});
 
     FrameRateMeter frameRate;
 };

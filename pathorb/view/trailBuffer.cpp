@@ -34,12 +34,7 @@ void TrailBuffer::upload(const std::vector<float>& vertices) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float>& pieces) const {
-    if (buffer == 0) return;
-    glDisable(GL_LIGHTING);
-    glColor4fv(kTrailColour);
-    glLineWidth(kTrailLineWidth);
-    glEnableClientState(GL_VERTEX_ARRAY);
+void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces) const {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     for (const Strip& strip : strips) {
@@ -50,6 +45,22 @@ void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float
         glVertexPointer(3, GL_FLOAT, 0, pieces.data());
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(pieces.size() / 3));
     }
+}
+
+// The outline first, without depth: the line drawn over it then meets only the scene's
+// depth, and no outline covers any part of the line.
+void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float>& pieces) const {
+    if (buffer == 0) return;
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDepthMask(GL_FALSE);
+    glColor4fv(kTrailOutlineColour);
+    glLineWidth(kTrailLineWidth + 2 * kTrailOutlineWidth);
+    drawLines(strips, pieces);
+    glDepthMask(GL_TRUE);
+    glColor4fv(kTrailColour);
+    glLineWidth(kTrailLineWidth);
+    drawLines(strips, pieces);
     glLineWidth(1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_LIGHTING);

@@ -7,9 +7,11 @@
 #include "view/trailHistory.h"
 
 // The trail's vertices in a GL buffer object, uploaded once per load, drawn as line
-// strips of a colour that reads on the dark sky and on both colours of the floor.
-// Drawing leaves GL as the scene had it: lighting on, colour white, line width 1, no
-// buffer bound (the core's vertex arrays live in client memory).
+// strips that read on the dark sky and on both colours of the floor however the camera
+// lights it: a bright line (which stands out from the black squares and the sky) inside
+// a black outline (which stands out from the lit squares).
+// Drawing leaves GL as the scene had it: lighting on, depth writes on, colour white,
+// line width 1, no buffer bound (the core's vertex arrays live in client memory).
 //
 // The buffer lives as long as the window's GL context, which takes it along at exit: the
 // program has one instance for the whole run, and at static destruction there may be no
@@ -33,9 +35,15 @@ public:
     void draw(const std::vector<Strip>& strips, const std::vector<float>& pieces) const;
 
 private:
+    void drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces) const;
+
     GLuint buffer = 0;
 };
 
-// The trail's colour: orange, bright on black and on the lit floor alike.
+// The line: orange, 8:1 against black. The outline: black, at least 8:1 against the lit
+// squares (no darker than the light's ambient term leaves them) and the line itself.
 constexpr GLfloat kTrailColour[] = {1.0f, 0.5f, 0.0f, 1.0f};
 constexpr GLfloat kTrailLineWidth = 2.0f;
+constexpr GLfloat kTrailOutlineColour[] = {0.0f, 0.0f, 0.0f, 1.0f};
+// Pixels of outline on either side of the line.
+constexpr GLfloat kTrailOutlineWidth = 1.0f;

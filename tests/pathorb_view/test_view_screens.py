@@ -25,7 +25,7 @@ EYE_Z = 10.0
 FOCAL = 1.0 / math.tan(math.radians(70.0 / 2))
 ASPECT = WIDTH / HEIGHT
 
-PICTURE_TIMEOUT = 30.0
+PICTURE_TIMEOUT = float(os.environ.get("PICTURE_TIMEOUT", 30.0))
 REPLY_TIMEOUT = 10.0
 STILL_RATE = 0.001
 
@@ -67,6 +67,76 @@ def is_trail(rgb):
     return rgb[0] >= 220 and 100 <= rgb[1] <= 150 and rgb[2] <= 40
 
 
+def is_sphere(rgb):
+    """Either sphere: lit in the cycle colour, where floor and sky are exactly grey."""
+    return max(rgb) != min(rgb) and not is_trail(rgb)
+
+
+def luminance(rgb):
+    """Relative luminance of an sRGB colour."""
+    def linear(channel):
+        c = channel / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)))
+    return (lb + 0.05) / (la + 0.05)
+
+
+EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "3dpoints.csv")
+
+
+def corner_tour(lowest, highest):
+    """Rows visiting the eight corners of a box, so that the trail reaches each of them."""
+    order = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 1, 1), (1, 1, 1), (1, 0, 1), (0, 0, 1)]
+    return ["%.4f,%.4f,%.4f" % tuple(highest[a] if pick else lowest[a] for a, pick in enumerate(corner))
+            for corner in order]
+
+
+# Paths for the fit camera, each with rows to look at. The corner tours hold only
+# negative coordinates (placed far out and large: rows 0 and 6 at the top, where the
+# spheres, a few pixels across, stand apart), are far smaller than a sphere, are flat, or
+# dip below the core's floor (from their lowest row 0).
+def fit_paths():
+    with open(EXAMPLE) as f:
+        sample = [line.strip() for line in f if line.strip()]
+    return [
+        ("sample", sample, [0, 200]),
+        ("negative only", corner_tour((-20, -4, -6), (-1, -2, -3)), [0, 6]),
+        ("tiny", corner_tour((100, 50, 30), (100.04, 50.02, 30.03)), [0, 5]),
+        ("flat", corner_tour((0, 5, 0), (100, 5, 50)), [0, 5]),
+        ("dipping below the floor", corner_tour((0, -150, 0), (100, 50, 50)), [0, 5]),
+    ]
+
+
+def blobs(pixels, step):
+    """The 8-connected groups of the pixels (on a grid of step), as lists."""
+    left = set(pixels)
+    groups = []
+    while left:
+        stack = [left.pop()]
+        group = []
+        while stack:
+            x, y = stack.pop()
+            group.append((x, y))
+            for dx in (-step, 0, step):
+                for dy in (-step, 0, step):
+                    if (x + dx, y + dy) in left:
+                        left.remove((x + dx, y + dy))
+                        stack.append((x + dx, y + dy))
+        groups.append(group)
+    return groups
+
+
+def extent(pixels):
+    xs = [x for x, _ in pixels]
+    ys = [y for _, y in pixels]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
 class Window:
     def __init__(self):
         self.shot = harness.Screenshot()
@@ -86,6 +156,19 @@ class Window:
 
     def trail_pixels(self, step=1):
         return {(x, y) for y in range(0, HEIGHT, step) for x in range(0, WIDTH, step) if is_trail(self.pixel(x, y))}
+
+    def trail_and_spheres(self):
+        """Every pixel of the trail, and every pixel of the spheres."""
+        trail, spheres = set(), set()
+        area = self.area()
+        for y in range(HEIGHT):
+            row = area[y * WIDTH * 3:(y + 1) * WIDTH * 3]
+            for x in range(WIDTH):
+                rgb = row[3 * x:3 * x + 3]
+                if max(rgb) == min(rgb):
+                    continue
+                (trail if is_trail(rgb) else spheres).add((x, y))
+        return trail, spheres
 
     def trail_near(self, x, y, reach=3):
         return any(is_trail(self.pixel(x + dx, y + dy)) for dx in range(-reach, reach + 1)
@@ -256,6 +339,54 @@ class ViewScreens(unittest.TestCase):
 
     # ---- cameras ----
 
+    def framing_faults(self, window):
+        """What keeps the fit camera's picture from framing the path: what is drawn (the
+        trail and both spheres) must lie inside the window and fill at least 80 % of it in
+        its limiting direction, and both spheres must show (that the shadow sphere lies on the
+        floor under the sphere is checked without a window)."""
+        trail, spheres = window.trail_and_spheres()
+        faults = []
+        drawn = trail | spheres
+        if not drawn:
+            return ["nothing drawn"]
+        x0, y0, x1, y1 = extent(drawn)
+        if x0 < 2 or y0 < 2 or x1 > WIDTH - 3 or y1 > HEIGHT - 3:
+            faults.append("reaches the window's edge: %r" % ((x0, y0, x1, y1),))
+        fill = max((x1 - x0 + 1) / WIDTH, (y1 - y0 + 1) / HEIGHT)
+        if fill < 0.8:
+            faults.append("fills %.0f %% of the window" % (100 * fill))
+        groups = [g for g in blobs(spheres, 1) if len(g) >= 8]
+        if len(groups) != 2:
+            faults.append("%d spheres in view" % len(groups))
+        return faults
+
+    def test_fit_frames_every_path_with_its_shadow_in_view(self):
+        for name, table, rows in fit_paths():
+            with self.subTest(path=name):
+                pathorb = self.start(table)
+                try:
+                    self.check_fit_rows(name, rows)
+                finally:
+                    # The next path's program binds the same port.
+                    pathorb.stop()
+
+    def check_fit_rows(self, name, rows):
+        self.command("/pathorb/view/trail", -1)
+        self.assertEqual(self.command("/pathorb/view/camera", "fit"), ("/pathorb/done", ["view/camera", "fit"]))
+        for row in rows:
+            self.assertEqual(self.command("/pathorb/seek", row)[0], "/pathorb/done")
+            self.wait_for_status({"row": row})
+            faults = []
+            deadline = time.monotonic() + PICTURE_TIMEOUT
+            while True:
+                window = Window()
+                faults = self.framing_faults(window)
+                if not faults or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            self.assertEqual(faults, [], "%s, row %d (screenshot in %s)" %
+                             (name, row, window.save("view-fit-%s-%d.png" % (name.replace(" ", "-"), row))))
+
     def test_fit_frames_a_path_with_negative_coordinates(self):
         # x from -200 to 1, y from -40 to 2, z from -60 to 3: with the fixed camera most of
         # it lies outside the window or beyond the background's depth.
@@ -292,16 +423,17 @@ class ViewScreens(unittest.TestCase):
         self.press("0")
         wait_for_picture(lambda w: w.trail_pixels(step=2) == first, "the orbit back at its first view")
 
-        # The wheel (X buttons 4 and 5, GLUT's 3 and 4) brings the camera nearer and back.
+        # The wheel (X buttons 4 and 5, GLUT's 3 and 4) takes the camera farther and back
+        # (the first view fills the window: nearer, the trail would leave it).
         def width_of(pixels):
             return max(x for x, _ in pixels) - min(x for x, _ in pixels)
         subprocess.run(["xdotool", "mousemove", str(WINDOW_X + 500), str(WINDOW_Y + 500)], check=True)
         for _ in range(3):
-            subprocess.run(["xdotool", "click", "4"], check=True)
-        wait_for_picture(lambda w: width_of(w.trail_pixels(step=2)) > 1.2 * width_of(first), "the orbit zoomed in")
-        for _ in range(3):
             subprocess.run(["xdotool", "click", "5"], check=True)
-        wait_for_picture(lambda w: w.trail_pixels(step=2) == first, "the orbit zoomed back out")
+        wait_for_picture(lambda w: width_of(w.trail_pixels(step=2)) < 0.85 * width_of(first), "the orbit zoomed out")
+        for _ in range(3):
+            subprocess.run(["xdotool", "click", "4"], check=True)
+        wait_for_picture(lambda w: w.trail_pixels(step=2) == first, "the orbit zoomed back in")
 
         # Follow: the sphere stays in the middle of the window wherever it goes.
         self.command("/pathorb/view/trail", 0)
@@ -312,6 +444,61 @@ class ViewScreens(unittest.TestCase):
                                       and w.pixel(WIDTH / 2, HEIGHT / 2) == w.pixel(WIDTH / 2 + 6, HEIGHT / 2 + 6),
                                       "the followed sphere in the middle")
             self.assertFalse(is_trail(window.pixel(WIDTH / 2, HEIGHT / 2)))
+
+    def test_orbit_stays_above_the_floor(self):
+        self.start(rectangle_table())
+        self.command("/pathorb/view/trail", -1)
+        self.assertEqual(self.command("/pathorb/view/camera", "orbit")[0], "/pathorb/done")
+        first = wait_for_picture(lambda w: len(w.trail_pixels(step=4)) > 20,
+                                 "the trail from the orbit camera").trail_pixels(step=2)
+        # The pointer upwards takes the eye down, as far as it goes; the wheel then takes it
+        # farther out. Under the floor its underside would hide the path.
+        for _ in range(2):
+            self.drag((500, 900), (500, 20))
+        subprocess.run(["xdotool", "mousemove", str(WINDOW_X + 500), str(WINDOW_Y + 500)], check=True)
+        for _ in range(12):
+            subprocess.run(["xdotool", "click", "5"], check=True)
+        window = wait_for_picture(lambda w: w.trail_pixels(step=2) != first, "the orbit turned and zoomed")
+        time.sleep(0.3)
+        window = Window()
+        self.assertGreater(len(window.trail_pixels(step=2)), 20,
+                           "the path hidden (screenshot in %s)" % window.save("view-orbit-low.png"))
+        self.assertTrue(window.trail_and_spheres()[1], "the sphere hidden")
+
+    # ---- the trail's colour ----
+
+    def test_trail_reads_on_both_colours_of_the_floor(self):
+        """The trail against the floor's squares right beside it, lit as the non-fixed
+        cameras light them: where it crosses a lit square, its edge (the pixels next to
+        the line) and where it crosses a black square, the line itself, stand out from
+        the square by a contrast ratio of at least 3."""
+        with open(EXAMPLE) as f:
+            self.start([line.strip() for line in f if line.strip()])
+        self.command("/pathorb/view/trail", -1)
+        for camera in ("fit", "follow", "orbit"):
+            self.command("/pathorb/view/camera", camera)
+            wait_for_picture(lambda w: len(w.trail_pixels(step=3)) > 20, "the trail")
+            time.sleep(0.3)
+            window = Window()
+            line = window.trail_pixels(step=1)
+            on_light, on_dark = [], []
+            for x, y in sorted(line)[::5]:
+                ring = [window.pixel(x + dx, y + dy) for dx in range(-7, 8) for dy in range(-7, 8)
+                        if max(abs(dx), abs(dy)) >= 5]
+                greys = [rgb[0] for rgb in ring if max(rgb) == min(rgb)]
+                if not greys:
+                    continue
+                edge = min((window.pixel(x + dx, y + dy) for dx in (-2, -1, 0, 1, 2) for dy in (-2, -1, 0, 1, 2)
+                            if (x + dx, y + dy) not in line), key=luminance)
+                if max(greys) > 100:
+                    on_light.append(contrast(edge, (max(greys),) * 3))
+                if min(greys) < 30:
+                    on_dark.append(contrast(window.pixel(x, y), (min(greys),) * 3))
+            where = window.save("view-trail-contrast-%s.png" % camera)
+            self.assertGreater(len(on_light), 10, "%s: the trail crosses no lit square (%s)" % (camera, where))
+            self.assertGreater(len(on_dark), 10, "%s: the trail crosses no black square (%s)" % (camera, where))
+            self.assertGreaterEqual(min(on_light), 3.0, "%s: on the lit squares (screenshot in %s)" % (camera, where))
+            self.assertGreaterEqual(min(on_dark), 3.0, "%s: on the black squares (screenshot in %s)" % (camera, where))
 
     # ---- commands, keys and the untouched core ----
 

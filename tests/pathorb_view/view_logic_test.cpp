@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "geometry.h"
+#include "pointTable.h"
 #include "view/cameraRig.h"
+#include "view/floorPlacement.h"
 #include "view/overlayText.h"
 #include "view/pathGeometry.h"
 #include "view/trailHistory.h"
@@ -172,93 +174,180 @@ TEST(PathGeometry, VerticesOfRowsFindsTheKeptRowsOfASpan) {
     EXPECT_EQ(geometry.verticesOfRows(0, 30).count, 5);
 }
 
-// Window pixel of a world point seen by pose, as GL would map it.
-std::array<double, 2> projected(const CameraPose& pose, const Vector3& point, int width, int height) {
+// A world point in the camera's axes: across (right), up, and depth along the line of sight.
+Vector3 inCamera(const CameraPose& pose, const Vector3& point) {
     Vector3 forward = {pose.target[0] - pose.eye[0], pose.target[1] - pose.eye[1], pose.target[2] - pose.eye[2]};
     const double length = std::hypot(forward[0], forward[1], forward[2]);
     for (double& f : forward) f /= length;
-    Vector3 side = {forward[1] * 0 - forward[2] * 1, forward[2] * 0 - forward[0] * 0, forward[0] * 1 - forward[1] * 0};
+    Vector3 side = {-forward[2], 0, forward[0]};
     const double sideLength = std::hypot(side[0], side[1], side[2]);
     for (double& s : side) s /= sideLength;
     const Vector3 up = {side[1] * forward[2] - side[2] * forward[1], side[2] * forward[0] - side[0] * forward[2],
                         side[0] * forward[1] - side[1] * forward[0]};
     const Vector3 d = {point[0] - pose.eye[0], point[1] - pose.eye[1], point[2] - pose.eye[2]};
-    const double depth = d[0] * forward[0] + d[1] * forward[1] + d[2] * forward[2];
-    const double focal = 1.0 / std::tan(kFieldOfViewDegrees / 2 * M_PI / 180);
-    const double aspect = static_cast<double>(width) / height;
-    const double ndcX = focal / aspect * (d[0] * side[0] + d[1] * side[1] + d[2] * side[2]) / depth;
-    const double ndcY = focal * (d[0] * up[0] + d[1] * up[1] + d[2] * up[2]) / depth;
-    return {(ndcX + 1) / 2 * width, (1 - ndcY) / 2 * height};
+    const auto along = [&d](const Vector3& axis) { return d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2]; };
+    return {along(side), along(up), along(forward)};
 }
 
-TEST(Cameras, FitFramesEveryCornerOfTheBoxInsideTheWindow) {
-    struct Case {
-        std::array<float, 3> lowest;
-        std::array<float, 3> highest;
+double tanHalfView() { return std::tan(kFieldOfViewDegrees / 2 * M_PI / 180); }
+
+// Window pixel of a world point seen by pose, as GL would map it.
+std::array<double, 2> projected(const CameraPose& pose, const Vector3& point, int width, int height) {
+    const Vector3 c = inCamera(pose, point);
+    const double aspect = static_cast<double>(width) / height;
+    return {(c[0] / (c[2] * tanHalfView() * aspect) + 1) / 2 * width, (1 - c[1] / (c[2] * tanHalfView())) / 2 * height};
+}
+
+// Whether a sphere at centre lies whole inside the view.
+bool sphereInside(const CameraPose& pose, const Vector3& centre, int width, int height) {
+    const Vector3 c = inCamera(pose, centre);
+    const double tanUp = tanHalfView();
+    const double tanAcross = tanUp * width / height;
+    return std::abs(c[0]) + kSphereRadius * std::sqrt(1 + tanAcross * tanAcross) <= tanAcross * c[2] + 1e-9 &&
+           std::abs(c[1]) + kSphereRadius * std::sqrt(1 + tanUp * tanUp) <= tanUp * c[2] + 1e-9;
+}
+
+// The eight corners of the box from lowest to highest.
+std::vector<Vector3> cornersOf(const Vector3& lowest, const Vector3& highest) {
+    std::vector<Vector3> corners;
+    for (int corner = 0; corner < 8; ++corner) {
+        corners.push_back({(corner & 1) ? highest[0] : lowest[0], (corner & 2) ? highest[1] : lowest[1],
+                           (corner & 4) ? highest[2] : lowest[2]});
+    }
+    return corners;
+}
+
+std::vector<std::array<double, 3>> cornerTour(const std::array<double, 3>& lowest,
+                                              const std::array<double, 3>& highest) {
+    std::vector<std::array<double, 3>> rows;
+    for (const Vector3& corner : cornersOf(lowest, highest)) rows.push_back(corner);
+    return rows;
+}
+
+// Share of the window's width or height (the larger) that the pictures of points span.
+double fillOf(const CameraPose& pose, const std::vector<Vector3>& points, int width, int height) {
+    double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
+    for (const Vector3& point : points) {
+        const auto pixel = projected(pose, point, width, height);
+        left = std::min(left, pixel[0]);
+        right = std::max(right, pixel[0]);
+        top = std::min(top, pixel[1]);
+        bottom = std::max(bottom, pixel[1]);
+    }
+    return std::max((right - left) / width, (bottom - top) / height);
+}
+
+struct FitCase {
+    const char* name;
+    VisualizerState state;
+};
+
+std::vector<FitCase> fitCases() {
+    VisualizerState sample;
+    EXPECT_TRUE(loadPointTable(sample, EXAMPLE_POINTS));
+    return {
+        {"sample", sample},
+        // Placed at x 2..78, y 2..4, z 6..12: far from the core's floor.
+        {"negative only", tableOf(cornerTour({-20, -4, -6}, {-1, -2, -3}))},
+        {"tiny", tableOf(cornerTour({100, 50, 30}, {100.04, 50.02, 30.03}))},
+        {"flat", tableOf(cornerTour({0, 5, 0}, {100, 5, 50}))},
+        // y -6..2, under the core's floor at -2.
+        {"dipping below the floor", tableOf(cornerTour({0, -150, 0}, {100, 50, 50}))},
+        {"one point", tableOf({{5, 3, 7}})},
+        {"empty", VisualizerState{}},
     };
-    const Case cases[] = {
-        {{-402, -0.5f, -30}, {2, 2, 6}},             // negative coordinates reach far
-        {{-2, 0, 0}, {2, 2, 6}},                     // the core's positive path
-        {{1.0f, 1.0f, 1.0f}, {1.01f, 1.0f, 1.02f}},  // tiny
-        {{0, 0, 0}, {0, 0, 0}},                      // one point
-    };
-    for (const int width : {1000, 500}) {
-        for (const Case& c : cases) {
-            PathBounds bounds;
-            bounds.lowest = c.lowest;
-            bounds.highest = c.highest;
-            bounds.empty = false;
-            const CameraPose pose = fitPose(bounds, static_cast<double>(width) / 960);
-            double widest = 0;
-            for (int corner = 0; corner < 8; ++corner) {
-                const Vector3 point = {(corner & 1) ? c.highest[0] : c.lowest[0],
-                                       (corner & 2) ? c.highest[1] : c.lowest[1],
-                                       (corner & 4) ? c.highest[2] : c.lowest[2]};
-                const auto pixel = projected(pose, point, width, 960);
-                EXPECT_GT(pixel[0], 0);
-                EXPECT_LT(pixel[0], width);
-                EXPECT_GT(pixel[1], 0);
-                EXPECT_LT(pixel[1], 960);
-                widest = std::max(widest, std::abs(pixel[0] - width / 2.0));
+}
+
+TEST(Cameras, FitFramesEveryRowWithItsShadowOnTheFloorUnderIt) {
+    for (const FitCase& c : fitCases()) {
+        SCOPED_TRACE(c.name);
+        const PathBounds bounds = pathBounds(c.state);
+        const FloorPlacement floor = floorUnderPath(bounds);
+        const double shadowY = shadowSphereY(floor);
+        std::vector<Vector3> drawn;
+        std::vector<Vector3> centres;
+        for (const PointRow& row : c.state.pointTable) {
+            const SpherePosition sphere = placePoint(row, c.state);
+            // The shadow sphere rests on the floor, under the sphere and clear of it.
+            EXPECT_LE(shadowY + kSphereRadius + kShadowClearance, sphere.y - kSphereRadius + 1e-5);
+            EXPECT_LE(std::abs(sphere.x - floor.centreX), floor.halfSize);
+            EXPECT_LE(std::abs(sphere.z - floor.centreZ), floor.halfSize);
+            for (const double y : {static_cast<double>(sphere.y), shadowY}) {
+                centres.push_back({sphere.x, y, sphere.z});
+                for (const Vector3& edge :
+                     cornersOf({sphere.x - kSphereRadius, y - kSphereRadius, sphere.z - kSphereRadius},
+                               {sphere.x + kSphereRadius, y + kSphereRadius, sphere.z + kSphereRadius})) {
+                    drawn.push_back(edge);
+                }
             }
-            // And it fills the view rather than showing a speck: unless the path is a
-            // point, some corner lies a good way out.
-            if (bounds.diagonal() > 1) {
-                EXPECT_GT(widest, width / 6.0);
-            }
+        }
+        EXPECT_FLOAT_EQ(shadowY - kSphereRadius, floor.y);
+        for (const auto& [width, height] : {std::pair{1000, 960}, {500, 960}, {1000, 400}}) {
+            SCOPED_TRACE(width);
+            const CameraPose pose = fitPose(fitFraming(c.state, bounds, static_cast<double>(width) / height));
+            EXPECT_GT(pose.eye[1], floor.y);
             EXPECT_GT(pose.nearPlane, 0);
             EXPECT_GT(pose.farPlane, pose.nearPlane);
+            if (drawn.empty()) continue;
+            for (const Vector3& centre : centres) EXPECT_TRUE(sphereInside(pose, centre, width, height));
+            // What is drawn fills the window in its limiting direction (the corners of the
+            // cubes round the spheres reach a little past them), and so does the path's
+            // own box unless the path is smaller than its sphere.
+            EXPECT_GT(fillOf(pose, drawn, width, height), 0.9);
+            if (bounds.diagonal() > 1) {
+                const auto box = cornersOf({bounds.lowest[0], bounds.lowest[1], bounds.lowest[2]},
+                                           {bounds.highest[0], bounds.highest[1], bounds.highest[2]});
+                EXPECT_GE(fillOf(pose, box, width, height), 0.8);
+            }
         }
     }
 }
 
 TEST(Cameras, OrbitTurnsAndZoomsAroundTheCentreAndResetsToFit) {
-    PathBounds bounds;
-    bounds.lowest = {-2, 0, 0};
-    bounds.highest = {2, 2, 6};
-    bounds.empty = false;
+    const VisualizerState state = tableOf(cornerTour({0, 0, 0}, {100, 100, 100}));
+    const Framing framing = fitFraming(state, pathBounds(state), 1.0);
     OrbitControl orbit;
-    const CameraPose start = orbitPose(bounds, 1.0, orbit.current());
-    const CameraPose fit = fitPose(bounds, 1.0);
+    const CameraPose start = orbitPose(framing, orbit.current());
+    const CameraPose fit = fitPose(framing);
     EXPECT_EQ(start.eye, fit.eye);
-    EXPECT_EQ(start.target, (Vector3{0, 1, 3}));
 
     orbit.drag(-225, 0);  // 90 degrees to the right
-    const CameraPose turned = orbitPose(bounds, 1.0, orbit.current());
+    const CameraPose turned = orbitPose(framing, orbit.current());
     const auto distance = [](const CameraPose& p) {
         return std::hypot(p.eye[0] - p.target[0], p.eye[1] - p.target[1], p.eye[2] - p.target[2]);
     };
+    EXPECT_EQ(turned.target, start.target);
     EXPECT_NEAR(distance(turned), distance(start), 1e-9);
-    EXPECT_GT(turned.eye[0] - turned.target[0], 0.9 * distance(start) * std::cos(20 * M_PI / 180));
+    EXPECT_GT(turned.eye[0] - turned.target[0], 0.9 * distance(start) * std::cos(kFitPitchDegrees * M_PI / 180));
     EXPECT_NEAR(turned.eye[2], turned.target[2], 1e-9);
 
-    orbit.drag(0, 10000);  // held short of straight down
-    EXPECT_LT(orbitPose(bounds, 1.0, orbit.current()).eye[1] - 1.0, distance(start));
-
     orbit.wheel(3);
-    EXPECT_NEAR(distance(orbitPose(bounds, 1.0, orbit.current())), distance(start) * std::pow(0.9, 3), 1e-9);
+    EXPECT_NEAR(distance(orbitPose(framing, orbit.current())), distance(start) * std::pow(0.9, 3), 1e-9);
     orbit.reset();
-    EXPECT_EQ(orbitPose(bounds, 1.0, orbit.current()).eye, fit.eye);
+    EXPECT_EQ(orbitPose(framing, orbit.current()).eye, fit.eye);
+}
+
+TEST(Cameras, OrbitEyeStaysAboveTheFloor) {
+    for (const FitCase& c : fitCases()) {
+        SCOPED_TRACE(c.name);
+        const Framing framing = fitFraming(c.state, pathBounds(c.state), 1.0);
+        const double floorY = floorUnderPath(pathBounds(c.state)).y;
+        for (const int zoom : {-28, -5, 0, 10, 28}) {
+            for (const int drag : {-10000, -200, 0, 200, 10000}) {
+                OrbitControl orbit;
+                orbit.wheel(zoom);
+                orbit.drag(37, drag);
+                // Each frame holds the pitch where the floor stops it.
+                orbit.holdPitchAtLeast(orbitLowestPitch(framing, orbit.current().zoomSteps));
+                const CameraPose pose = orbitPose(framing, orbit.current());
+                EXPECT_GE(pose.eye[1], floorY + kEyeAboveFloor - 1e-6) << zoom << " " << drag;
+                // Held there, a drag back up turns the camera at once.
+                const CameraPose held = pose;
+                orbit.drag(0, 5);
+                EXPECT_GT(orbitPose(framing, orbit.current()).eye[1], held.eye[1] - 1e-9);
+            }
+        }
+    }
 }
 
 TEST(Cameras, FollowLooksAtTheSphereFromBehindAndAbove) {
