@@ -21,6 +21,7 @@ struct OffscreenState {
     int height = 0;
     int frameNum = 0;
     bool running = false;
+    bool endRequested = false;
 };
 
 OffscreenState& offscreen() {
@@ -90,6 +91,7 @@ bool ofSetupOffscreen(int width, int height) {
 void ofRunAppOffscreen(ofBaseApp* app, int frameCount, double framesPerSecond) {
     OffscreenState& state = offscreen();
     state.running = true;
+    state.endRequested = false;
     state.frameNum = 0;
     app->mouseX = 0;
     app->mouseY = 0;
@@ -107,6 +109,7 @@ void ofRunAppOffscreen(ofBaseApp* app, int frameCount, double framesPerSecond) {
         glFinish();
         ++state.frameNum;
         ofAdvanceSimulatedClock();
+        if (state.endRequested) break;
         if (frame + 1 < frameCount) app->update();
     }
     app->exit();
@@ -117,6 +120,8 @@ void ofRunAppOffscreen(ofBaseApp* app, int frameCount, double framesPerSecond) {
     eglDestroySurface(state.display, state.surface);
     eglTerminate(state.display);
 }
+
+void ofEndOffscreenRun() { offscreen().endRequested = true; }
 
 bool ofOffscreenRunning() { return offscreen().running; }
 int ofOffscreenFrameNum() { return offscreen().frameNum; }

@@ -10,6 +10,7 @@
 struct LaunchSettings {
     int port = kCommandPort;
     std::string listenAddress = ofxOscReceiver::kLoopbackAddress;
+    bool portAsked = false;  // --port or --listen was given
     bool play = false;
     std::string file;  // loaded at start as by /pathorb/load when not empty
 

@@ -30,11 +30,17 @@ std::string takeListenAddress(const std::string& value, std::string& address) {
 
 void addPlayerOptions(OptionTable& table, LaunchSettings& settings) {
     table.add({"--port", "N", "listen for commands on UDP port N (default 12345)",
-               [&settings](const std::string& value) { return takePort(value, settings.port); }});
+               [&settings](const std::string& value) {
+                   settings.portAsked = true;
+                   return takePort(value, settings.port);
+               }});
     table.add({"--listen", "ADDR",
                "listen on IPv4 address ADDR (default 127.0.0.1); beyond loopback, named loads stay in the "
                "working directory",
-               [&settings](const std::string& value) { return takeListenAddress(value, settings.listenAddress); }});
+               [&settings](const std::string& value) {
+                   settings.portAsked = true;
+                   return takeListenAddress(value, settings.listenAddress);
+               }});
     table.add({"--play", "", "start playing at once", [&settings](const std::string&) {
                    settings.play = true;
                    return std::string();

@@ -34,8 +34,12 @@ bool FrameWriterThread::finish(std::string& firstError) {
         changed.notify_all();
     }
     if (writer.joinable()) writer.join();
-    if (!failed && sink) {
-        failed = !sink->finish(error);
+    if (sink) {
+        if (failed) {
+            sink->discard();
+        } else {
+            failed = !sink->finish(error);
+        }
         sink.reset();
     }
     firstError = error;

@@ -26,7 +26,7 @@ public:
     // Queues frame; false once the sink has failed (the frame is dropped then).
     bool push(ofPixels frame);
     // Waits until every queued frame is written, then finishes the sink; false with the
-    // sink's first error otherwise.
+    // sink's first error otherwise (the sink has then removed what it wrote).
     bool finish(std::string& error);
 
 private:

@@ -11,6 +11,7 @@
 #include "ofFrameCycle.h"
 #include "player/optionTable.h"
 #include "recording/recorder.h"
+#include "recording/windowCapture.h"
 
 RecordSettings recordSettings;
 
@@ -34,6 +35,17 @@ bool parseWholeNumber(const std::string& text, long min, long max, long& value) 
 int refuse(const std::string& why) {
     std::fprintf(stderr, "pathorb: %s\n", why.c_str());
     return 1;
+}
+
+int evenSide(int side) { return side + side % 2; }
+
+void warnOfPadding(const RecordTarget& target, const RecordSettings& settings) {
+    if (target.kind != RecordKind::Mp4 || (settings.width % 2 == 0 && settings.height % 2 == 0)) return;
+    std::fprintf(stderr, "pathorb: H.264 needs even sides: %dx%d is recorded as %dx%d, with a black %s\n",
+                 settings.width, settings.height, evenSide(settings.width), evenSide(settings.height),
+                 settings.width % 2 && settings.height % 2 ? "column and row"
+                 : settings.width % 2                     ? "column on the right"
+                                                          : "row at the bottom");
 }
 
 }  // namespace
@@ -89,19 +101,31 @@ void addRecordingOptions(OptionTable& table, RecordSettings& settings) {
                    if (parseFrameRate(value, settings.framesPerSecond)) return std::string();
                    return "\"" + value + "\" is not a frame rate above 0 and at most 1000";
                }});
-    table.add({"--size", "WxH", "with --record: the picture's size in pixels (default 1000x960)",
+    table.add({"--size", "WxH",
+               "with --record: the picture's size in pixels, sides from 16 to 8192 (default 1000x960; an MP4 "
+               "gets a black row or column on an odd side)",
                [&settings](const std::string& value) {
                    settings.framingGiven = true;
                    if (parseFrameSize(value, settings.width, settings.height)) return std::string();
                    return "\"" + value + "\" is not a size WxH with sides from 16 to 8192";
                }});
+    table.add({"--no-play", "", "with --record: record the waiting screen until a Start command (a recording plays "
+               "from its first frame otherwise, as with --play)",
+               [&settings](const std::string&) {
+                   settings.framingGiven = true;
+                   settings.noPlay = true;
+                   return std::string();
+               }});
 }
 
-std::string recordSettingsProblem(const RecordSettings& settings) {
-    if (settings.out.empty()) return "--frames, --frame-rate and --size go with --record OUT";
+std::string recordSettingsProblem(const RecordSettings& settings, bool playGiven) {
+    if (settings.out.empty()) return "--frames, --frame-rate, --size and --no-play go with --record OUT";
     if (settings.frames == 0) return "--record needs --frames N";
+    if (settings.noPlay && playGiven) return "--play and --no-play contradict each other";
     return "";
 }
+
+bool bindsCommandPort(const RecordSettings& settings, bool portAsked) { return !settings.requested() || portAsked; }
 
 int recordOffscreen(const RecordSettings& settings, ofBaseApp* app) {
     RecordTarget target;
@@ -110,22 +134,23 @@ int recordOffscreen(const RecordSettings& settings, ofBaseApp* app) {
         delete app;
         return refuse(error);
     }
+    if (target.kind == RecordKind::Gif && settings.framesPerSecond > kFastestGifFrameRate) {
+        delete app;
+        return refuse("a GIF plays at most 50 frames a second (players show faster ones at 10): use --frame-rate "
+                      "50 or less, or record an MP4");
+    }
     if (!ofSetupOffscreen(settings.width, settings.height)) {
         delete app;
         return refuse("cannot record without an off-screen OpenGL context");
     }
+    warnOfPadding(target, settings);
 
-    Recorder recorder;
-    recorder.start(target, settings.framesPerSecond);
-    bool writing = true;
-    ofSetFrameListener([&](int frameNum) {
-        if (frameNum >= kClearedStartFrames && writing) writing = recorder.takeFrame();
-    });
+    WindowCapture& capture = windowCapture();
+    capture.startRunRecording(target, settings.out, settings.framesPerSecond, kClearedStartFrames);
     ofRunAppOffscreen(app, settings.frames + kClearedStartFrames, settings.framesPerSecond);
-    ofSetFrameListener({});
-
-    if (!recorder.stop(error)) return refuse(error);
-    std::printf("recorded %d frames to %s\n", recorder.framesTaken(), settings.out.c_str());
+    int frames = 0;
+    if (!capture.finishRunRecording(frames, error)) return refuse(error);
+    std::printf("recorded %d frames to %s\n", frames, settings.out.c_str());
     std::fflush(stdout);
     return 0;
 }
