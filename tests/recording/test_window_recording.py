@@ -32,6 +32,14 @@ def window_pixels(shot):
     return b"".join(rows)
 
 
+def contents(path):
+    """The bytes of a file, or None for anything else."""
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
 class WindowRecording(unittest.TestCase):
     def setUp(self):
         work = tempfile.TemporaryDirectory()
@@ -126,11 +134,11 @@ class WindowRecording(unittest.TestCase):
             f.write("1,2,3\n")
         for target, reason in cases:
             with self.subTest(target=target):
-                before = open(target, "rb").read() if os.path.isfile(target) else None
+                before = contents(target)
                 address, args = self.command(peer, "/pathorb/snapshot", target)
                 self.assertEqual((address, args[0]), ("/pathorb/fail", "snapshot"))
                 self.assertIn(reason, args[1])
-                self.assertEqual(open(target, "rb").read() if os.path.isfile(target) else None, before)
+                self.assertEqual(contents(target), before)
         self.assertFalse(os.path.exists(os.path.join(self.work, "shot.txt")))
 
     def test_record_over_osc(self):
