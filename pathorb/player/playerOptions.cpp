@@ -29,11 +29,11 @@ std::string takeListenAddress(const std::string& value, std::string& address) {
 }  // namespace
 
 void addPlayerOptions(OptionTable& table, LaunchSettings& settings) {
-    table.add({"--port", "N", "listen for commands on UDP port N (default 12345)",
-               [&settings](const std::string& value) {
-                   settings.portAsked = true;
-                   return takePort(value, settings.port);
-               }});
+    table.add(
+        {"--port", "N", "listen for commands on UDP port N (default 12345)", [&settings](const std::string& value) {
+             settings.portAsked = true;
+             return takePort(value, settings.port);
+         }});
     table.add({"--listen", "ADDR",
                "listen on IPv4 address ADDR (default 127.0.0.1); beyond loopback, named loads stay in the "
                "working directory",

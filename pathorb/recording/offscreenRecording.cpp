@@ -44,8 +44,8 @@ void warnOfPadding(const RecordTarget& target, const RecordSettings& settings) {
     std::fprintf(stderr, "pathorb: H.264 needs even sides: %dx%d is recorded as %dx%d, with a black %s\n",
                  settings.width, settings.height, evenSide(settings.width), evenSide(settings.height),
                  settings.width % 2 && settings.height % 2 ? "column and row"
-                 : settings.width % 2                     ? "column on the right"
-                                                          : "row at the bottom");
+                 : settings.width % 2                      ? "column on the right"
+                                                           : "row at the bottom");
 }
 
 }  // namespace
@@ -109,7 +109,8 @@ void addRecordingOptions(OptionTable& table, RecordSettings& settings) {
                    if (parseFrameSize(value, settings.width, settings.height)) return std::string();
                    return "\"" + value + "\" is not a size WxH with sides from 16 to 8192";
                }});
-    table.add({"--no-play", "", "with --record: record the waiting screen until a Start command (a recording plays "
+    table.add({"--no-play", "",
+               "with --record: record the waiting screen until a Start command (a recording plays "
                "from its first frame otherwise, as with --play)",
                [&settings](const std::string&) {
                    settings.framingGiven = true;
@@ -136,8 +137,9 @@ int recordOffscreen(const RecordSettings& settings, ofBaseApp* app) {
     }
     if (target.kind == RecordKind::Gif && settings.framesPerSecond > kFastestGifFrameRate) {
         delete app;
-        return refuse("a GIF plays at most 50 frames a second (players show faster ones at 10): use --frame-rate "
-                      "50 or less, or record an MP4");
+        return refuse(
+            "a GIF plays at most 50 frames a second (players show faster ones at 10): use --frame-rate "
+            "50 or less, or record an MP4");
     }
     if (!ofSetupOffscreen(settings.width, settings.height)) {
         delete app;

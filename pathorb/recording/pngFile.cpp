@@ -1,7 +1,6 @@
 #include "pngFile.h"
 
 #include <png.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>

@@ -37,8 +37,7 @@ public:
 
     // The run's recording (out is how the user named target), from frame number
     // firstFrame on; and its end, false with error when its output is not complete.
-    void startRunRecording(const RecordTarget& target, const std::string& out, double framesPerSecond,
-                           int firstFrame);
+    void startRunRecording(const RecordTarget& target, const std::string& out, double framesPerSecond, int firstFrame);
     bool finishRunRecording(int& frames, std::string& error);
     // Whether the run's recording has failed (it takes no more frames then).
     bool runRecordingFailed() const { return runRecording && recorderFailed; }

@@ -5,14 +5,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "recording/frameWriterThread.h"
 #include "recording/offscreenRecording.h"
