@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "ofClock.h"
@@ -21,7 +22,8 @@ struct OffscreenState {
     int height = 0;
     int frameNum = 0;
     bool running = false;
-    bool endRequested = false;
+    // Lock-free, so that a signal handler may set it.
+    std::atomic<bool> endRequested{false};
 };
 
 OffscreenState& offscreen() {

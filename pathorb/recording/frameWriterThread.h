@@ -28,6 +28,9 @@ public:
     // Waits until every queued frame is written, then finishes the sink; false with the
     // sink's first error otherwise (the sink has then removed what it wrote).
     bool finish(std::string& error);
+    // Drops the frames still queued and ends as a failed write does: the sink removes
+    // what it wrote.
+    void abandon();
 
 private:
     void run();

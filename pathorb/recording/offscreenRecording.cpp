@@ -1,8 +1,11 @@
 #include "recording/offscreenRecording.h"
 
+#include <signal.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +38,22 @@ bool parseWholeNumber(const std::string& text, long min, long max, long& value) 
 int refuse(const std::string& why) {
     std::fprintf(stderr, "pathorb: %s\n", why.c_str());
     return 1;
+}
+
+volatile std::sig_atomic_t interruptingSignal = 0;
+
+void interrupt(int signal) {
+    interruptingSignal = signal;
+    ofEndOffscreenRun();
+}
+
+// Ctrl-C, a terminal that closes and a plain kill end the run after its frame, so that
+// it can remove what it wrote.
+void endRunOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = interrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 int evenSide(int side) { return side + side % 2; }
@@ -149,7 +168,13 @@ int recordOffscreen(const RecordSettings& settings, ofBaseApp* app) {
 
     WindowCapture& capture = windowCapture();
     capture.startRunRecording(target, settings.out, settings.framesPerSecond, kClearedStartFrames);
+    endRunOnInterrupt();
     ofRunAppOffscreen(app, settings.frames + kClearedStartFrames, settings.framesPerSecond);
+    if (interruptingSignal != 0) {
+        capture.abandonRunRecording();
+        refuse("interrupted: nothing recorded to " + settings.out);
+        return 128 + interruptingSignal;
+    }
     int frames = 0;
     if (!capture.finishRunRecording(frames, error)) return refuse(error);
     std::printf("recorded %d frames to %s\n", frames, settings.out.c_str());

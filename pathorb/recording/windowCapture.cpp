@@ -98,6 +98,13 @@ bool WindowCapture::finishRunRecording(int& frames, std::string& error) {
     return finished;
 }
 
+void WindowCapture::abandonRunRecording() {
+    runRecording = false;
+    recorder.abandon();
+    recordingOut.clear();
+    listenWhileNeeded();
+}
+
 void WindowCapture::frameFinished(int frameNum, long long nowMicros) {
     if (!snapshots.empty()) {
         ofPixels picture;

@@ -39,6 +39,8 @@ public:
     // firstFrame on; and its end, false with error when its output is not complete.
     void startRunRecording(const RecordTarget& target, const std::string& out, double framesPerSecond, int firstFrame);
     bool finishRunRecording(int& frames, std::string& error);
+    // Ends it and removes what it wrote (the run was interrupted).
+    void abandonRunRecording();
     // Whether the run's recording has failed (it takes no more frames then).
     bool runRecordingFailed() const { return runRecording && recorderFailed; }
 

@@ -8,6 +8,7 @@ import filecmp
 import hashlib
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -187,6 +188,22 @@ class OffscreenRecording(unittest.TestCase):
         self.assertEqual(support.rgb_of(shot)[0:2], (96, 96))
         self.assertFalse(os.path.exists(os.path.join(self.work, "other.mp4")))
 
+    def test_an_interrupted_recording_leaves_nothing(self):
+        clip = os.path.join(self.work, "clip.mp4")
+        pathorb = harness.Running([harness.program("pathorb"), "--record", clip, "--frames", "200", "--size", "96x96",
+                                   self.path], cwd=self.work, env=self.paced_ffmpeg(os.path.join(self.work, "never")))
+        self.addCleanup(pathorb.stop)
+        # Under way: the encoder has begun its partial file.
+        deadline = time.monotonic() + REPLY_TIMEOUT
+        while not any(name.startswith(".clip.mp4.partial") for name in os.listdir(self.work)):
+            self.assertTrue(pathorb.alive(), pathorb.stderr())
+            self.assertLess(time.monotonic(), deadline, "the encoder never began")
+            time.sleep(0.05)
+        pathorb.process.terminate()
+        self.assertEqual(pathorb.wait(timeout=REPLY_TIMEOUT), 128 + signal.SIGTERM)
+        self.assertIn("interrupted: nothing recorded to " + clip, pathorb.stderr())
+        self.assertEqual(sorted(name for name in os.listdir(self.work) if "clip" in name), [])
+
     # ---- a full disk ----
 
     def record_on_small_disk(self, kib, out, frames, prepare=""):
@@ -253,7 +270,9 @@ class OffscreenRecording(unittest.TestCase):
         cases = [(["--frames", "3"], "go with --record"), (["--record", "frames"], "needs --frames"),
                  (["--record", "frames", "--frames", "0"], "not a number of frames"),
                  (["--record", "frames", "--frames", "3", "--size", "10x10"], "not a size"),
-                 (["--record", "frames", "--frames", "3", "--frame-rate", "-5"], "not a frame rate")]
+                 (["--record", "frames", "--frames", "3", "--frame-rate", "-5"], "not a frame rate"),
+                 (["--no-play"], "go with --record"),
+                 (["--record", "frames", "--frames", "3", "--no-play", "--play"], "contradict each other")]
         for options, message in cases:
             with self.subTest(options=options):
                 run = subprocess.run([harness.program("pathorb")] + options, cwd=self.work, capture_output=True,
