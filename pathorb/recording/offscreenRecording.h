@@ -55,6 +55,8 @@ bool parseFrameSize(const std::string& text, int& width, int& height);  // WxH, 
 // Checks OUT, renders and writes the frames; takes ownership of app. Returns the exit
 // status: 0, or 1 after a line on standard error (OUT refused before anything is drawn,
 // a GIF above kFastestGifFrameRate, no off-screen context, a write that failed, which
-// ends the run at once). An MP4 of odd sides gets a black row or column (H.264 in 4:2:0
-// needs even sides), said on standard error.
+// ends the run at once), or 128 + the signal's number when SIGINT, SIGTERM or SIGHUP
+// interrupts the run (it ends after its frame). Whatever fails or is interrupted leaves
+// nothing written. An MP4 of odd sides gets a black row or column (H.264 in 4:2:0 needs
+// even sides), said on standard error.
 int recordOffscreen(const RecordSettings& settings, ofBaseApp* app);
