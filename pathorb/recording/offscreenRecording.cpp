@@ -114,7 +114,8 @@ void addRecordingOptions(OptionTable& table, RecordSettings& settings) {
                    if (parseFrameCount(value, settings.frames)) return std::string();
                    return "\"" + value + "\" is not a number of frames from 1 to 1000000";
                }});
-    table.add({"--frame-rate", "R", "with --record: frames a second of the recording, and of its clock (default 30)",
+    table.add({"--frame-rate", "R",
+               "with --record: frames a second of the recording, and of its clock (default 30; a GIF at most 50)",
                [&settings](const std::string& value) {
                    settings.framingGiven = true;
                    if (parseFrameRate(value, settings.framesPerSecond)) return std::string();
@@ -156,9 +157,9 @@ int recordOffscreen(const RecordSettings& settings, ofBaseApp* app) {
     }
     if (target.kind == RecordKind::Gif && settings.framesPerSecond > kFastestGifFrameRate) {
         delete app;
-        return refuse(
-            "a GIF plays at most 50 frames a second (players show faster ones at 10): use --frame-rate "
-            "50 or less, or record an MP4");
+        const std::string fastest = std::to_string(static_cast<int>(kFastestGifFrameRate));
+        return refuse("a GIF plays at most " + fastest + " frames a second (players show faster ones at 10): use " +
+                      "--frame-rate " + fastest + " or less, or record an MP4");
     }
     if (!ofSetupOffscreen(settings.width, settings.height)) {
         delete app;
