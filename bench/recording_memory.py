@@ -1,7 +1,8 @@
 """Recording's memory: the peak resident memory of ffmpeg and of pathorb while
 `pathorb --record` writes a GIF and an MP4 of 300 and of 3,000 frames of the default
-size (1000 x 960). Both must stay flat as the frames grow: the encoder streams (a GIF
-takes its palette from each frame alone) and the writer's queue is bounded. ffmpeg is
+size (1000 x 960). Neither may grow with the frames: the encoder streams (a GIF takes
+its palette from each frame alone), and pathorb's writer queue is bounded, so its peak
+grows at most by that queue filling up when the encoder falls behind. ffmpeg is
 measured by a stand-in on PATH that runs it as its child; pathorb by its VmHWM, read
 until it ends.
 """
@@ -12,8 +13,11 @@ import time
 
 import programs
 
-# Peak at the longer recording over the peak at the shorter, at most.
+# ffmpeg's peak at the longer recording over its peak at the shorter, at most.
 GROWTH_TARGET = 1.25
+# pathorb's peak may grow by its writer's queue filling up, and no more: 32 frames
+# (recorder.cpp) of 1000 x 960 x 3 bytes.
+QUEUE_MIB = 32 * 1000 * 960 * 3 / 2**20
 FRAMES = (300, 3000)
 QUICK_FRAMES = (20, 200)
 FORMATS = ("gif", "mp4")
@@ -69,8 +73,12 @@ def rows(table, result, settings):
         for index, program in enumerate(("ffmpeg", "pathorb")):
             low = result["peaks"][(kind, short)][index]
             high = result["peaks"][(kind, long)][index]
-            growth = high / low
-            table.add("Recording memory: %s's peak writing a %s, %s frames / %s frames (1000 x 960)" %
-                      (program, kind.upper(), format(short, ","), format(long, ",")),
-                      "%.0f MiB / %.0f MiB (x%.2f)" % (low / 1024, high / 1024, growth), "x <= %.2f" % GROWTH_TARGET,
-                      growth <= GROWTH_TARGET, command)
+            measure = "Recording memory: %s's peak writing a %s, %s frames / %s frames (1000 x 960)" % (
+                program, kind.upper(), format(short, ","), format(long, ","))
+            figure = "%.0f MiB / %.0f MiB (x%.2f, %+.0f MiB)" % (low / 1024, high / 1024, high / low,
+                                                                  (high - low) / 1024)
+            if program == "ffmpeg":
+                table.add(measure, figure, "x <= %.2f" % GROWTH_TARGET, high / low <= GROWTH_TARGET, command)
+            else:
+                table.add(measure, figure, "<= +%.0f MiB (the writer's queue full)" % QUEUE_MIB,
+                          (high - low) / 1024 <= QUEUE_MIB, command)
