@@ -20,6 +20,7 @@ import osc_layer
 import player
 import programs
 import recording
+import recording_memory
 import report
 import view_trail
 
@@ -33,6 +34,7 @@ SECTIONS = {
     "player": player,
     "view_trail": view_trail,
     "recording": recording,
+    "recording_memory": recording_memory,
 }
 
 

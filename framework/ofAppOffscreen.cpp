@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "ofClock.h"
@@ -21,6 +22,8 @@ struct OffscreenState {
     int height = 0;
     int frameNum = 0;
     bool running = false;
+    // Lock-free, so that a signal handler may set it.
+    std::atomic<bool> endRequested{false};
 };
 
 OffscreenState& offscreen() {
@@ -90,6 +93,7 @@ bool ofSetupOffscreen(int width, int height) {
 void ofRunAppOffscreen(ofBaseApp* app, int frameCount, double framesPerSecond) {
     OffscreenState& state = offscreen();
     state.running = true;
+    state.endRequested = false;
     state.frameNum = 0;
     app->mouseX = 0;
     app->mouseY = 0;
@@ -107,6 +111,7 @@ void ofRunAppOffscreen(ofBaseApp* app, int frameCount, double framesPerSecond) {
         glFinish();
         ++state.frameNum;
         ofAdvanceSimulatedClock();
+        if (state.endRequested) break;
         if (frame + 1 < frameCount) app->update();
     }
     app->exit();
@@ -117,6 +122,8 @@ void ofRunAppOffscreen(ofBaseApp* app, int frameCount, double framesPerSecond) {
     eglDestroySurface(state.display, state.surface);
     eglTerminate(state.display);
 }
+
+void ofEndOffscreenRun() { offscreen().endRequested = true; }
 
 bool ofOffscreenRunning() { return offscreen().running; }
 int ofOffscreenFrameNum() { return offscreen().frameNum; }

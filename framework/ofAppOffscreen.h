@@ -21,6 +21,10 @@ bool ofSetupOffscreen(int width, int height);
 // time, then calls its exit hook, deletes it and returns.
 void ofRunAppOffscreen(ofBaseApp* app, int frameCount, double framesPerSecond);
 
+// Asks the run to end after the frame being drawn (its exit hook runs as usual), as when
+// what the frames are for has failed. Safe to call from a signal handler.
+void ofEndOffscreenRun();
+
 // Whether the off-screen runner runs the application, and what it answers then.
 bool ofOffscreenRunning();
 int ofOffscreenFrameNum();

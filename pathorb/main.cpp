@@ -5,6 +5,7 @@
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
 #include "ofConstants.h"
+#include "player/launchSettings.h"
 #include "player/optionTable.h"
 #include "player/registry.h"
 #include "recording/offscreenRecording.h"
@@ -20,11 +21,12 @@ int main(int argc, char** argv) {
     if (!commandLine.run) return commandLine.status;
     // --record draws off screen, with no window and no display.
     if (recordSettings.requested()) {
-        const std::string problem = recordSettingsProblem(recordSettings);
+        const std::string problem = recordSettingsProblem(recordSettings, launchSettings.play);
         if (!problem.empty()) {
             std::fprintf(stderr, "pathorb: %s\n", problem.c_str());
             return 2;
         }
+        launchSettings.play = !recordSettings.noPlay;
         return recordOffscreen(recordSettings, new testApp());
     }
     ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);

@@ -23,6 +23,7 @@
 #include "player/startup.h"
 #include "player/subscriptions.h"
 #include "player/transport.h"
+#include "recording/offscreenRecording.h"
 #include "replySender.h"
 #include "scene.h"
 #include "spherePlacement.h"
@@ -43,6 +44,8 @@ void testApp::setup() {
 
     // Both have said why on the error stream.
     if (!applyLaunchSettings(launchSettings, visualizer, player)) std::exit(1);
+    // A recording takes the port only when asked, so that recordings run side by side.
+    if (!bindsCommandPort(recordSettings, launchSettings.portAsked)) return;
     if (!receiver.setup(launchSettings.port, launchSettings.listenAddress)) std::exit(1);
     // Only once the port is bound: a peer that waits for this line may send at once.
     std::printf("listening for osc messages on port %d\n", launchSettings.port);

@@ -12,6 +12,7 @@ struct LaunchSettings {
     int port = kCommandPort;
     int replyPort = kReplyPort;  // where the file command's Done reply goes
     std::string listenAddress = ofxOscReceiver::kLoopbackAddress;
+    bool portAsked = false;  // --port or --listen was given
     bool play = false;
     std::string file;  // loaded at start as by /pathorb/load when not empty
 

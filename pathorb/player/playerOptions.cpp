@@ -30,8 +30,11 @@ std::string takeListenAddress(const std::string& value, std::string& address) {
 }  // namespace
 
 void addPlayerOptions(OptionTable& table, LaunchSettings& settings) {
-    table.add({"--port", "N", "listen for commands on UDP port N (default 12345)",
-               [&settings](const std::string& value) { return takePort(value, settings.port); }});
+    table.add(
+        {"--port", "N", "listen for commands on UDP port N (default 12345)", [&settings](const std::string& value) {
+             settings.portAsked = true;
+             return takePort(value, settings.port);
+         }});
     table.add({"--reply-port", "N",
                "send the file command's Done reply to UDP port N (default " + std::to_string(kReplyPort) +
                    "); a second visualizer and controller pair takes another",
@@ -39,7 +42,10 @@ void addPlayerOptions(OptionTable& table, LaunchSettings& settings) {
     table.add({"--listen", "ADDR",
                "listen on IPv4 address ADDR (default 127.0.0.1); beyond loopback, named loads stay in the "
                "working directory",
-               [&settings](const std::string& value) { return takeListenAddress(value, settings.listenAddress); }});
+               [&settings](const std::string& value) {
+                   settings.portAsked = true;
+                   return takeListenAddress(value, settings.listenAddress);
+               }});
     table.add({"--play", "", "start playing at once", [&settings](const std::string&) {
                    settings.play = true;
                    return std::string();

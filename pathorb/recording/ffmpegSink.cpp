@@ -11,6 +11,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "recording/videoCheck.h"
+#include "recording/wholeFile.h"
+
 namespace {
 
 std::string number(double value) {
@@ -63,12 +66,13 @@ std::vector<std::string> ffmpegArguments(VideoFormat format, int width, int heig
         // H.264 in 4:2:0 needs even sides: an odd one gets a black row or column.
         arguments.insert(arguments.end(),
                          {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", "veryfast", "-crf",
-                          "18", "-pix_fmt", "yuv420p", "-threads", "2", "-movflags", "+faststart"});
+                          "18", "-pix_fmt", "yuv420p", "-threads", "2", "-movflags", "+faststart", "-f", "mp4"});
     } else {
+        // A palette for each frame from that frame alone: nothing waits for later frames.
         arguments.insert(arguments.end(), {"-filter_complex",
-                                           "split[frames][copy];[copy]palettegen[palette];"
-                                           "[frames][palette]paletteuse",
-                                           "-loop", "0"});
+                                           "split[frames][copy];[copy]palettegen=stats_mode=single[palette];"
+                                           "[frames][palette]paletteuse=new=1",
+                                           "-loop", "0", "-f", "gif"});
     }
     arguments.insert(arguments.end(),
                      {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags", "+bitexact", outputPath});
@@ -93,18 +97,19 @@ FfmpegSink::FfmpegSink(std::string ffmpegPath, VideoFormat format, double frames
     : ffmpegPath(std::move(ffmpegPath)),
       format(format),
       framesPerSecond(framesPerSecond),
-      outputPath(std::move(outputPath)) {}
+      outputPath(std::move(outputPath)),
+      partialPath(partialPathFor(this->outputPath)) {}
 
 FfmpegSink::~FfmpegSink() {
-    std::string ignored;
-    if (child > 0) finish(ignored);
+    // Neither finished nor discarded: the output is not known to be whole.
+    if (child > 0) discard();
 }
 
 bool FfmpegSink::start(int frameWidth, int frameHeight, std::string& error) {
     ignoreBrokenPipeOnThisThread();
     width = frameWidth;
     height = frameHeight;
-    std::vector<std::string> arguments = ffmpegArguments(format, width, height, framesPerSecond, outputPath);
+    std::vector<std::string> arguments = ffmpegArguments(format, width, height, framesPerSecond, partialPath);
     arguments.insert(arguments.begin(), ffmpegPath);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -144,6 +149,7 @@ bool FfmpegSink::write(const ofPixels& frame, std::string& error) {
         if (error.empty()) error = "ffmpeg stopped reading frames";
         return false;
     }
+    ++framesWritten;
     return true;
 }
 
@@ -152,7 +158,27 @@ bool FfmpegSink::finish(std::string& error) {
         error = "no frames to encode";
         return false;
     }
-    return waitForEncoder(error);
+    if (!waitForEncoder(error)) {
+        ::unlink(partialPath.c_str());
+        return false;
+    }
+    const std::string problem = outputProblem();
+    if (!problem.empty()) {
+        error = "ffmpeg could not write " + outputPath + " (see its message above): " + problem;
+        ::unlink(partialPath.c_str());
+        return false;
+    }
+    return replaceWith(partialPath, outputPath, error);
+}
+
+void FfmpegSink::discard() {
+    std::string ignored;
+    if (child > 0) waitForEncoder(ignored);
+    ::unlink(partialPath.c_str());
+}
+
+std::string FfmpegSink::outputProblem() const {
+    return format == VideoFormat::Mp4 ? mp4Problem(partialPath, framesWritten) : gifProblem(partialPath, framesWritten);
 }
 
 bool FfmpegSink::waitForEncoder(std::string& error) {

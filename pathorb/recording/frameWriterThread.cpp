@@ -34,19 +34,34 @@ bool FrameWriterThread::finish(std::string& firstError) {
         changed.notify_all();
     }
     if (writer.joinable()) writer.join();
-    if (!failed && sink) {
-        failed = !sink->finish(error);
+    if (sink) {
+        if (failed) {
+            sink->discard();
+        } else {
+            failed = !sink->finish(error);
+        }
         sink.reset();
     }
     firstError = error;
     return !failed;
 }
 
+void FrameWriterThread::abandon() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        failed = true;
+        queued.clear();
+        changed.notify_all();
+    }
+    std::string ignored;
+    finish(ignored);
+}
+
 void FrameWriterThread::run() {
     std::unique_lock<std::mutex> guard(lock);
     while (true) {
         changed.wait(guard, [this] { return !queued.empty() || closing; });
-        if (queued.empty()) return;
+        if (queued.empty() || failed) return;
         ofPixels frame = std::move(queued.front());
         queued.pop_front();
         // Room for the producer at once, not only once this frame is written.

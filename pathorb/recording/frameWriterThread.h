@@ -26,8 +26,11 @@ public:
     // Queues frame; false once the sink has failed (the frame is dropped then).
     bool push(ofPixels frame);
     // Waits until every queued frame is written, then finishes the sink; false with the
-    // sink's first error otherwise.
+    // sink's first error otherwise (the sink has then removed what it wrote).
     bool finish(std::string& error);
+    // Drops the frames still queued and ends as a failed write does: the sink removes
+    // what it wrote.
+    void abandon();
 
 private:
     void run();

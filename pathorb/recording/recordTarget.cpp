@@ -1,41 +1,16 @@
 #include "recording/recordTarget.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "recording/ffmpegSink.h"
 #include "recording/pngFolderSink.h"
+#include "recording/wholeFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string lowerExtension(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
-bool canCreateFileIn(const std::string& folder, std::string& error) {
-    const std::string probe = folder + "/.pathorb-write-probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write into the folder " + folder + ": " + std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
-}
-
-bool usableFolder(const std::string& folder, std::string& error) {
+bool usableFolder(const std::string& folder, bool& made, std::string& error) {
     std::error_code failure;
     if (!fs::is_directory(folder, failure)) {
         fs::create_directories(folder, failure);
@@ -43,18 +18,25 @@ bool usableFolder(const std::string& folder, std::string& error) {
             error = "cannot make the folder " + folder + ": " + failure.message();
             return false;
         }
+        made = true;
     }
-    return canCreateFileIn(folder, error);
+    std::string reason;
+    if (canCreateFileIn(folder, reason)) return true;
+    error = "cannot write into the folder " + folder + ": " + reason;
+    return false;
 }
 
 bool writableFile(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    std::error_code failure;
+    const fs::file_status status = fs::status(path, failure);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        error = "cannot write " + path + ": it is not a file";
         return false;
     }
-    ::close(fd);
-    return true;
+    std::string reason;
+    if (canCreateFileIn(folderOf(path), reason)) return true;
+    error = "cannot write " + path + ": " + reason;
+    return false;
 }
 
 }  // namespace
@@ -70,7 +52,7 @@ bool resolveRecordTarget(const std::string& out, RecordTarget& target, std::stri
     target.path = out;
     if (fs::is_directory(out, failure) || extension.empty()) {
         target.kind = RecordKind::PngFolder;
-        return usableFolder(out, error);
+        return usableFolder(out, target.madeFolder, error);
     }
     if (extension != ".mp4" && extension != ".gif") {
         error = "cannot record to " + out + ": unknown extension \"" + extension +
@@ -87,7 +69,7 @@ bool resolveRecordTarget(const std::string& out, RecordTarget& target, std::stri
 }
 
 std::unique_ptr<FrameSink> openRecordSink(const RecordTarget& target, double framesPerSecond) {
-    if (target.kind == RecordKind::PngFolder) return std::make_unique<PngFolderSink>(target.path);
+    if (target.kind == RecordKind::PngFolder) return std::make_unique<PngFolderSink>(target.path, target.madeFolder);
     const VideoFormat format = target.kind == RecordKind::Mp4 ? VideoFormat::Mp4 : VideoFormat::Gif;
     return std::make_unique<FfmpegSink>(target.ffmpegPath, format, framesPerSecond, target.path);
 }

@@ -26,6 +26,12 @@ bool Recorder::takeFrame(int copies) {
     return true;
 }
 
+void Recorder::abandon() {
+    if (!writer) return;
+    writer->abandon();
+    writer.reset();
+}
+
 bool Recorder::stop(std::string& error) {
     if (!writer) {
         error = "not recording";

@@ -20,6 +20,8 @@ public:
     int framesTaken() const { return taken; }
     // Waits for the writer, closes the output; false with the first error.
     bool stop(std::string& error);
+    // Ends the recording and removes what it wrote.
+    void abandon();
 
 private:
     std::unique_ptr<FrameWriterThread> writer;

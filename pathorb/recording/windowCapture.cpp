@@ -1,15 +1,15 @@
 #include "recording/windowCapture.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
+#include <filesystem>
 
+#include "ofAppOffscreen.h"
 #include "ofClock.h"
 #include "ofFrameCapture.h"
 #include "recording/pngFile.h"
+#include "recording/wholeFile.h"
 
 namespace {
 
@@ -23,13 +23,33 @@ long long framesDue(long long firstMicros, long long nowMicros) {
            1;
 }
 
+// Why path may not be replaced by a snapshot, or "".
+std::string replaceProblem(const std::string& path) {
+    std::error_code failure;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, failure)) || isProgramPng(path)) return "";
+    return "will not replace " + path + ": not a picture pathorb wrote";
+}
+
+bool writeSnapshot(const std::string& path, const ofPixels& picture, std::string& error) {
+    // Checked again: the file may have come since the request.
+    error = replaceProblem(path);
+    if (!error.empty()) return false;
+    const std::string partial = partialPathFor(path);
+    if (!writePngFile(partial, picture, error)) {
+        ::unlink(partial.c_str());
+        return false;
+    }
+    return replaceWith(partial, path, error);
+}
+
 }  // namespace
 
 std::string WindowCapture::requestSnapshot(const std::string& path, PlayerReplies& replies, const ReplyTarget& sender) {
     if (path.empty()) return "the path is empty";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
-    ::close(fd);
+    if (lowerExtension(path) != ".png") return "a snapshot is a PNG file: " + path + " must end in .png";
+    std::string problem = replaceProblem(path);
+    if (!problem.empty()) return problem;
+    if (!canCreateFileIn(folderOf(path), problem)) return "cannot write " + path + ": " + problem;
     snapshots.push_back({path, &replies, sender});
     listenWhileNeeded();
     return "";
@@ -49,6 +69,7 @@ std::string WindowCapture::startRecording(const std::string& out) {
 }
 
 std::string WindowCapture::stopRecording(int& frames) {
+    if (runRecording) return "the recording to " + recordingOut + " ends by itself after its frames";
     if (!recorder.recording()) return "not recording";
     std::string error;
     const bool finished = recorder.stop(error);
@@ -58,13 +79,39 @@ std::string WindowCapture::stopRecording(int& frames) {
     return finished ? "" : error;
 }
 
-void WindowCapture::frameFinished(long long nowMicros) {
+void WindowCapture::startRunRecording(const RecordTarget& target, const std::string& out, double framesPerSecond,
+                                      int firstFrame) {
+    recorder.start(target, framesPerSecond);
+    recordingOut = out;
+    recorderFailed = false;
+    runRecording = true;
+    runFirstFrame = firstFrame;
+    listenWhileNeeded();
+}
+
+bool WindowCapture::finishRunRecording(int& frames, std::string& error) {
+    runRecording = false;
+    const bool finished = recorder.stop(error);
+    frames = recorder.framesTaken();
+    recordingOut.clear();
+    listenWhileNeeded();
+    return finished;
+}
+
+void WindowCapture::abandonRunRecording() {
+    runRecording = false;
+    recorder.abandon();
+    recordingOut.clear();
+    listenWhileNeeded();
+}
+
+void WindowCapture::frameFinished(int frameNum, long long nowMicros) {
     if (!snapshots.empty()) {
         ofPixels picture;
         ofReadFramePixels(picture);
         for (const PendingSnapshot& snapshot : snapshots) {
             std::string error;
-            if (writePngFile(snapshot.path, picture, error)) {
+            if (writeSnapshot(snapshot.path, picture, error)) {
                 sendDone(*snapshot.replies, snapshot.sender, kSnapshotWord, {snapshot.path});
             } else {
                 sendFail(*snapshot.replies, snapshot.sender, kSnapshotWord, error);
@@ -72,20 +119,28 @@ void WindowCapture::frameFinished(long long nowMicros) {
         }
         snapshots.clear();
     }
-    if (recorder.recording() && !recorderFailed) {
-        if (firstFrameMicros < 0) firstFrameMicros = nowMicros;
-        const long long due = framesDue(firstFrameMicros, nowMicros) - recorder.framesTaken();
-        // A sink that failed keeps its error for the stop command.
-        if (due > 0) recorderFailed = !recorder.takeFrame(static_cast<int>(due));
-    }
+    // A sink that failed keeps its error for the end of the recording.
+    if (recorder.recording() && !recorderFailed) takeDueFrames(frameNum, nowMicros);
     listenWhileNeeded();
+}
+
+void WindowCapture::takeDueFrames(int frameNum, long long nowMicros) {
+    if (runRecording) {
+        if (frameNum >= runFirstFrame) recorderFailed = !recorder.takeFrame();
+        // Frames no longer go anywhere: drawing them would only delay the error.
+        if (recorderFailed && ofOffscreenRunning()) ofEndOffscreenRun();
+        return;
+    }
+    if (firstFrameMicros < 0) firstFrameMicros = nowMicros;
+    const long long due = framesDue(firstFrameMicros, nowMicros) - recorder.framesTaken();
+    if (due > 0) recorderFailed = !recorder.takeFrame(static_cast<int>(due));
 }
 
 void WindowCapture::listenWhileNeeded() {
     if (snapshots.empty() && !(recorder.recording() && !recorderFailed)) {
         ofSetFrameListener({});
     } else {
-        ofSetFrameListener([this](int) { frameFinished(ofGetSystemTimeMicros()); });
+        ofSetFrameListener([this](int frameNum) { frameFinished(frameNum, ofGetSystemTimeMicros()); });
     }
 }
 

@@ -5,22 +5,26 @@
 #include "player/replies.h"
 #include "recording/recorder.h"
 
-// Pictures of what the window shows, asked for while the program runs (the /pathorb/
-// snapshot and record commands). Both read finished frames through the framework's frame
-// listener, which is set only while one of them waits for frames, so that frames cost
-// nothing extra otherwise.
+// Pictures of the frames the program draws, in a window or off screen: snapshots and
+// recordings asked for over OSC (the /pathorb/snapshot and record commands), and the
+// whole-run recording of `pathorb --record`. All of them read finished frames through
+// the framework's one frame listener, which this object alone sets, and only while one
+// of them waits for frames, so that frames cost nothing extra otherwise.
 //
 // A snapshot writes the next finished frame as one PNG file and then answers its sender
-// (done with the path, or fail with the reason). A recording takes frames as they are
-// drawn and times them by the clock: it writes kWindowRecordingRate frames a second of
-// video, each the latest frame drawn by then (a frame shown longer fills every period it
-// covers), from the first frame after the start to the last before the stop.
+// (done with the path, or fail with the reason). It writes only names ending in .png,
+// and replaces only a PNG file the program wrote (pngFile.h); the file appears whole
+// (wholeFile.h). A recording started over OSC takes frames as they are drawn and times
+// them by the clock: it writes kWindowRecordingRate frames a second of video, each the
+// latest frame drawn by then (a frame shown longer fills every period it covers), from
+// the first frame after the start to the last before the stop. The run's recording
+// takes every frame from a given frame number on, one frame of video each; while it
+// runs, record/start and record/stop are refused, and snapshots are taken as usual.
 constexpr double kWindowRecordingRate = 30.0;
 
 class WindowCapture {
 public:
-    // Checks that path can be written; "" and the snapshot waits for the next frame, or
-    // why not.
+    // Checks path; "" and the snapshot waits for the next frame, or why not.
     std::string requestSnapshot(const std::string& path, PlayerReplies& replies, const ReplyTarget& sender);
     // Checks the target (resolveRecordTarget); "" and recording starts with the next
     // frame, or why not.
@@ -31,12 +35,22 @@ public:
     bool recording() const { return recorder.recording(); }
     const std::string& recordingPath() const { return recordingOut; }
 
+    // The run's recording (out is how the user named target), from frame number
+    // firstFrame on; and its end, false with error when its output is not complete.
+    void startRunRecording(const RecordTarget& target, const std::string& out, double framesPerSecond, int firstFrame);
+    bool finishRunRecording(int& frames, std::string& error);
+    // Ends it and removes what it wrote (the run was interrupted).
+    void abandonRunRecording();
+    // Whether the run's recording has failed (it takes no more frames then).
+    bool runRecordingFailed() const { return runRecording && recorderFailed; }
+
     // The listener's part, at each finished frame; nowMicros on ofGetSystemTimeMicros'
     // clock.
-    void frameFinished(long long nowMicros);
+    void frameFinished(int frameNum, long long nowMicros);
 
 private:
     void listenWhileNeeded();
+    void takeDueFrames(int frameNum, long long nowMicros);
 
     struct PendingSnapshot {
         std::string path;
@@ -48,6 +62,9 @@ private:
     std::string recordingOut;
     bool recorderFailed = false;
     long long firstFrameMicros = -1;
+    // The run's recording: every frame from runFirstFrame on.
+    bool runRecording = false;
+    int runFirstFrame = 0;
 };
 
 // The program's one.

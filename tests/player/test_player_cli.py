@@ -12,8 +12,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import player_peer  # noqa: E402
 from player_peer import harness  # noqa: E402
 
-USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--trail N] [--overlay] [--camera MODE] [--time-column N] "
-         "[--watch] [--record OUT] [--frames N] [--frame-rate R] [--size WxH] [FILE]")
+USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--trail N] [--overlay] [--camera MODE] "
+         "[--time-column N] [--watch] [--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] [FILE]")
 OTHER_PORT = 9700
 TIMEOUT = 20.0
 

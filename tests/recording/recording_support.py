@@ -1,6 +1,8 @@
 """What the recording tests share: a path to record, and pictures read as raw RGB."""
 import os
+import struct
 import subprocess
+import zlib
 
 # A short zig-zag through the whole view: the sphere moves a long way from frame to
 # frame, so a frame out of place shows.
@@ -29,3 +31,13 @@ def video_frames(path):
                          check=True, capture_output=True, text=True).stdout.strip()
     width, height, frames = (int(n) for n in out.split(","))
     return frames, width, height
+
+
+def write_plain_png(path):
+    """A valid 1x1 PNG that another program might have written."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"\0\xff\0\0")) +
+                chunk(b"IEND", b""))

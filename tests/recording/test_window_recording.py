@@ -32,6 +32,14 @@ def window_pixels(shot):
     return b"".join(rows)
 
 
+def contents(path):
+    """The bytes of a file, or None for anything else."""
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
 class WindowRecording(unittest.TestCase):
     def setUp(self):
         work = tempfile.TemporaryDirectory()
@@ -113,6 +121,25 @@ class WindowRecording(unittest.TestCase):
         self.assertIn("cannot write " + missing, args[1])
         address, args = self.command(peer, "/pathorb/snapshot")
         self.assertEqual((address, args[0]), ("/pathorb/fail", "snapshot"))
+
+        # A snapshot replaces only a picture the program wrote, and writes only .png names.
+        self.assertEqual(self.command(peer, "/pathorb/snapshot", picture)[0], "/pathorb/done")
+        foreign_png = os.path.join(self.work, "foreign.png")
+        support.write_plain_png(foreign_png)
+        os.mkdir(os.path.join(self.work, "folder.png"))
+        cases = [(self.path, "must end in .png"), (os.path.join(self.work, "table.png"), "not a picture pathorb wrote"),
+                 (foreign_png, "not a picture pathorb wrote"), (os.path.join(self.work, "shot.txt"), "must end in .png"),
+                 (os.path.join(self.work, "folder.png"), "not a picture pathorb wrote")]
+        with open(os.path.join(self.work, "table.png"), "w") as f:
+            f.write("1,2,3\n")
+        for target, reason in cases:
+            with self.subTest(target=target):
+                before = contents(target)
+                address, args = self.command(peer, "/pathorb/snapshot", target)
+                self.assertEqual((address, args[0]), ("/pathorb/fail", "snapshot"))
+                self.assertIn(reason, args[1])
+                self.assertEqual(contents(target), before)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "shot.txt")))
 
     def test_record_over_osc(self):
         pathorb = self.start_window()
