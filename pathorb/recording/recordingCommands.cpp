@@ -32,7 +32,9 @@ CommandOutcome stopRecording(PlayerCall&) {
 }  // namespace
 
 void addRecordingCommands(CommandTable& table) {
-    table.add({"/pathorb/snapshot", "s", "write the next frame the window shows to a PNG file; done once written",
+    table.add({"/pathorb/snapshot", "s",
+               "write the next frame the window shows to a .png file (never over a file the program did not write); "
+               "done once written",
                snapshot, DuringLoads::wait});
     table.add({"/pathorb/record/start", "s",
                "record what the window shows, 30 frames a second, to a folder of PNG files or a .mp4 or .gif file",
