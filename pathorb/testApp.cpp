@@ -18,6 +18,7 @@
 #include "playback.h"
 #include "player/dispatch.h"
 #include "player/launchSettings.h"
+#include "player/namespaceWords.h"
 #include "player/playerState.h"
 #include "player/registry.h"
 #include "player/startup.h"
@@ -43,6 +44,8 @@ void testApp::setup() {
 
     // Both have said why on the error stream.
     if (!applyLaunchSettings(launchSettings, visualizer, player)) std::exit(1);
+    // The player answers every message of its namespace, so it takes them all.
+    receiver.takeWidely(kPlayerPrefix);
     if (!receiver.setup(launchSettings.port, launchSettings.listenAddress)) std::exit(1);
     // Only once the port is bound: a peer that waits for this line may send at once.
     std::printf("listening for osc messages on port %d\n", launchSettings.port);
@@ -62,6 +65,8 @@ void testApp::update() {
         } else {
             followCoreCommand(handleCommand(message, visualizer, replies, kPointFileName, &loading.loads), context);
         }
+        // Each message's change is pushed on its own, not merged with the next one's.
+        publishPlayerChanges(context);
     });
     publishPlayerChanges(context);
 }

@@ -118,7 +118,7 @@ void addLoadingCommands(CommandTable& table) {
                "the column (from 1) of named files that holds each row's time in seconds (default 4)",
                timeColumnCommand});
     table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast", speedCommand});
-    table.add({"/pathorb/watch", "n", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand});
+    table.add({"/pathorb/watch", "b", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand});
 }
 
 void addLoadingStatus(std::vector<StatusSource>& sources) { sources.push_back(loadingStatus); }

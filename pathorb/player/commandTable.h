@@ -14,10 +14,13 @@
 // --help and the manual list the table.
 //
 // Arguments are written as a signature, one letter an argument, optional ones in
-// brackets at the end: "s" a string; "n" a number, which may come as an int32 or a float
-// and must be finite. So "s[n]" takes a string and an optional number. The dispatcher
-// checks a message against the signature before the handler runs, so a handler reads
-// its arguments without further checks (numberArgument, stringArgument).
+// brackets at the end: "s" a string; "n" a number, which may come as an int32, float,
+// int64 or double and must be finite and within a float's range; "b" a flag, a number
+// as "n" takes it or true or false (read as 1 and 0). So "s[n]" takes a string and an
+// optional number. The dispatcher checks a message against the signature before the
+// handler runs, so a handler reads its arguments without further checks (numberArgument,
+// stringArgument); arguments of any other type, and a message whose arguments could not
+// be read, are refused there.
 //
 // A handler returns its outcome: done (with values for the done reply), fail (with a
 // reason, having changed nothing) or answered (it has sent its own reply, as status
@@ -59,7 +62,7 @@ using CommandHandler = std::function<CommandOutcome(PlayerCall&)>;
 
 struct PlayerCommand {
     std::string address;      // "/pathorb/seek/fraction"
-    std::string signature;    // "n", "s[n]", "" (see above)
+    std::string signature;    // "n", "s[n]", "b", "" (see above)
     std::string description;  // one line
     CommandHandler handler;
 };
@@ -78,12 +81,12 @@ private:
 std::string commandWord(const std::string& address);
 
 // The OSC type tags a signature accepts, alternatives joined by "|": "s[n]" gives
-// ",s|,si|,sf".
+// ",s|,si|,sf|,sh|,sd".
 std::string acceptedTypeTags(const std::string& signature);
 
 // Empty when message's arguments fit signature, else why not ("expects ...").
 std::string signatureMismatch(const std::string& signature, const ofxOscMessage& message);
 
-// Arguments of a checked message.
+// Arguments of a checked message; a flag reads as 1 (true) or 0 (false).
 double numberArgument(const ofxOscMessage& message, int index);
 std::string stringArgument(const ofxOscMessage& message, int index);

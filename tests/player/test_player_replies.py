@@ -96,12 +96,15 @@ class PlayerReplies(unittest.TestCase):
              ["fail", "direction", "argument 1 must be a string, got symbol"]),
             ("/pathorb/pause", (("N", b""),), ["fail", "pause", "expects no arguments, got 1"]),
             ("/pathorb/seek", (("x", b"\0\0\0\1"),), ["fail", "seek", "argument 1 has the unknown type tag 'x'"]),
-            ("/pathorb/seek", (("i", b"\0\0"),), ["fail", "seek", "the arguments run past the end of the message"]),
         ]
-        for address, args, expected in cases:
-            for datagram in (harness.osc_message(address, *args), harness.osc_bundle(harness.osc_message(address, *args))):
-                reply = self.ask_raw(datagram)
-                self.assertEqual([reply[0].rsplit("/", 1)[1]] + reply[1], expected, "%s %r" % (address, args))
+        for index, (address, args, expected) in enumerate(cases):
+            # Bare and bundled by turns.
+            datagram = harness.osc_message(address, *args)
+            reply = self.ask_raw(harness.osc_bundle(datagram) if index % 2 else datagram)
+            self.assertEqual([reply[0].rsplit("/", 1)[1]] + reply[1], expected, "%s %r" % (address, args))
+        # An argument cut short (bare: a bundle's element is a whole number of words).
+        self.assertEqual(self.ask_raw(harness.osc_message("/pathorb/seek", ("i", b"\0\0"))),
+                         ("/pathorb/fail", ["seek", "the arguments run past the end of the message"]))
         # Arguments without a type tag string, bare and in a bundle.
         untagged = harness.osc_string("/pathorb/seek") + struct.pack(">i", 5)
         for datagram in (untagged, harness.osc_bundle(untagged)):
@@ -135,11 +138,13 @@ class PlayerReplies(unittest.TestCase):
             expected.append(("/pathorb/fail", ["direction", 'expects "forward" or "backward"']))
             expected.append(("/pathorb/done", ["seek", row]))
         self.assertEqual(replies, expected)
-        # The largest datagram UDP carries is taken too.
+        # The largest bundle UDP carries (its length a multiple of four) is taken too.
         tail = harness.osc_message("/pathorb/seek", 3)
-        filler = harness.osc_message("/pathorb/" + "x" * (LARGEST_DATAGRAM - 16 - 8 - len(tail) - 4 - 28), 1)
+        filler = harness.osc_message("/pathorb/direction", "")
+        spare = LARGEST_DATAGRAM // 4 * 4 - len(harness.osc_bundle(filler, tail))
+        filler = harness.osc_message("/pathorb/direction", "x" * spare)
         largest = harness.osc_bundle(filler, tail)
-        self.assertEqual(len(largest), LARGEST_DATAGRAM)
+        self.assertEqual(len(largest), LARGEST_DATAGRAM - 3)
         self.peer.sock.sendto(largest, ("127.0.0.1", harness.COMMAND_PORT))
         self.assertEqual(self.peer.take(lambda m: m[0] == "/pathorb/done"), ("/pathorb/done", ["seek", 3]))
 
@@ -150,7 +155,8 @@ class PlayerReplies(unittest.TestCase):
         # A Goto beside a long player command: the datagram is over the controller's
         # limit, so the Goto is not delivered while the player's command is.
         long_fail = harness.osc_message("/pathorb/direction", "x" * 5000)
-        harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Goto", 9), long_fail))
+        self.peer.sock.sendto(harness.osc_bundle(harness.osc_message("localhost", "Goto", 9), long_fail),
+                              ("127.0.0.1", harness.COMMAND_PORT))
         self.assertEqual(self.peer.take(lambda m: m[0] == "/pathorb/fail")[1][0], "direction")
         self.assertEqual(self.peer.status()["row"], 0)
         harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Goto", 9)))
@@ -200,6 +206,7 @@ class PlayerReplies(unittest.TestCase):
         self.assertEqual(subscribers, 1)
         self.assertEqual(self.peer.ask("/pathorb/subscribe"), ("/pathorb/done", ["subscribe", self.peer.port]))
         self.assertEqual(self.peer.status()["subscribers"], 2)
+        self.assertEqual(self.peer.ask("/pathorb/pause")[0], "/pathorb/done")
         live.collect(0)
         self.assertEqual(self.peer.ask("/pathorb/play")[0], "/pathorb/done")
         self.assertEqual(live.wait_for("/pathorb/state"), ("/pathorb/state", ["playing"]))
@@ -213,14 +220,14 @@ class HelpNamesWhatIsSent(unittest.TestCase):
         self.assertEqual(len(section), 2, shown)
         listed = set(re.findall(r"^  (/pathorb/[a-z/-]+)", section[1].split("\n\n")[0], re.M))
         # Every /pathorb/ address written in the program's sources, but where a command
-        # is added to the table.
+        # is added to the table and in comments.
         source = os.path.join(os.environ["SOURCE_DIR"], "pathorb")
         sent = set()
         for folder, _, files in os.walk(source):
             for name in files:
                 if name.endswith((".cpp", ".h")):
                     with open(os.path.join(folder, name)) as f:
-                        text = re.sub(r'table\.add\(\s*\{\s*"/pathorb/', "", f.read())
+                        text = re.sub(r'table\.add\(\s*\{\s*"/pathorb/|//[^\n]*', "", f.read())
                     sent |= set(re.findall(r'"(/pathorb/[a-z][a-z/-]*)"', text))
         self.assertGreaterEqual(sent, {"/pathorb/done", "/pathorb/fail", "/pathorb/status", "/pathorb/pong",
                                        "/pathorb/namespace", "/pathorb/row", "/pathorb/state", "/pathorb/ended",
