@@ -211,7 +211,6 @@ struct DecodeContext {
     const std::string& remoteHost;
     int remotePort;
     const std::string& widePrefix;
-    bool narrowMessagesTaken;  // false for a datagram over the narrow limit
 };
 
 // Returns false when the message carries an argument the programs cannot hold.
@@ -260,7 +259,7 @@ void collectMessages(const char* data, std::size_t size, const DecodeContext& co
         out.push_back(std::move(message));
         return;
     }
-    if (!context.narrowMessagesTaken || hasForeignArgument(data, size)) return;
+    if (hasForeignArgument(data, size)) return;
     const osc::ReceivedPacket packet(data, size);
     if (convertMessage(osc::ReceivedMessage(packet), context.remoteHost, context.remotePort, message)) {
         out.push_back(std::move(message));
@@ -272,12 +271,25 @@ void collectMessages(const char* data, std::size_t size, const DecodeContext& co
 std::vector<ofxOscMessage> decodeOscDatagram(const char* data, std::size_t size, const std::string& remoteHost,
                                              int remotePort, const std::string& widePrefix) {
     std::vector<ofxOscMessage> messages;
-    if (size > kLargestOscDatagram || !elementSizesFit(data, size)) return messages;
-    const DecodeContext context{remoteHost, remotePort, widePrefix, size <= kNarrowDatagramLimit};
+    if (!elementSizesFit(data, size)) return messages;
+    const DecodeContext context{remoteHost, remotePort, widePrefix};
     try {
         collectMessages(data, size, context, messages);
     } catch (const osc::Exception&) {
         messages.clear();
     }
     return messages;
+}
+
+std::vector<ofxOscMessage> decodeReceivedDatagram(const char* data, std::size_t size, const std::string& remoteHost,
+                                                  int remotePort, const std::string& widePrefix) {
+    std::vector<ofxOscMessage> messages = decodeOscDatagram(data, size, remoteHost, remotePort, widePrefix);
+    if (size <= kNarrowDatagramLimit) return messages;
+    std::vector<ofxOscMessage> wide;
+    for (ofxOscMessage& message : messages) {
+        if (startsWith(message.getAddress().data(), message.getAddress().size(), widePrefix)) {
+            wide.push_back(std::move(message));
+        }
+    }
+    return wide;
 }
