@@ -47,6 +47,7 @@ bool fitsLetter(char letter, ofxOscArgType type) {
             return isNumber(type);
         case kFlagLetter:
             return isNumber(type) || isTruth(type);
+        case kStringLetter:
         default:
             return type == OFXOSC_TYPE_STRING;
     }
@@ -59,8 +60,9 @@ std::string tagsOfLetter(char letter) {
             return kNumberTags;
         case kFlagLetter:
             return kFlagTags;
+        case kStringLetter:
         default:
-            return "s";
+            return std::string(1, kStringLetter);
     }
 }
 
@@ -70,6 +72,7 @@ std::string describeLetter(char letter) {
             return "a number";
         case kFlagLetter:
             return "a flag";
+        case kStringLetter:
         default:
             return "a string";
     }
