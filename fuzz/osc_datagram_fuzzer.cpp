@@ -96,7 +96,8 @@ bool sameArgument(const ofxOscMessage& a, const ofxOscMessage& b, int index) {
         case OFXOSC_TYPE_FALSE:
             return true;
         default:
-            return false;  // an unsupported argument has no value to compare
+            // An unsupported argument is its type tag alone, which its name gives.
+            return a.getArgTypeName(index) == b.getArgTypeName(index);
     }
 }
 
