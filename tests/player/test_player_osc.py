@@ -50,7 +50,7 @@ class PlayerOverUdp(unittest.TestCase):
 
     def assert_done(self, address, *args, values=None):
         reply = self.peer.ask(address, *args)
-        word = address.rsplit("/", 1)[1]
+        word = address[len("/pathorb/"):]
         self.assertEqual(reply[0], "/pathorb/done", "%s %r: %r" % (address, args, reply))
         self.assertEqual(reply[1][0], word)
         if values is not None:
@@ -104,7 +104,7 @@ class PlayerOverUdp(unittest.TestCase):
                         "/pathorb/direction", "/pathorb/loop", "/pathorb/clock", "/pathorb/status",
                         "/pathorb/subscribe", "/pathorb/unsubscribe", "/pathorb/ping", "/pathorb/namespace"]:
             self.assertIn(address, listed)
-        self.assertEqual(listed["/pathorb/seek"], ",i|,f")
+        self.assertEqual(listed["/pathorb/seek"], ",i|,f|,h|,d")
         self.assertTrue(all(len(args) == 3 and args[2] for _, args in entries))
 
     def test_bad_input_is_refused_and_changes_nothing(self):
@@ -134,7 +134,7 @@ class PlayerOverUdp(unittest.TestCase):
         before = self.peer.status()
         for address, args, reason in cases:
             reply = self.peer.ask(address, *args)
-            self.assertEqual(reply, ("/pathorb/fail", [address.rsplit("/", 1)[1], reason]), address)
+            self.assertEqual(reply, ("/pathorb/fail", [address[len("/pathorb/"):], reason]), address)
             after = self.peer.status()
             self.assertEqual(after, before, "%s %r changed the state" % (address, args))
         self.assertTrue(self.pathorb.alive())
