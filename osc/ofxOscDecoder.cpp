@@ -283,6 +283,7 @@ std::vector<ofxOscMessage> decodeOscDatagram(const char* data, std::size_t size,
 
 std::vector<ofxOscMessage> decodeReceivedDatagram(const char* data, std::size_t size, const std::string& remoteHost,
                                                   int remotePort, const std::string& widePrefix) {
+    if (size > kLargestOscDatagram || (size > kNarrowDatagramLimit && widePrefix.empty())) return {};
     std::vector<ofxOscMessage> messages = decodeOscDatagram(data, size, remoteHost, remotePort, widePrefix);
     if (size <= kNarrowDatagramLimit) return messages;
     std::vector<ofxOscMessage> wide;
