@@ -44,7 +44,8 @@ public:
 
     bool hasWaitingMessages();
     // Copies the oldest queued message into message (address, remote end, then its
-    // arguments appended after any already there) and removes it from the queue.
+    // arguments appended after any already there, and its decode fault if it has one)
+    // and removes it from the queue.
     // Returns false, leaving message untouched, when the queue is empty.
     bool getNextMessage(ofxOscMessage* message);
 
