@@ -206,10 +206,10 @@ class PlayerReplies(unittest.TestCase):
         self.assertEqual(subscribers, 1)
         self.assertEqual(self.peer.ask("/pathorb/subscribe"), ("/pathorb/done", ["subscribe", self.peer.port]))
         self.assertEqual(self.peer.status()["subscribers"], 2)
+        # The live one is still pushed to.
         self.assertEqual(self.peer.ask("/pathorb/pause")[0], "/pathorb/done")
-        live.collect(0)
-        self.assertEqual(self.peer.ask("/pathorb/play")[0], "/pathorb/done")
-        self.assertEqual(live.wait_for("/pathorb/state"), ("/pathorb/state", ["playing"]))
+        self.assertEqual(self.peer.ask("/pathorb/seek", 123)[0], "/pathorb/done")
+        self.assertEqual(live.take(lambda m: m == ("/pathorb/row", [123])), ("/pathorb/row", [123]))
 
 
 class HelpNamesWhatIsSent(unittest.TestCase):
