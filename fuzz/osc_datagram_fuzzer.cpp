@@ -1,6 +1,7 @@
-// Arbitrary bytes as one received datagram, taken exactly the way the listener thread
-// takes it, and then every way the programs look at what comes out: each accessor at
-// every index from -1 to past the end, the copy the receiver hands to the main thread,
+// Arbitrary bytes as one received datagram, taken exactly the way the visualizer's
+// listener thread takes it (the player's namespace widely), and then every way the
+// programs look at what comes out: each accessor at every index from -1 to past the
+// end, the copy the receiver hands to the main thread,
 // the visualizer's routing (the player's dispatcher for /pathorb/ addresses, the command
 // handler for the rest) with the playback step, pushes and sphere placement of the next
 // frames, and a round trip through the sender's encoder.
@@ -26,6 +27,7 @@
 #include "playback.h"
 #include "player/dispatch.h"
 #include "player/launchSettings.h"
+#include "player/namespaceWords.h"
 #include "player/playerCommands.h"
 #include "player/playerState.h"
 #include "player/registry.h"
@@ -83,32 +85,61 @@ bool sameArgument(const ofxOscMessage& a, const ofxOscMessage& b, int index) {
         }
         case OFXOSC_TYPE_STRING:
             return a.getArgAsString(index) == b.getArgAsString(index);
+        case OFXOSC_TYPE_INT64:
+            return a.getArgAsInt64(index) == b.getArgAsInt64(index);
+        case OFXOSC_TYPE_DOUBLE: {
+            const double x = a.getArgAsDouble(index);
+            const double y = b.getArgAsDouble(index);
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        }
+        case OFXOSC_TYPE_TRUE:
+        case OFXOSC_TYPE_FALSE:
+            return true;
         default:
-            return false;  // the decoder keeps no other type
+            // An unsupported argument is its type tag alone, which its name gives.
+            return a.getArgTypeName(index) == b.getArgTypeName(index);
     }
 }
 
 bool sameMessage(const ofxOscMessage& a, const ofxOscMessage& b) {
     if (a.getAddress() != b.getAddress() || a.getNumArgs() != b.getNumArgs()) return false;
+    if (a.getDecodeFault() != b.getDecodeFault()) return false;
     for (int i = 0; i < a.getNumArgs(); ++i) {
         if (!sameArgument(a, b, i)) return false;
     }
     return true;
 }
 
+bool isNarrowType(ofxOscArgType type) {
+    return type == OFXOSC_TYPE_INT32 || type == OFXOSC_TYPE_FLOAT || type == OFXOSC_TYPE_STRING;
+}
+
+// Only the player's messages may hold other types or a decode fault.
 void callEveryAccessor(const ofxOscMessage& message) {
+    const bool wide = isPlayerAddress(message.getAddress());
+    if (!wide && !message.getDecodeFault().empty()) fail("a decode fault outside the player's namespace");
     for (int index = -1; index <= message.getNumArgs(); ++index) {
         const ofxOscArgType type = message.getArgType(index);
         const bool inRange = index >= 0 && index < message.getNumArgs();
         if (inRange != (type != OFXOSC_TYPE_INDEXOUTOFBOUNDS)) fail("getArgType disagrees with getNumArgs");
-        if (inRange && type != OFXOSC_TYPE_INT32 && type != OFXOSC_TYPE_FLOAT && type != OFXOSC_TYPE_STRING) {
-            fail("a decoded argument of a type the programs cannot hold");
-        }
+        if (inRange && !wide && !isNarrowType(type)) fail("a decoded argument of a type the programs cannot hold");
         (void)message.getArgTypeName(index);
         (void)message.getArgAsInt32(index);
         (void)message.getArgAsFloat(index);
         (void)message.getArgAsString(index);
+        (void)message.getArgAsInt64(index);
+        (void)message.getArgAsDouble(index);
+        (void)message.getArgAsBool(index);
     }
+}
+
+// Messages the programs could send again: no decode fault, no argument without a value.
+bool canBeResent(const ofxOscMessage& message) {
+    if (!message.getDecodeFault().empty()) return false;
+    for (int index = 0; index < message.getNumArgs(); ++index) {
+        if (message.getArgType(index) == OFXOSC_TYPE_UNSUPPORTED) return false;
+    }
+    return true;
 }
 
 // What the main thread gets from the queue: a message filled the way getNextMessage
@@ -122,12 +153,15 @@ ofxOscMessage takenCopy(const ofxOscMessage& queued) {
     return taken;
 }
 
-// What the sender would put on the wire must decode to the same message.
+// The message re-encoded must decode to the same message. Bare, as the player sends: a
+// received message re-encodes to at most the length it came with, so that it stays
+// within the limits of the datagram it came in.
 void checkRoundTrip(const ofxOscMessage& message) {
-    std::vector<char> buffer(kOscSendBufferSize);
-    const std::size_t size = encodeOscBundle(message, buffer.data(), buffer.size());
-    if (size == 0) fail("a received message does not fit the send buffer");
-    const std::vector<ofxOscMessage> again = decodeOscDatagram(buffer.data(), size, "127.0.0.1", 1);
+    if (!canBeResent(message)) return;
+    std::vector<char> buffer(kLargestOscDatagram);
+    const std::size_t size = encodeOscMessage(message, buffer.data(), buffer.size());
+    if (size == 0) fail("a received message does not re-encode");
+    const std::vector<ofxOscMessage> again = decodeOscDatagram(buffer.data(), size, "127.0.0.1", 1, kPlayerPrefix);
     if (again.size() != 1 || !sameMessage(again[0], message)) fail("a decoded message does not survive re-encoding");
 }
 
@@ -181,11 +215,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The listener never hands over more than its buffer holds.
-    if (size > ofxOscReceiver::kDatagramBufferSize) return -1;
-    static GuardedBytes datagram(ofxOscReceiver::kDatagramBufferSize);
+    if (size > kLargestOscDatagram) return -1;
+    static GuardedBytes datagram(kLargestOscDatagram);
     const char* bytes = datagram.place(data, size);
 
-    const std::vector<ofxOscMessage> messages = decodeOscDatagram(bytes, size, "127.0.0.1", 50000);
+    const std::vector<ofxOscMessage> messages = decodeReceivedDatagram(bytes, size, "127.0.0.1", 50000, kPlayerPrefix);
     VisualizerState state;
     CheckedReplies replies;
     PlayerState player;

@@ -13,6 +13,13 @@ enum ofxOscArgType {
     OFXOSC_TYPE_BLOB = 4,
     OFXOSC_TYPE_BUNDLE = 5,
     OFXOSC_TYPE_INDEXOUTOFBOUNDS = 6,
+    OFXOSC_TYPE_INT64 = 7,
+    OFXOSC_TYPE_DOUBLE = 8,
+    OFXOSC_TYPE_TRUE = 9,
+    OFXOSC_TYPE_FALSE = 10,
+    // Any other type tag: kept by its letter only, so that a message carrying it can be
+    // refused by name rather than lost.
+    OFXOSC_TYPE_UNSUPPORTED = 11,
 };
 
 // One argument of an OSC message; a message owns its arguments.
@@ -54,4 +61,50 @@ public:
 
 private:
     std::string value;
+};
+
+class ofxOscArgInt64 : public ofxOscArg {
+public:
+    explicit ofxOscArgInt64(int64_t value) : value(value) {}
+    ofxOscArgType getType() const override { return OFXOSC_TYPE_INT64; }
+    std::string getTypeName() const override { return "int64"; }
+    int64_t get() const { return value; }
+
+private:
+    int64_t value;
+};
+
+class ofxOscArgDouble : public ofxOscArg {
+public:
+    explicit ofxOscArgDouble(double value) : value(value) {}
+    ofxOscArgType getType() const override { return OFXOSC_TYPE_DOUBLE; }
+    std::string getTypeName() const override { return "double"; }
+    double get() const { return value; }
+
+private:
+    double value;
+};
+
+class ofxOscArgBool : public ofxOscArg {
+public:
+    explicit ofxOscArgBool(bool value) : value(value) {}
+    ofxOscArgType getType() const override { return value ? OFXOSC_TYPE_TRUE : OFXOSC_TYPE_FALSE; }
+    std::string getTypeName() const override { return value ? "true" : "false"; }
+    bool get() const { return value; }
+
+private:
+    bool value;
+};
+
+// An argument of a type the programs do not take; only its type tag is kept.
+class ofxOscArgUnsupported : public ofxOscArg {
+public:
+    explicit ofxOscArgUnsupported(char typeTag) : typeTag(typeTag) {}
+    ofxOscArgType getType() const override { return OFXOSC_TYPE_UNSUPPORTED; }
+    // The OSC name of the type ("symbol", "blob", ...), or "unknown type tag 'x'".
+    std::string getTypeName() const override;
+    char getTypeTag() const { return typeTag; }
+
+private:
+    char typeTag;
 };

@@ -3,6 +3,7 @@
 #include <osc/OscReceivedElements.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -64,6 +65,154 @@ bool hasForeignArgument(const char* data, std::size_t size) {
     return false;
 }
 
+// Reads the arguments of a message under the wide prefix without oscpack, so that
+// every type is kept and every fault named.
+class WideMessageReader {
+public:
+    WideMessageReader(const char* data, std::size_t size) : data(data), size(size) {}
+
+    // False when the address has no terminator: then there is no message to answer.
+    bool read(ofxOscMessage& message) {
+        std::string address;
+        if (!readString(address)) return false;
+        message.setAddress(address);
+        if (offset >= size) return true;  // no arguments, and no type tags needed
+        if (data[offset] != ',') {
+            message.setDecodeFault("the message has no type tag string");
+            return true;
+        }
+        std::string tags;
+        if (!readString(tags)) {
+            message.setDecodeFault("the type tag string runs past the end of the message");
+            return true;
+        }
+        for (std::size_t index = 1; index < tags.size(); ++index) {
+            const std::string fault = readArgument(tags[index], index, message);
+            if (!fault.empty()) {
+                message.setDecodeFault(fault);
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr const char* kPastTheEnd = "the arguments run past the end of the message";
+
+    std::string readArgument(char tag, std::size_t position, ofxOscMessage& message) {
+        std::string text;
+        switch (tag) {
+            case 'i':
+                if (!fits(4)) return kPastTheEnd;
+                message.addIntArg(static_cast<int32_t>(take32()));
+                return {};
+            case 'f': {
+                if (!fits(4)) return kPastTheEnd;
+                const uint32_t bits = take32();
+                float value;
+                std::memcpy(&value, &bits, sizeof value);
+                message.addFloatArg(value);
+                return {};
+            }
+            case 's':
+                if (!readString(text)) return kPastTheEnd;
+                message.addStringArg(text);
+                return {};
+            case 'h':
+                if (!fits(8)) return kPastTheEnd;
+                message.addInt64Arg(static_cast<int64_t>(take64()));
+                return {};
+            case 'd': {
+                if (!fits(8)) return kPastTheEnd;
+                const uint64_t bits = take64();
+                double value;
+                std::memcpy(&value, &bits, sizeof value);
+                message.addDoubleArg(value);
+                return {};
+            }
+            case 'T':
+            case 'F':
+                message.addBoolArg(tag == 'T');
+                return {};
+            case 'N':
+            case 'I':
+            case '[':
+            case ']':
+                break;
+            case 'c':
+            case 'm':
+            case 'r':
+                if (!fits(4)) return kPastTheEnd;
+                offset += 4;
+                break;
+            case 't':
+                if (!fits(8)) return kPastTheEnd;
+                offset += 8;
+                break;
+            case 'S':
+                if (!readString(text)) return kPastTheEnd;
+                break;
+            case 'b':
+                if (!skipBlob()) return kPastTheEnd;
+                break;
+            default:
+                // Nothing says how long it is, so nothing after it can be read either.
+                return "argument " + std::to_string(position) + " has the unknown type tag '" + tag + "'";
+        }
+        message.addUnsupportedArg(tag);
+        return {};
+    }
+
+    bool fits(std::size_t count) const { return count <= size - offset; }
+
+    uint32_t take32() {
+        const auto value = static_cast<uint32_t>(readInt32(data + offset));
+        offset += 4;
+        return value;
+    }
+
+    uint64_t take64() {
+        const uint64_t high = take32();
+        return (high << 32) | take32();
+    }
+
+    // An OSC string: its terminator, then padding to a multiple of four.
+    bool readString(std::string& text) {
+        const void* end = std::memchr(data + offset, '\0', size - offset);
+        if (!end) return false;
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - (data + offset));
+        const std::size_t padded = (length + 4) & ~std::size_t{3};
+        if (!fits(padded)) return false;
+        text.assign(data + offset, length);
+        offset += padded;
+        return true;
+    }
+
+    bool skipBlob() {
+        if (!fits(4)) return false;
+        const int32_t length = static_cast<int32_t>(take32());
+        if (length < 0) return false;
+        const std::size_t padded = (static_cast<std::size_t>(length) + 3) & ~std::size_t{3};
+        if (!fits(padded)) return false;
+        offset += padded;
+        return true;
+    }
+
+    const char* data;
+    std::size_t size;
+    std::size_t offset = 0;
+};
+
+bool startsWith(const char* data, std::size_t size, const std::string& prefix) {
+    return !prefix.empty() && size >= prefix.size() && std::memcmp(data, prefix.data(), prefix.size()) == 0;
+}
+
+struct DecodeContext {
+    const std::string& remoteHost;
+    int remotePort;
+    const std::string& widePrefix;
+};
+
 // Returns false when the message carries an argument the programs cannot hold.
 bool convertMessage(const osc::ReceivedMessage& received, const std::string& remoteHost, int remotePort,
                     ofxOscMessage& message) {
@@ -87,25 +236,32 @@ bool convertMessage(const osc::ReceivedMessage& received, const std::string& rem
     return true;
 }
 
-void collectMessages(const osc::ReceivedPacket& packet, const std::string& remoteHost, int remotePort,
-                     std::vector<ofxOscMessage>& out);
+void collectMessages(const char* data, std::size_t size, const DecodeContext& context, std::vector<ofxOscMessage>& out);
 
-void collectBundle(const osc::ReceivedBundle& bundle, const std::string& remoteHost, int remotePort,
-                   std::vector<ofxOscMessage>& out) {
+void collectBundle(const osc::ReceivedBundle& bundle, const DecodeContext& context, std::vector<ofxOscMessage>& out) {
     for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
-        collectMessages(osc::ReceivedPacket(element->Contents(), element->Size()), remoteHost, remotePort, out);
+        collectMessages(element->Contents(), static_cast<std::size_t>(element->Size()), context, out);
     }
 }
 
-void collectMessages(const osc::ReceivedPacket& packet, const std::string& remoteHost, int remotePort,
+// A message under the wide prefix is read here in full, whatever its length; the rest
+// go through oscpack, which refuses what it cannot read by throwing.
+void collectMessages(const char* data, std::size_t size, const DecodeContext& context,
                      std::vector<ofxOscMessage>& out) {
-    if (packet.IsBundle()) {
-        collectBundle(osc::ReceivedBundle(packet), remoteHost, remotePort, out);
+    if (isBundle(data, size)) {
+        collectBundle(osc::ReceivedBundle(osc::ReceivedPacket(data, size)), context, out);
         return;
     }
-    if (hasForeignArgument(packet.Contents(), static_cast<std::size_t>(packet.Size()))) return;
     ofxOscMessage message;
-    if (convertMessage(osc::ReceivedMessage(packet), remoteHost, remotePort, message)) {
+    if (startsWith(data, size, context.widePrefix)) {
+        if (!WideMessageReader(data, size).read(message)) throw osc::MalformedMessageException("no address end");
+        message.setRemoteEndpoint(context.remoteHost, context.remotePort);
+        out.push_back(std::move(message));
+        return;
+    }
+    if (hasForeignArgument(data, size)) return;
+    const osc::ReceivedPacket packet(data, size);
+    if (convertMessage(osc::ReceivedMessage(packet), context.remoteHost, context.remotePort, message)) {
         out.push_back(std::move(message));
     }
 }
@@ -113,13 +269,28 @@ void collectMessages(const osc::ReceivedPacket& packet, const std::string& remot
 }  // namespace
 
 std::vector<ofxOscMessage> decodeOscDatagram(const char* data, std::size_t size, const std::string& remoteHost,
-                                             int remotePort) {
+                                             int remotePort, const std::string& widePrefix) {
     std::vector<ofxOscMessage> messages;
     if (!elementSizesFit(data, size)) return messages;
+    const DecodeContext context{remoteHost, remotePort, widePrefix};
     try {
-        collectMessages(osc::ReceivedPacket(data, size), remoteHost, remotePort, messages);
+        collectMessages(data, size, context, messages);
     } catch (const osc::Exception&) {
         messages.clear();
     }
     return messages;
+}
+
+std::vector<ofxOscMessage> decodeReceivedDatagram(const char* data, std::size_t size, const std::string& remoteHost,
+                                                  int remotePort, const std::string& widePrefix) {
+    if (size > kLargestOscDatagram || (size > kNarrowDatagramLimit && widePrefix.empty())) return {};
+    std::vector<ofxOscMessage> messages = decodeOscDatagram(data, size, remoteHost, remotePort, widePrefix);
+    if (size <= kNarrowDatagramLimit) return messages;
+    std::vector<ofxOscMessage> wide;
+    for (ofxOscMessage& message : messages) {
+        if (startsWith(message.getAddress().data(), message.getAddress().size(), widePrefix)) {
+            wide.push_back(std::move(message));
+        }
+    }
+    return wide;
 }

@@ -17,8 +17,18 @@ void writeMessage(osc::OutboundPacketStream& stream, const ofxOscMessage& messag
             case OFXOSC_TYPE_STRING:
                 stream << message.getArgAsString(i).c_str();
                 break;
+            case OFXOSC_TYPE_INT64:
+                stream << static_cast<osc::int64>(message.getArgAsInt64(i));
+                break;
+            case OFXOSC_TYPE_DOUBLE:
+                stream << message.getArgAsDouble(i);
+                break;
+            case OFXOSC_TYPE_TRUE:
+            case OFXOSC_TYPE_FALSE:
+                stream << message.getArgAsBool(i);
+                break;
             default:
-                break;  // messages built by the programs hold no other type
+                break;  // an unsupported argument has no value to write
         }
     }
     stream << osc::EndMessage;

@@ -12,6 +12,15 @@ std::unique_ptr<ofxOscArg> copyArg(const ofxOscArg& arg) {
             return std::make_unique<ofxOscArgFloat>(static_cast<const ofxOscArgFloat&>(arg).get());
         case OFXOSC_TYPE_STRING:
             return std::make_unique<ofxOscArgString>(static_cast<const ofxOscArgString&>(arg).get());
+        case OFXOSC_TYPE_INT64:
+            return std::make_unique<ofxOscArgInt64>(static_cast<const ofxOscArgInt64&>(arg).get());
+        case OFXOSC_TYPE_DOUBLE:
+            return std::make_unique<ofxOscArgDouble>(static_cast<const ofxOscArgDouble&>(arg).get());
+        case OFXOSC_TYPE_TRUE:
+        case OFXOSC_TYPE_FALSE:
+            return std::make_unique<ofxOscArgBool>(static_cast<const ofxOscArgBool&>(arg).get());
+        case OFXOSC_TYPE_UNSUPPORTED:
+            return std::make_unique<ofxOscArgUnsupported>(static_cast<const ofxOscArgUnsupported&>(arg).getTypeTag());
         default:
             return std::make_unique<ofxOscArg>();
     }
@@ -19,8 +28,37 @@ std::unique_ptr<ofxOscArg> copyArg(const ofxOscArg& arg) {
 
 }  // namespace
 
+std::string ofxOscArgUnsupported::getTypeName() const {
+    switch (typeTag) {
+        case 'N':
+            return "nil";
+        case 'I':
+            return "infinitum";
+        case 'S':
+            return "symbol";
+        case 'c':
+            return "char";
+        case 'b':
+            return "blob";
+        case 't':
+            return "time tag";
+        case 'm':
+            return "MIDI message";
+        case 'r':
+            return "RGBA colour";
+        case '[':
+        case ']':
+            return "array";
+        default:
+            return std::string("unknown type tag '") + typeTag + "'";
+    }
+}
+
 ofxOscMessage::ofxOscMessage(const ofxOscMessage& other)
-    : address(other.address), remoteHost(other.remoteHost), remotePort(other.remotePort) {
+    : address(other.address),
+      remoteHost(other.remoteHost),
+      remotePort(other.remotePort),
+      decodeFault(other.decodeFault) {
     appendArgsOf(other);
 }
 
@@ -29,6 +67,7 @@ ofxOscMessage& ofxOscMessage::operator=(const ofxOscMessage& other) {
     address = other.address;
     remoteHost = other.remoteHost;
     remotePort = other.remotePort;
+    decodeFault.clear();
     args.clear();
     appendArgsOf(other);
     return *this;
@@ -37,6 +76,7 @@ ofxOscMessage& ofxOscMessage::operator=(const ofxOscMessage& other) {
 void ofxOscMessage::clear() {
     args.clear();
     address.clear();
+    decodeFault.clear();
 }
 
 void ofxOscMessage::setAddress(const std::string& newAddress) { address = newAddress; }
@@ -49,6 +89,7 @@ void ofxOscMessage::setRemoteEndpoint(const std::string& host, int port) {
 void ofxOscMessage::appendArgsOf(const ofxOscMessage& other) {
     args.reserve(args.size() + other.args.size());
     for (const auto& otherArg : other.args) args.push_back(copyArg(*otherArg));
+    if (!other.decodeFault.empty()) decodeFault = other.decodeFault;
 }
 
 ofxOscArgType ofxOscMessage::getArgType(int index) const {
@@ -116,8 +157,46 @@ std::string ofxOscMessage::getArgAsString(int index) const {
     return "";
 }
 
+double ofxOscMessage::getArgAsDouble(int index) const {
+    switch (getArgType(index)) {
+        case OFXOSC_TYPE_INT32:
+            return static_cast<const ofxOscArgInt32&>(arg(index)).get();
+        case OFXOSC_TYPE_FLOAT:
+            return static_cast<const ofxOscArgFloat&>(arg(index)).get();
+        case OFXOSC_TYPE_INT64:
+            return static_cast<double>(static_cast<const ofxOscArgInt64&>(arg(index)).get());
+        case OFXOSC_TYPE_DOUBLE:
+            return static_cast<const ofxOscArgDouble&>(arg(index)).get();
+        default:
+            std::fprintf(stderr, "ofxOscMessage:getArgAsDouble: error: argument %i is not a number\n", index);
+            return 0;
+    }
+}
+
+int64_t ofxOscMessage::getArgAsInt64(int index) const {
+    if (getArgType(index) == OFXOSC_TYPE_INT32) return static_cast<const ofxOscArgInt32&>(arg(index)).get();
+    if (getArgType(index) == OFXOSC_TYPE_INT64) return static_cast<const ofxOscArgInt64&>(arg(index)).get();
+    std::fprintf(stderr, "ofxOscMessage:getArgAsInt64: error: argument %i is not an integer\n", index);
+    return 0;
+}
+
+bool ofxOscMessage::getArgAsBool(int index) const {
+    const ofxOscArgType type = getArgType(index);
+    if (type == OFXOSC_TYPE_TRUE || type == OFXOSC_TYPE_FALSE) return type == OFXOSC_TYPE_TRUE;
+    std::fprintf(stderr, "ofxOscMessage:getArgAsBool: error: argument %i is not true or false\n", index);
+    return false;
+}
+
 void ofxOscMessage::addIntArg(int32_t value) { args.push_back(std::make_unique<ofxOscArgInt32>(value)); }
 
 void ofxOscMessage::addFloatArg(float value) { args.push_back(std::make_unique<ofxOscArgFloat>(value)); }
 
 void ofxOscMessage::addStringArg(const std::string& value) { args.push_back(std::make_unique<ofxOscArgString>(value)); }
+
+void ofxOscMessage::addInt64Arg(int64_t value) { args.push_back(std::make_unique<ofxOscArgInt64>(value)); }
+
+void ofxOscMessage::addDoubleArg(double value) { args.push_back(std::make_unique<ofxOscArgDouble>(value)); }
+
+void ofxOscMessage::addBoolArg(bool value) { args.push_back(std::make_unique<ofxOscArgBool>(value)); }
+
+void ofxOscMessage::addUnsupportedArg(char typeTag) { args.push_back(std::make_unique<ofxOscArgUnsupported>(typeTag)); }

@@ -10,6 +10,11 @@
 // An OSC message: an address pattern and an ordered list of owned arguments; a received
 // message also records the sender's IPv4 address and source port.
 //
+// Arguments of the types i, f and s are what the programs' own messages carry. A
+// received message may also hold h, d, T and F arguments, arguments of other OSC types
+// (kept by their type tag only), and a decoding fault (its arguments could not all be
+// read); the decoder says which messages may (see ofxOscDecoder.h).
+//
 // The typed accessors convert between argument types. Every conversion, and every
 // index out of range, writes one line to standard error and goes on with the value the
 // accessor's table gives; none of them throws.
@@ -39,12 +44,29 @@ public:
     int32_t getArgAsInt32(int index) const;
     float getArgAsFloat(int index) const;
     std::string getArgAsString(int index) const;
+    // The value of an i, f, h or d argument, exactly as a double holds it; 0 (after a line
+    // on standard error) for any other argument.
+    double getArgAsDouble(int index) const;
+    // The value of an i or h argument; 0 (after a line on standard error) for any other.
+    int64_t getArgAsInt64(int index) const;
+    // The value of a T or F argument; false (after a line on standard error) for any other.
+    bool getArgAsBool(int index) const;
 
     void addIntArg(int32_t value);
     void addFloatArg(float value);
     void addStringArg(const std::string& value);
+    void addInt64Arg(int64_t value);
+    void addDoubleArg(double value);
+    void addBoolArg(bool value);
+    void addUnsupportedArg(char typeTag);
 
-    // Appends copies of other's arguments behind those already held.
+    // Why the arguments of a received message could not all be read ("the message has no
+    // type tag string", ...); empty when they could.
+    void setDecodeFault(const std::string& fault) { decodeFault = fault; }
+    const std::string& getDecodeFault() const { return decodeFault; }
+
+    // Appends copies of other's arguments behind those already held (and takes its decode
+    // fault when it has one).
     void appendArgsOf(const ofxOscMessage& other);
 
 private:
@@ -54,4 +76,5 @@ private:
     std::vector<std::unique_ptr<ofxOscArg>> args;
     std::string remoteHost;
     int remotePort = 0;
+    std::string decodeFault;
 };

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "ofxOscDecoder.h"
-
 namespace {
 
 void reportSetupFailure(int port, const char* reason) {
@@ -76,7 +74,7 @@ void ofxOscReceiver::shutdown() {
 }
 
 void ofxOscReceiver::listen() {
-    std::vector<char> buffer(kDatagramBufferSize);
+    std::vector<char> buffer(kLargestOscDatagram);
     pollfd waitFor[2] = {{socketFd, POLLIN, 0}, {stopEventFd, POLLIN, 0}};
     for (;;) {
         if (::poll(waitFor, 2, -1) < 0) {
@@ -97,15 +95,15 @@ void ofxOscReceiver::receivePending(char* buffer) {
         socklen_t fromLength = sizeof from;
         // MSG_TRUNC makes recvfrom report the datagram's real length, so that one cut
         // short by the buffer is recognised and dropped rather than half-read.
-        const ssize_t length = ::recvfrom(socketFd, buffer, kDatagramBufferSize, MSG_DONTWAIT | MSG_TRUNC,
+        const ssize_t length = ::recvfrom(socketFd, buffer, kLargestOscDatagram, MSG_DONTWAIT | MSG_TRUNC,
                                           reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (length < 0) return;  // nothing more waiting, or a failed receive: no message
-        if (static_cast<std::size_t>(length) > kDatagramBufferSize) continue;
+        if (static_cast<std::size_t>(length) > kLargestOscDatagram) continue;
 
         char host[INET_ADDRSTRLEN] = "";
         ::inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
         std::vector<ofxOscMessage> messages =
-            decodeOscDatagram(buffer, static_cast<std::size_t>(length), host, ntohs(from.sin_port));
+            decodeReceivedDatagram(buffer, static_cast<std::size_t>(length), host, ntohs(from.sin_port), widePrefix);
         if (messages.empty()) continue;
 
         std::lock_guard<std::mutex> lock(queueLock);

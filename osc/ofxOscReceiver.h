@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "ofxOscDecoder.h"
 #include "ofxOscMessage.h"
 
 // Receives OSC datagrams on a UDP port of one local IPv4 address (the loopback address
@@ -18,10 +19,11 @@
 // waits for the network. Destruction stops the thread and discards what is still queued.
 class ofxOscReceiver {
 public:
-    // Largest datagram accepted; anything longer is dropped whole. Peers rely on this
-    // exact size: it sets the longest file name a file command can carry (4043 bytes, a
-    // 4096-byte datagram), so a larger buffer would change which commands arrive.
-    static constexpr std::size_t kDatagramBufferSize = 4098;
+    // Largest datagram whose messages are taken; from anything longer none is. Peers
+    // rely on this exact size: it sets the longest file name a file command can carry
+    // (4043 bytes, a 4096-byte datagram), so a larger limit would change which commands
+    // arrive. Messages under a wide prefix (see takeWidely) are the exception.
+    static constexpr std::size_t kDatagramBufferSize = kNarrowDatagramLimit;
 
     ofxOscReceiver() = default;
     ~ofxOscReceiver();
@@ -35,9 +37,15 @@ public:
     // reason to standard error and returns false.
     bool setup(int port, const std::string& listenAddress = kLoopbackAddress);
 
+    // Messages whose address starts with prefix are taken as decodeOscDatagram's wide
+    // prefix takes them: from datagrams of any size UDP carries, with every argument
+    // type. Call before setup.
+    void takeWidely(const std::string& prefix) { widePrefix = prefix; }
+
     bool hasWaitingMessages();
     // Copies the oldest queued message into message (address, remote end, then its
-    // arguments appended after any already there) and removes it from the queue.
+    // arguments appended after any already there, and its decode fault if it has one)
+    // and removes it from the queue.
     // Returns false, leaving message untouched, when the queue is empty.
     bool getNextMessage(ofxOscMessage* message);
 
@@ -49,6 +57,7 @@ private:
     void receivePending(char* buffer);
     void shutdown();
 
+    std::string widePrefix;
     int socketFd = -1;
     int stopEventFd = -1;
     std::thread listener;

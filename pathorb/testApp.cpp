@@ -18,6 +18,7 @@
 #include "playback.h"
 #include "player/dispatch.h"
 #include "player/launchSettings.h"
+#include "player/namespaceWords.h"
 #include "player/playerState.h"
 #include "player/registry.h"
 #include "player/startup.h"
@@ -44,6 +45,8 @@ void testApp::setup() {
 
     // Both have said why on the error stream.
     if (!applyLaunchSettings(launchSettings, visualizer, player)) std::exit(1);
+    // The player answers every message of its namespace, so it takes them all.
+    receiver.takeWidely(kPlayerPrefix);
     // A recording takes the port only when asked, so that recordings run side by side.
     if (!bindsCommandPort(recordSettings, launchSettings.portAsked)) return;
     if (!receiver.setup(launchSettings.port, launchSettings.listenAddress)) std::exit(1);
@@ -69,6 +72,8 @@ void testApp::update() {
                 handleCommand(message, visualizer, replies, kPointFileName, &loading.loads, launchSettings.replyPort),
                 context);
         }
+        // Each message's change is pushed on its own, not merged with the next one's.
+        publishPlayerChanges(context);
     });
     publishPlayerChanges(context);
 }

@@ -120,7 +120,7 @@ void addLoadingCommands(CommandTable& table) {
                timeColumnCommand, DuringLoads::wait});
     table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast", speedCommand,
                DuringLoads::answerAtOnce});
-    table.add({"/pathorb/watch", "n", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand,
+    table.add({"/pathorb/watch", "b", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand,
                DuringLoads::wait});
 }
 

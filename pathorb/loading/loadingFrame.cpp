@@ -6,6 +6,7 @@
 #include "loading/loadFailure.h"
 #include "loading/loadingCommands.h"
 #include "loading/loadingState.h"
+#include "player/namespaceWords.h"
 #include "player/replies.h"
 #include "player/transport.h"
 
@@ -15,9 +16,6 @@ namespace {
 
 constexpr int64_t kMicrosBetweenProgressPushes = 100000;
 constexpr double kMicrosPerSecond = 1e6;
-constexpr const char* kProgressPushAddress = "/pathorb/loading";
-constexpr const char* kReloadedPushAddress = "/pathorb/reloaded";
-constexpr const char* kReloadFailedPushAddress = "/pathorb/reload-failed";
 
 void pushToSubscribers(PlayerReplies& replies, const PlayerState& player, const ofxOscMessage& message) {
     for (const ReplyTarget& target : player.subscribers.all()) replies.send(target, message);

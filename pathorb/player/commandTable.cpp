@@ -1,5 +1,6 @@
 #include "player/commandTable.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "player/namespaceWords.h"
@@ -8,6 +9,9 @@ namespace {
 
 constexpr char kStringLetter = 's';
 constexpr char kNumberLetter = 'n';
+constexpr char kFlagLetter = 'b';
+constexpr const char* kNumberTags = "ifhd";
+constexpr const char* kFlagTags = "ifhdTF";
 constexpr char kOptionalOpen = '[';
 constexpr char kOptionalClose = ']';
 
@@ -30,9 +34,58 @@ ParsedSignature parseSignature(const std::string& signature) {
     return parsed;
 }
 
-bool isNumber(ofxOscArgType type) { return type == OFXOSC_TYPE_INT32 || type == OFXOSC_TYPE_FLOAT; }
+bool isNumber(ofxOscArgType type) {
+    return type == OFXOSC_TYPE_INT32 || type == OFXOSC_TYPE_FLOAT || type == OFXOSC_TYPE_INT64 ||
+           type == OFXOSC_TYPE_DOUBLE;
+}
 
-std::string describeLetter(char letter) { return letter == kStringLetter ? "a string" : "a number"; }
+bool isTruth(ofxOscArgType type) { return type == OFXOSC_TYPE_TRUE || type == OFXOSC_TYPE_FALSE; }
+
+bool fitsLetter(char letter, ofxOscArgType type) {
+    switch (letter) {
+        case kNumberLetter:
+            return isNumber(type);
+        case kFlagLetter:
+            return isNumber(type) || isTruth(type);
+        case kStringLetter:
+        default:
+            return type == OFXOSC_TYPE_STRING;
+    }
+}
+
+// The OSC type tags one letter accepts.
+std::string tagsOfLetter(char letter) {
+    switch (letter) {
+        case kNumberLetter:
+            return kNumberTags;
+        case kFlagLetter:
+            return kFlagTags;
+        case kStringLetter:
+        default:
+            return std::string(1, kStringLetter);
+    }
+}
+
+std::string describeLetter(char letter) {
+    switch (letter) {
+        case kNumberLetter:
+            return "a number";
+        case kFlagLetter:
+            return "a flag";
+        case kStringLetter:
+        default:
+            return "a string";
+    }
+}
+
+// Numbers of every type stay where an int32 or a float could bring them: finite, and
+// within a float's range, so that handlers see nothing i and f could not send.
+bool isFiniteNumber(const ofxOscMessage& message, int index) {
+    const ofxOscArgType type = message.getArgType(index);
+    if (type != OFXOSC_TYPE_FLOAT && type != OFXOSC_TYPE_DOUBLE) return true;
+    const double value = message.getArgAsDouble(index);
+    return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
+}
 
 std::string expectation(const ParsedSignature& parsed) {
     if (parsed.letters.empty()) return "expects no arguments";
@@ -70,12 +123,7 @@ std::string acceptedTypeTags(const std::string& signature) {
         if (index == parsed.letters.size()) break;
         std::vector<std::string> longer;
         for (const std::string& tags : alternatives) {
-            if (parsed.letters[index] == kNumberLetter) {
-                longer.push_back(tags + "i");
-                longer.push_back(tags + "f");
-            } else {
-                longer.push_back(tags + "s");
-            }
+            for (const char tag : tagsOfLetter(parsed.letters[index])) longer.push_back(tags + tag);
         }
         alternatives = longer;
     }
@@ -85,6 +133,7 @@ std::string acceptedTypeTags(const std::string& signature) {
 }
 
 std::string signatureMismatch(const std::string& signature, const ofxOscMessage& message) {
+    if (!message.getDecodeFault().empty()) return message.getDecodeFault();
     const ParsedSignature parsed = parseSignature(signature);
     const auto count = static_cast<std::size_t>(message.getNumArgs());
     if (count < parsed.required || count > parsed.letters.size()) {
@@ -93,12 +142,11 @@ std::string signatureMismatch(const std::string& signature, const ofxOscMessage&
     for (std::size_t index = 0; index < count; ++index) {
         const int position = static_cast<int>(index);
         const ofxOscArgType type = message.getArgType(position);
-        const bool fits = parsed.letters[index] == kNumberLetter ? isNumber(type) : type == OFXOSC_TYPE_STRING;
-        if (!fits) {
+        if (!fitsLetter(parsed.letters[index], type)) {
             return "argument " + std::to_string(index + 1) + " must be " + describeLetter(parsed.letters[index]) +
                    ", got " + message.getArgTypeName(position);
         }
-        if (type == OFXOSC_TYPE_FLOAT && !std::isfinite(message.getArgAsFloat(position))) {
+        if (!isFiniteNumber(message, position)) {
             return "argument " + std::to_string(index + 1) + " must be a finite number";
         }
     }
@@ -107,8 +155,17 @@ std::string signatureMismatch(const std::string& signature, const ofxOscMessage&
 
 double numberArgument(const ofxOscMessage& message, int index) {
     // Each read through the accessor of the argument's own type: no conversion warning.
-    if (message.getArgType(index) == OFXOSC_TYPE_INT32) return message.getArgAsInt32(index);
-    return message.getArgAsFloat(index);
+    switch (message.getArgType(index)) {
+        case OFXOSC_TYPE_INT32:
+            return message.getArgAsInt32(index);
+        case OFXOSC_TYPE_FLOAT:
+            return message.getArgAsFloat(index);
+        case OFXOSC_TYPE_TRUE:
+        case OFXOSC_TYPE_FALSE:
+            return message.getArgAsBool(index) ? 1 : 0;
+        default:
+            return message.getArgAsDouble(index);
+    }
 }
 
 std::string stringArgument(const ofxOscMessage& message, int index) { return message.getArgAsString(index); }

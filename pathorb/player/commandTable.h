@@ -14,10 +14,13 @@
 // --help and the manual list the table.
 //
 // Arguments are written as a signature, one letter an argument, optional ones in
-// brackets at the end: "s" a string; "n" a number, which may come as an int32 or a float
-// and must be finite. So "s[n]" takes a string and an optional number. The dispatcher
-// checks a message against the signature before the handler runs, so a handler reads
-// its arguments without further checks (numberArgument, stringArgument).
+// brackets at the end: "s" a string; "n" a number, which may come as an int32, float,
+// int64 or double and must be finite and within a float's range; "b" a flag, a number
+// as "n" takes it or true or false (read as 1 and 0). So "s[n]" takes a string and an
+// optional number. The dispatcher checks a message against the signature before the
+// handler runs, so a handler reads its arguments without further checks (numberArgument,
+// stringArgument); arguments of any other type, and a message whose arguments could not
+// be read, are refused there.
 //
 // Each entry also declares whether it waits for a load in progress. A command whose
 // meaning depends on the table being loaded (a seek, a transport command, a load, a
@@ -68,7 +71,7 @@ enum class DuringLoads { wait, answerAtOnce };
 
 struct PlayerCommand {
     std::string address;      // "/pathorb/seek/fraction"
-    std::string signature;    // "n", "s[n]", "" (see above)
+    std::string signature;    // "n", "s[n]", "b", "" (see above)
     std::string description;  // one line
     CommandHandler handler;
     // Waiting keeps the order a command had before loads ran off the frame loop.
@@ -89,12 +92,12 @@ private:
 std::string commandWord(const std::string& address);
 
 // The OSC type tags a signature accepts, alternatives joined by "|": "s[n]" gives
-// ",s|,si|,sf".
+// ",s|,si|,sf|,sh|,sd".
 std::string acceptedTypeTags(const std::string& signature);
 
 // Empty when message's arguments fit signature, else why not ("expects ...").
 std::string signatureMismatch(const std::string& signature, const ofxOscMessage& message);
 
-// Arguments of a checked message.
+// Arguments of a checked message; a flag reads as 1 (true) or 0 (false).
 double numberArgument(const ofxOscMessage& message, int index);
 std::string stringArgument(const ofxOscMessage& message, int index);

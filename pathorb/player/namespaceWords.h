@@ -3,7 +3,8 @@
 // The player's namespace: every message under this prefix is the player's.
 constexpr const char* kPlayerPrefix = "/pathorb/";
 
-// Addresses of what the player sends.
+// Addresses of what the player sends: replies to a command's sender, pushes to the
+// subscribers. kPlayerSends lists them all; --help and the manual list them from it.
 constexpr const char* kDoneAddress = "/pathorb/done";
 constexpr const char* kFailAddress = "/pathorb/fail";
 constexpr const char* kStatusAddress = "/pathorb/status";
@@ -12,3 +13,26 @@ constexpr const char* kNamespaceAddress = "/pathorb/namespace";
 constexpr const char* kRowPushAddress = "/pathorb/row";
 constexpr const char* kStatePushAddress = "/pathorb/state";
 constexpr const char* kEndedPushAddress = "/pathorb/ended";
+constexpr const char* kProgressPushAddress = "/pathorb/loading";
+constexpr const char* kReloadedPushAddress = "/pathorb/reloaded";
+constexpr const char* kReloadFailedPushAddress = "/pathorb/reload-failed";
+
+struct SentMessage {
+    const char* address;
+    const char* arguments;  // as --help shows them
+    const char* description;
+};
+
+constexpr SentMessage kPlayerSends[] = {
+    {kDoneAddress, "COMMAND [VALUES]", "a command was handled (COMMAND: its address after /pathorb/)"},
+    {kFailAddress, "COMMAND REASON", "a command was refused and changed nothing"},
+    {kStatusAddress, "KEY VALUE ...", "answers /pathorb/status"},
+    {kPongAddress, "", "answers /pathorb/ping"},
+    {kNamespaceAddress, "ADDRESS TYPETAGS DESCRIPTION", "one a command, answering /pathorb/namespace"},
+    {kRowPushAddress, "ROW", "push: the row drawn, while it changes (at most 30 a second, the latest)"},
+    {kStatePushAddress, "STATE", "push: waiting, playing, paused or ended, on every change"},
+    {kEndedPushAddress, "ROW", "push: \"once\" reached its end"},
+    {kProgressPushAddress, "FRACTION", "push: how far a load has come, 0 to 1"},
+    {kReloadedPushAddress, "ROWS", "push: the watched file was loaded anew"},
+    {kReloadFailedPushAddress, "REASON", "push: the watched file could not be loaded anew"},
+};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pathorbVersion.h"
+#include "player/namespaceWords.h"
 #include "player/registry.h"
 #include "pointTable.h"
 #include "ports.h"
@@ -73,12 +74,18 @@ void printHelp(const PlayerRegistry& registry, std::ostream& out) {
         out << "  " << padded(binding.name) << binding.description << "\n";
     }
     out << "  " << padded("Escape") << "end the program\n";
-    out << "\nOSC messages (s a string, n a number sent as int32 or float, [ ] optional;\n"
-           "replies go to the sender):\n";
+    out << "\nOSC messages (s a string; n a number, sent as int32, float, int64 or double; b a flag,\n"
+           "1 or 0 as a number, or true or false; [ ] optional; replies go to the sender):\n";
     for (const PlayerCommand& command : registry.commands.commands()) {
         out << "  " << command.address;
         if (!command.signature.empty()) out << " " << command.signature;
         out << "\n      " << command.description << "\n";
+    }
+    out << "\nReplies and pushes (replies to a command's sender, pushes to the subscribers):\n";
+    for (const SentMessage& sent : kPlayerSends) {
+        out << "  " << sent.address;
+        if (*sent.arguments) out << " " << sent.arguments;
+        out << "\n      " << sent.description << "\n";
     }
     out << "\nThe controller's messages (the address pattern names the host the Done reply goes to):\n"
         << "  " << padded("file NAME RATE (ssf)") << "set the rate, load " << kPointFileName

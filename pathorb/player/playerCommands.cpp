@@ -38,7 +38,7 @@ ReplyValue stateValue(const PlayerContext& context) {
     return std::string(playbackStateName(context.visualizer, context.player));
 }
 
-ReplyValue rowValue(const PlayerContext& context) { return static_cast<int32_t>(context.visualizer.currentRow); }
+ReplyValue rowValue(const PlayerContext& context) { return static_cast<int32_t>(rowAsDrawn(context.visualizer)); }
 
 CommandOutcome load(PlayerCall& call) {
     PlayerContext& context = call.context;
@@ -124,6 +124,7 @@ CommandOutcome clockCommand(PlayerCall& call) {
 }
 
 CommandOutcome statusCommand(PlayerCall& call) {
+    forgetRefusingSubscribers(call.context);
     call.context.replies.send(call.sender, statusMessage(gatherStatus(call.context.registry.status, call.context)));
     return CommandOutcome::answered();
 }
@@ -141,6 +142,7 @@ bool subscriberOf(const PlayerCall& call, ReplyTarget& target) {
 CommandOutcome subscribeCommand(PlayerCall& call) {
     ReplyTarget target;
     if (!subscriberOf(call, target)) return CommandOutcome::fail(kBadPort);
+    forgetRefusingSubscribers(call.context);
     if (call.context.player.subscribers.add(target) == Subscribers::AddResult::full) {
         return CommandOutcome::fail("already " + std::to_string(Subscribers::kMaxSubscribers) + " subscribers");
     }
@@ -183,6 +185,7 @@ void playerStatus(const PlayerContext& context, StatusPairs& pairs) {
     pairs.emplace_back("loop", std::string(loopModeName(player.loop)));
     pairs.emplace_back("clock", std::string(clockModeName(player.clock)));
     pairs.emplace_back("file", player.file);
+    pairs.emplace_back("subscribers", static_cast<int32_t>(player.subscribers.all().size()));
 }
 
 }  // namespace

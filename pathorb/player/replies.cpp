@@ -1,14 +1,32 @@
 #include "player/replies.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
+#include <linux/errqueue.h>
 #include <netinet/in.h>
+#include <netinet/ip_icmp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "ofxOscEncoder.h"
 #include "player/namespaceWords.h"
 
-UdpPlayerReplies::UdpPlayerReplies() : socketFd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
+namespace {
+
+bool isPortUnreachable(const sock_extended_err& error) {
+    return error.ee_origin == SO_EE_ORIGIN_ICMP && error.ee_type == ICMP_DEST_UNREACH &&
+           error.ee_code == ICMP_PORT_UNREACH;
+}
+
+}  // namespace
+
+UdpPlayerReplies::UdpPlayerReplies() : socketFd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    const int on = 1;
+    if (socketFd >= 0) ::setsockopt(socketFd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+}
 
 UdpPlayerReplies::~UdpPlayerReplies() {
     if (socketFd >= 0) ::close(socketFd);
@@ -22,9 +40,52 @@ void UdpPlayerReplies::send(const ReplyTarget& target, const ofxOscMessage& mess
     std::vector<char> buffer(kOscSendBufferSize);
     const std::size_t size = encodeOscMessage(message, buffer.data(), buffer.size());
     if (size == 0) return;
-    // Nobody listening at a target is the target's affair: the outcome is not looked at.
-    [[maybe_unused]] const ssize_t sent = ::sendto(socketFd, buffer.data(), size, MSG_DONTWAIT,
-                                                   reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const auto sendOnce = [&] {
+        return ::sendto(socketFd, buffer.data(), size, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&address),
+                        sizeof address);
+    };
+    // The socket reports an earlier target's refusal on the next send, which then sends
+    // nothing: that refusal is taken off the queue and this message sent once more.
+    // Otherwise nobody listening at a target is the target's affair.
+    if (sendOnce() < 0 && errno == ECONNREFUSED) {
+        readErrorQueue();
+        [[maybe_unused]] const ssize_t sent = sendOnce();
+    }
+}
+
+std::vector<ReplyTarget> UdpPlayerReplies::takeRefusedTargets() {
+    readErrorQueue();
+    std::vector<ReplyTarget> taken;
+    taken.swap(refused);
+    return taken;
+}
+
+void UdpPlayerReplies::readErrorQueue() {
+    if (socketFd < 0) return;
+    for (;;) {
+        sockaddr_in destination{};
+        char payload[1];
+        iovec data{payload, sizeof payload};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(sock_extended_err) + sizeof(sockaddr_in))];
+        msghdr message{};
+        message.msg_name = &destination;
+        message.msg_namelen = sizeof destination;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        if (::recvmsg(socketFd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_RECVERR) continue;
+            sock_extended_err error;
+            std::memcpy(&error, CMSG_DATA(header), sizeof error);
+            if (!isPortUnreachable(error)) continue;
+            char host[INET_ADDRSTRLEN] = "";
+            ::inet_ntop(AF_INET, &destination.sin_addr, host, sizeof host);
+            const ReplyTarget target{host, ntohs(destination.sin_port)};
+            if (std::find(refused.begin(), refused.end(), target) == refused.end()) refused.push_back(target);
+        }
+    }
 }
 
 ofxOscMessage makeReply(const std::string& address, const std::vector<ReplyValue>& values) {

@@ -29,10 +29,15 @@ class PlayerReplies {
 public:
     virtual ~PlayerReplies() = default;
     virtual void send(const ReplyTarget& target, const ofxOscMessage& message) = 0;
+    // The targets that refused something sent to them (nobody listens on their port any
+    // more) since the last call, each once.
+    virtual std::vector<ReplyTarget> takeRefusedTargets() { return {}; }
 };
 
 // The program's own: one UDP socket that sends each message bare (no bundle around it, so
-// that clients which dispatch per message see it) to any target.
+// that clients which dispatch per message see it) to any target. The socket asks for the
+// errors of what it sent (IP_RECVERR): a target whose host answers "port unreachable"
+// is named, with the datagram's own destination, on the socket's error queue.
 class UdpPlayerReplies : public PlayerReplies {
 public:
     UdpPlayerReplies();
@@ -40,9 +45,13 @@ public:
     UdpPlayerReplies(const UdpPlayerReplies&) = delete;
     UdpPlayerReplies& operator=(const UdpPlayerReplies&) = delete;
     void send(const ReplyTarget& target, const ofxOscMessage& message) override;
+    std::vector<ReplyTarget> takeRefusedTargets() override;
 
 private:
+    void readErrorQueue();
+
     int socketFd = -1;
+    std::vector<ReplyTarget> refused;
 };
 
 ofxOscMessage makeReply(const std::string& address, const std::vector<ReplyValue>& values);

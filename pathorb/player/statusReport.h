@@ -15,6 +15,13 @@
 using StatusPairs = std::vector<std::pair<std::string, ReplyValue>>;
 using StatusSource = std::function<void(const PlayerContext&, StatusPairs&)>;
 
+struct VisualizerState;
+
+// The row status, pushes and replies report: the row drawn. A row the core left outside
+// the table (a Goto beyond it, or below 0) is folded into the table's rows as the scene's
+// playback step folds it; without rows it stays as it is.
+int rowAsDrawn(const VisualizerState& visualizer);
+
 StatusPairs gatherStatus(const std::vector<StatusSource>& sources, const PlayerContext& context);
 // The /pathorb/status reply: key, value, key, value...
 ofxOscMessage statusMessage(const StatusPairs& pairs);

@@ -5,6 +5,7 @@
 #include "player/commandTable.h"
 #include "player/namespaceWords.h"
 #include "player/playerState.h"
+#include "player/statusReport.h"
 #include "player/transport.h"
 
 namespace {
@@ -32,10 +33,15 @@ bool Subscribers::remove(const ReplyTarget& target) {
     return true;
 }
 
+void forgetRefusingSubscribers(PlayerContext& context) {
+    for (const ReplyTarget& target : context.replies.takeRefusedTargets()) context.player.subscribers.remove(target);
+}
+
 void publishPlayerChanges(PlayerContext& context) {
+    forgetRefusingSubscribers(context);
     PlayerState& player = context.player;
     PushMemory& memory = player.pushes;
-    const int row = context.visualizer.currentRow;
+    const int row = rowAsDrawn(context.visualizer);
     if (!memory.rowKnown) {
         // The first look: nothing has changed yet, and the first change may go at once.
         memory.rowKnown = true;

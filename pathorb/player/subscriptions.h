@@ -9,8 +9,10 @@
 
 // Subscribers get pushes: /pathorb/row <row i> while the row changes, at most 30 a
 // second with the latest row winning; /pathorb/state <state s> on every change of
-// state; /pathorb/ended when "once" reaches its end. At most 16 subscribers, each an
-// address and port; the same one twice is one subscriber.
+// state, however many come in one frame; /pathorb/ended when "once" reaches its end.
+// The row is the row drawn (rowAsDrawn). At most 16 subscribers, each an address and
+// port; the same one twice is one subscriber. A subscriber that refuses what is sent to
+// it (its port is closed) is dropped, so that the gone do not hold slots.
 
 class Subscribers {
 public:
@@ -35,5 +37,9 @@ struct PushMemory {
 
 struct PlayerContext;
 
-// Sends the pushes that the changes since the last call call for; once a frame.
+// Sends the pushes that the changes since the last call call for: after every message
+// handled, and after each frame's playback step. Drops the refusing subscribers first.
 void publishPlayerChanges(PlayerContext& context);
+
+// Drops the subscribers that refused something sent to them.
+void forgetRefusingSubscribers(PlayerContext& context);

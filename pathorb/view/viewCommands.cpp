@@ -53,7 +53,7 @@ void viewStatus(const PlayerContext&, StatusPairs& pairs) {
 void addViewCommands(CommandTable& table) {
     table.add({"/pathorb/view/trail", "n", "draw the path's trail: 0 off, -1 the whole path, n the last n rows played",
                trailCommand, DuringLoads::answerAtOnce});
-    table.add({"/pathorb/view/overlay", "n", "show (1) or hide (0) the overlay of row, rates, modes and file",
+    table.add({"/pathorb/view/overlay", "b", "show (1) or hide (0) the overlay of row, rates, modes and file",
                overlayCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/view/camera", "s", "camera: \"fixed\", \"orbit\" (drag, wheel, 0), \"follow\" or \"fit\"",
                cameraCommand, DuringLoads::answerAtOnce});

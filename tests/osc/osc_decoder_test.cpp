@@ -1,6 +1,7 @@
 // What one received datagram turns into: bare messages and bundles to any depth decode
 // alike, in element order; damaged datagrams yield nothing, and a message carrying an
-// argument the programs cannot hold is left out on its own.
+// argument the programs cannot hold is left out on its own; under a wide prefix every
+// argument is kept, or the message says why it could not be read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -128,3 +129,96 @@ TEST(OscDecoder, DamagedDatagramsYieldNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kWide = "/wide/";
+
+std::vector<ofxOscMessage> decodeWidely(const Bytes& datagram) {
+    return decodeOscDatagram(datagram.data(), datagram.size(), "127.0.0.1", 40000, kWide);
+}
+
+// What a message holds, as one line: its arguments' type names, then its decode fault.
+std::string described(const ofxOscMessage& m) {
+    std::string text;
+    for (int i = 0; i < m.getNumArgs(); ++i) text += m.getArgTypeName(i) + " ";
+    return text + "| " + m.getDecodeFault();
+}
+
+}  // namespace
+
+TEST(OscDecoder, MessagesUnderTheWidePrefixKeepEveryArgumentOrSayWhyNot) {
+    const Bytes eight = bigEndian(0xc0000000) + bigEndian(0);  // -2.0 as a double; a large int64
+    struct Case {
+        std::string tags;
+        Bytes arguments;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ifs", bigEndian(7) + bigEndian(0x3f800000) + oscString("x"), "int32 float string | "},
+        {"hdTF", eight + eight, "int64 double true false | "},
+        {"NISc", oscString("sym") + bigEndian(65), "nil infinitum symbol char | "},
+        {"btmr", bigEndian(3) + raw("abc") + Bytes(1, 0) + eight + bigEndian(0) + bigEndian(0),
+         "blob time tag MIDI message RGBA colour | "},
+        {"i[i]", bigEndian(1) + bigEndian(2), "int32 array int32 array | "},
+        {"ix", bigEndian(1) + bigEndian(2), "int32 | argument 2 has the unknown type tag 'x'"},
+        {"ii", bigEndian(1), "int32 | the arguments run past the end of the message"},
+        {"b", bigEndian(400) + bigEndian(0), "| the arguments run past the end of the message"},
+        {"b", bigEndian(0xfffffffc), "| the arguments run past the end of the message"},
+        {"s", raw("abcd"), "| the arguments run past the end of the message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tags);
+        const Bytes bare = message("/wide/x", c.tags, c.arguments);
+        for (const Bytes& datagram : {bare, bundle({bare})}) {
+            const auto messages = decodeWidely(datagram);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].getAddress(), "/wide/x");
+            EXPECT_EQ(described(messages[0]), c.expected);
+        }
+        // Outside the prefix the same message is left out, as it always was (but the
+        // first, which the programs hold).
+        EXPECT_EQ(decodeWidely(message("/narrow", c.tags, c.arguments)).size(), c.tags == "ifs" ? 1u : 0u);
+    }
+    const auto values = decodeWidely(message(
+        "/wide/v", "hdTF", bigEndian(0xffffffff) + bigEndian(0xfffffffe) + bigEndian(0x40040000) + bigEndian(0)));
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].getArgAsInt64(0), -2);
+    EXPECT_EQ(values[0].getArgAsDouble(1), 2.5);
+    EXPECT_TRUE(values[0].getArgAsBool(2));
+    EXPECT_FALSE(values[0].getArgAsBool(3));
+}
+
+TEST(OscDecoder, WideMessagesWithoutTypeTagsOrWordsAreKeptWithTheirFault) {
+    const Bytes untagged = oscString("/wide/x") + bigEndian(5);
+    for (const Bytes& datagram : {untagged, bundle({untagged})}) {
+        const auto messages = decodeWidely(datagram);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].getDecodeFault(), "the message has no type tag string");
+    }
+    EXPECT_TRUE(decodeWidely(oscString("/narrow") + bigEndian(5)).empty());
+    // Without arguments no type tags are needed; a bare one may end mid-word.
+    const auto bare = decodeWidely(oscString("/wide/ping"));
+    ASSERT_EQ(bare.size(), 1u);
+    EXPECT_EQ(described(bare[0]), "| ");
+    const auto shortened = decodeWidely(cut(message("/wide/x", "i", bigEndian(1)), 14));
+    ASSERT_EQ(shortened.size(), 1u);
+    EXPECT_EQ(shortened[0].getDecodeFault(), "the arguments run past the end of the message");
+    // An address without its end is no message to answer.
+    EXPECT_TRUE(decodeWidely(raw("/wide/xyz")).empty());
+}
+
+TEST(OscDecoder, LongDatagramsCarryOnlyWideMessagesToTheListener) {
+    std::vector<Bytes> elements = {word("localhost", "Start")};
+    while (elements.size() < 2600) elements.push_back(number("/wide/seek", static_cast<int32_t>(elements.size())));
+    const Bytes datagram = bundle(elements);
+    ASSERT_GT(datagram.size(), 60000u);
+    ASSERT_LE(datagram.size(), kLargestOscDatagram);
+    const auto taken = decodeReceivedDatagram(datagram.data(), datagram.size(), "127.0.0.1", 1, kWide);
+    ASSERT_EQ(taken.size(), 2599u);
+    EXPECT_EQ(taken.front().getArgAsInt32(0), 1);
+    EXPECT_EQ(taken.back().getArgAsInt32(0), 2599);
+    // Within the controller's limit every message is taken.
+    const Bytes small = bundle({word("localhost", "Start"), number("/wide/seek", 1)});
+    EXPECT_EQ(decodeReceivedDatagram(small.data(), small.size(), "127.0.0.1", 1, kWide).size(), 2u);
+}

@@ -1,6 +1,7 @@
 // The receiver over real UDP sockets on 127.0.0.1: what arrives is queued in order, what
 // is damaged or too long is dropped without stopping the listener thread, and the
-// receiver stops at once when destroyed, even while datagrams keep coming.
+// receiver stops at once when destroyed, even while datagrams keep coming. Messages under
+// a wide prefix come from any datagram UDP carries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,6 +230,31 @@ TEST(OscReceiver, DatagramsLongerThanTheBufferAreDropped) {
     EXPECT_EQ(taken[0].getArgAsString(1), std::string(4043, 'n'));
     EXPECT_EQ(taken[0].getArgAsFloat(2), 30.0f);
     EXPECT_EQ(taken[1].getAddress(), "after");
+    EXPECT_FALSE(receiver.hasWaitingMessages());
+}
+
+TEST(OscReceiver, AWidePrefixIsTakenFromDatagramsAsLongAsUdpCarries) {
+    const int port = freshPort();
+    ofxOscReceiver receiver;
+    receiver.takeWidely("/wide/");
+    ASSERT_TRUE(receiver.setup(port));
+    UdpTestPeer peer;
+    // Over the controller's limit: its message in there is left out, the wide ones come.
+    std::vector<Bytes> elements = {number("/wide/first", 0), fileCommand(4043)};
+    const Bytes padding = message("/wide/pad", "s", oscString(std::string(60000, 'p')));
+    elements.push_back(padding);
+    elements.push_back(number("/wide/last", 2));
+    const Bytes large = bundle(elements);
+    ASSERT_GT(large.size(), 64000u);
+    peer.sendTo(port, large);
+    peer.sendTo(port, fileCommand(4043));
+
+    const std::vector<ofxOscMessage> taken = take(receiver, 4);
+    ASSERT_EQ(taken.size(), 4u);
+    EXPECT_EQ(taken[0].getAddress(), "/wide/first");
+    EXPECT_EQ(taken[1].getArgAsString(0), std::string(60000, 'p'));
+    EXPECT_EQ(taken[2].getAddress(), "/wide/last");
+    EXPECT_EQ(taken[3].getArgAsString(1), std::string(4043, 'n')) << "the controller's own, within its limit";
     EXPECT_FALSE(receiver.hasWaitingMessages());
 }
 

@@ -4,6 +4,7 @@
 // effect on the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "player/launchSettings.h"
 #include "player/playerState.h"
 #include "player/registry.h"
+#include "player/subscriptions.h"
 #include "player/transport.h"
 #include "recording_replies.h"
 #include "replySender.h"
@@ -100,9 +102,13 @@ protected:
     // Dispatches and gives the replies it caused; a load it started is waited for and
     // put in place, as the next update hooks would.
     std::vector<RecordingReplies::Sent> send(const std::string& address, const std::vector<Arg>& args = {}) {
+        return sendMessage(makeMessage(address, args));
+    }
+
+    std::vector<RecordingReplies::Sent> sendMessage(const ofxOscMessage& message) {
         replies.log.clear();
         PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
-        dispatchPlayerMessage(makeMessage(address, args), context);
+        dispatchPlayerMessage(message, context);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (loading.loads.busy() && std::chrono::steady_clock::now() < giveUp) {
             loading.loads.finishLoad(visualizer, coreReplies);
@@ -317,8 +323,8 @@ TEST_F(PlayerCommands, PingAndNamespace) {
         ASSERT_EQ(entries[index].values.size(), 3u);
         EXPECT_EQ(entries[index].values[0], ReplyValue(table[index].address));
     }
-    EXPECT_EQ(entries[1].values[1], ReplyValue(std::string(",")));           // play
-    EXPECT_EQ(entries[0].values[1], ReplyValue(std::string(",s|,si|,sf")));  // load
+    EXPECT_EQ(entries[1].values[1], ReplyValue(std::string(",")));                   // play
+    EXPECT_EQ(entries[0].values[1], ReplyValue(std::string(",s|,si|,sf|,sh|,sd")));  // load
     EXPECT_EQ(entries.back().address, "/pathorb/done");
     EXPECT_EQ(entries.back().values, values({std::string("namespace"), int32_t(table.size())}));
 }
@@ -371,10 +377,161 @@ TEST_F(PlayerCommands, CoreCommandsFollowedByThePlayer) {
 
 TEST(AcceptedTypeTags, SignaturesExpandToTheirTypeTags) {
     EXPECT_EQ(acceptedTypeTags(""), ",");
-    EXPECT_EQ(acceptedTypeTags("n"), ",i|,f");
-    EXPECT_EQ(acceptedTypeTags("[n]"), ",|,i|,f");
+    EXPECT_EQ(acceptedTypeTags("n"), ",i|,f|,h|,d");
+    EXPECT_EQ(acceptedTypeTags("[n]"), ",|,i|,f|,h|,d");
     EXPECT_EQ(acceptedTypeTags("s"), ",s");
-    EXPECT_EQ(acceptedTypeTags("sn[s]"), ",si|,sf|,sis|,sfs");
+    EXPECT_EQ(acceptedTypeTags("b"), ",i|,f|,h|,d|,T|,F");
+    EXPECT_EQ(acceptedTypeTags("sn[s]"), ",si|,sf|,sh|,sd|,sis|,sfs|,shs|,sds");
+}
+
+// A message of one argument of each kind a client may send.
+struct TypedArgument {
+    const char* name;
+    void (*add)(ofxOscMessage&);
+};
+
+TEST_F(PlayerCommands, EveryArgumentTypeIsTakenOrRefusedByName) {
+    send("/pathorb/pause");
+    struct Case {
+        std::string address;
+        TypedArgument argument;
+        ReplyValue expected;  // the done reply's value, or the fail reply's reason
+        bool done;
+    };
+    const Case cases[] = {
+        {"/pathorb/seek", {"h", [](ofxOscMessage& m) { m.addInt64Arg(6); }}, int32_t{6}, true},
+        {"/pathorb/seek", {"d", [](ofxOscMessage& m) { m.addDoubleArg(2.6); }}, int32_t{3}, true},
+        {"/pathorb/step",
+         {"h", [](ofxOscMessage& m) { m.addInt64Arg(int64_t{1} << 33); }},
+         std::string("must lie within the 32-bit range"),
+         false},
+        {"/pathorb/seek",
+         {"d", [](ofxOscMessage& m) { m.addDoubleArg(-3e9); }},
+         std::string("must lie within the 32-bit range"),
+         false},
+        {"/pathorb/rate",
+         {"d", [](ofxOscMessage& m) { m.addDoubleArg(1e39); }},
+         std::string("argument 1 must be a finite number"),
+         false},
+        {"/pathorb/rate",
+         {"d", [](ofxOscMessage& m) { m.addDoubleArg(-std::numeric_limits<double>::infinity()); }},
+         std::string("argument 1 must be a finite number"),
+         false},
+        {"/pathorb/rate", {"d", [](ofxOscMessage& m) { m.addDoubleArg(0.25); }}, 0.25f, true},
+        {"/pathorb/subscribe",
+         {"h", [](ofxOscMessage& m) { m.addInt64Arg((int64_t{1} << 32) + 9000); }},
+         std::string("the port must be a whole number from 1 to 65535"),
+         false},
+        {"/pathorb/view/overlay", {"T", [](ofxOscMessage& m) { m.addBoolArg(true); }}, int32_t{1}, true},
+        {"/pathorb/view/overlay", {"F", [](ofxOscMessage& m) { m.addBoolArg(false); }}, int32_t{0}, true},
+        {"/pathorb/view/overlay", {"d", [](ofxOscMessage& m) { m.addDoubleArg(1.0); }}, int32_t{1}, true},
+        {"/pathorb/view/overlay",
+         {"s", [](ofxOscMessage& m) { m.addStringArg("on"); }},
+         std::string("argument 1 must be a flag, got string"),
+         false},
+        {"/pathorb/watch", {"F", [](ofxOscMessage& m) { m.addBoolArg(false); }}, int32_t{0}, true},
+        {"/pathorb/seek",
+         {"T", [](ofxOscMessage& m) { m.addBoolArg(true); }},
+         std::string("argument 1 must be a number, got true"),
+         false},
+        {"/pathorb/seek",
+         {"N", [](ofxOscMessage& m) { m.addUnsupportedArg('N'); }},
+         std::string("argument 1 must be a number, got nil"),
+         false},
+        {"/pathorb/seek",
+         {"b", [](ofxOscMessage& m) { m.addUnsupportedArg('b'); }},
+         std::string("argument 1 must be a number, got blob"),
+         false},
+        {"/pathorb/loop",
+         {"S", [](ofxOscMessage& m) { m.addUnsupportedArg('S'); }},
+         std::string("argument 1 must be a string, got symbol"),
+         false},
+        {"/pathorb/status",
+         {"t", [](ofxOscMessage& m) { m.addUnsupportedArg('t'); }},
+         std::string("expects no arguments, got 1"),
+         false},
+        {"/pathorb/seek",
+         {"no type tags", [](ofxOscMessage& m) { m.setDecodeFault("the message has no type tag string"); }},
+         std::string("the message has no type tag string"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address + " " + c.argument.name);
+        ofxOscMessage message = makeMessage(c.address, {});
+        c.argument.add(message);
+        const Snapshot before = snapshot();
+        const auto sent = sendMessage(message);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].address, c.done ? "/pathorb/done" : "/pathorb/fail");
+        EXPECT_EQ(sent[0].values, values({commandWord(c.address), c.expected}));
+        if (!c.done) {
+            EXPECT_TRUE(snapshot() == before);
+        }
+    }
+}
+
+TEST_F(PlayerCommands, RowIsReportedAsDrawn) {
+    send("/pathorb/subscribe");
+    send("/pathorb/pause");
+    PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
+    publishPlayerChanges(context);
+    // Where a Goto beyond the table leaves the row, and below it.
+    for (const auto& [row, drawn] : {std::pair{1003, 3}, std::pair{-2, kRows - 2}}) {
+        visualizer.currentRow = row;
+        replies.log.clear();
+        context.nowMicros = nowMicros += 1000000;
+        publishPlayerChanges(context);
+        ASSERT_EQ(replies.log.size(), 1u);
+        EXPECT_EQ(replies.log[0].address, "/pathorb/row");
+        EXPECT_EQ(replies.log[0].values, values({int32_t{drawn}}));
+        const auto status = send("/pathorb/status");
+        ASSERT_EQ(status.size(), 1u);
+        EXPECT_EQ(status[0].values[3], ReplyValue(int32_t{drawn}));
+    }
+}
+
+// Keeps what is sent and refuses what is sent to the ports listed.
+class RefusingReplies : public RecordingReplies {
+public:
+    void send(const ReplyTarget& target, const ofxOscMessage& message) override {
+        RecordingReplies::send(target, message);
+        if (std::find(closed.begin(), closed.end(), target.port) != closed.end()) refused.push_back(target);
+    }
+    std::vector<ReplyTarget> takeRefusedTargets() override {
+        std::vector<ReplyTarget> taken;
+        taken.swap(refused);
+        return taken;
+    }
+    std::vector<int> closed;
+    std::vector<ReplyTarget> refused;
+};
+
+TEST_F(PlayerCommands, SubscribersThatRefuseArePushedNoMore) {
+    RefusingReplies refusing;
+    PlayerContext context{visualizer, player, refusing, playerRegistry(), settings, nowMicros};
+    const auto dispatch = [&](const std::string& address, const std::vector<Arg>& args = {}) {
+        refusing.log.clear();
+        dispatchPlayerMessage(makeMessage(address, args), context);
+        publishPlayerChanges(context);
+        return refusing.log;
+    };
+    for (int port = 1; port <= 16; ++port) player.subscribers.add({kSender.host, port});
+    refusing.closed = {1, 2, 3, 5, 8, 13};
+    publishPlayerChanges(context);
+    dispatch("/pathorb/play");
+    EXPECT_EQ(refusing.refused.size(), 6u) << "each gone subscriber refused the state push";
+    const auto status = dispatch("/pathorb/status");
+    const auto& pairs = status.at(0).values;
+    const auto key = std::find(pairs.begin(), pairs.end(), ReplyValue(std::string("subscribers")));
+    ASSERT_NE(key, pairs.end());
+    EXPECT_EQ(*(key + 1), ReplyValue(int32_t{10}));
+    std::vector<int> ports;
+    for (const ReplyTarget& target : player.subscribers.all()) ports.push_back(target.port);
+    EXPECT_EQ(ports, (std::vector<int>{4, 6, 7, 9, 10, 11, 12, 14, 15, 16}));
+    // The slots are free again, and the gone are pushed nothing more.
+    EXPECT_EQ(dispatch("/pathorb/subscribe", {int32_t{1}}).at(0).address, "/pathorb/done");
+    refusing.closed.clear();
+    for (const auto& sent : dispatch("/pathorb/pause")) EXPECT_NE(sent.target.port, 2);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ class PlayerOverUdp(unittest.TestCase):
                         "/pathorb/direction", "/pathorb/loop", "/pathorb/clock", "/pathorb/status",
                         "/pathorb/subscribe", "/pathorb/unsubscribe", "/pathorb/ping", "/pathorb/namespace"]:
             self.assertIn(address, listed)
-        self.assertEqual(listed["/pathorb/seek"], ",i|,f")
+        self.assertEqual(listed["/pathorb/seek"], ",i|,f|,h|,d")
         self.assertTrue(all(len(args) == 3 and args[2] for _, args in entries))
 
     def test_bad_input_is_refused_and_changes_nothing(self):

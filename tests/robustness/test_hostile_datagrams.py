@@ -3,7 +3,8 @@ and crafted ones (cut bundles, element sizes beyond the datagram or negative, st
 without terminators, bad type tags, bundles nested a thousand deep, datagrams of 4098
 and 65,000 bytes). Afterwards each program must be alive and still do its work: the
 visualizer answers a file command, the controller prompts for S on a Done reply and
-sends the Start command.
+sends the Start command. Damaged messages of the player's namespace are each answered
+with one fail reply, or not at all when nothing in them can be read.
 
 The random datagrams come from a fixed seed (ROBUST_SEED overrides it), so that a
 failure can be replayed. They go out in batches, each once the program has taken the
@@ -169,6 +170,50 @@ class VisualizerUnderHostileDatagrams(unittest.TestCase):
         self.assertIn(support.done_reply("127.0.0.3"), caught)
         self.assertNotIn(support.done_reply("127.0.0.4"), caught)
         self.assertEqual(drops, 0, "the kernel dropped datagrams: not all of them reached the visualizer")
+
+
+def crafted_player_messages():
+    """(what, datagram, answered) for damaged /pathorb/ messages: answered when the
+    visualizer can read the address, and so name the command it refuses."""
+    seek = msg("/pathorb/seek", ("h", be32(0) + be32(3)))
+    cases = [("cut at %d" % n, seek[:n], n >= 16) for n in range(len(seek))]
+    cases += [("bundled cut at %d" % n, bundle(seek[:n]), True) for n in range(16, len(seek), 4)]
+    cases += [
+        ("address without terminator", b"/pathorb/" + b"s" * 55, False),
+        ("type tags without terminator", string("/pathorb/seek") + b",iii", True),
+        ("type tags without comma", string("/pathorb/seek") + string("i") + be32(5), True),
+        ("blob with negative size", string("/pathorb/seek") + string(",b") + be32(-16), True),
+        ("blob far beyond the message", bundle(string("/pathorb/seek") + string(",bi") + be32(0x7FFFFFF0)), True),
+        ("symbol without terminator", string("/pathorb/loop") + string(",S") + b"once", True),
+        ("unknown tag before an int", string("/pathorb/seek") + string(",Qi") + be32(1), True),
+        ("every OSC type at once", msg("/pathorb/seek", ("NITFhdtcmrS[]", b"\0" * 44 + string("s"))), True),
+        ("65,000-byte player bundle", bundle(msg("/pathorb/direction", "x" * (HUGE_DATAGRAM - 60))), True),
+    ]
+    return cases
+
+
+class VisualizerAnswersHostilePlayerMessages(unittest.TestCase):
+    def test_each_damaged_player_message_gets_one_fail_or_nothing(self):
+        visualizer = support.Visualizer()
+        self.addCleanup(visualizer.cleanup)
+        peer = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(peer.close)
+        peer.bind(("127.0.0.1", 0))
+        peer.settimeout(support.HANG_GUARD)
+        for what, datagram, answered in crafted_player_messages():
+            peer.sendto(datagram, ("127.0.0.1", harness.COMMAND_PORT))
+            peer.sendto(msg("/pathorb/ping"), ("127.0.0.1", harness.COMMAND_PORT))
+            replies = []
+            while True:
+                reply = harness.parse_osc_message(peer.recv(65536))
+                if reply[0] == "/pathorb/pong":
+                    break
+                replies.append(reply)
+            self.assertEqual(len(replies), 1 if answered else 0, "%s: %r" % (what, replies))
+            if answered:
+                self.assertEqual(replies[0][0], "/pathorb/fail", what)
+        self.assertTrue(visualizer.process.alive())
+        self.assertIsNone(visualizer.sanitizer_report())
 
 
 class ControllerUnderHostileDatagrams(unittest.TestCase):
