@@ -18,7 +18,7 @@ targets=(osc_datagram_fuzzer point_file_fuzzer decimal_field_fuzzer)
 
 # Longest input for each target: the listener's datagram buffer, a point file of a few
 # hundred lines, and a field of any plausible length.
-declare -A max_len=([osc_datagram_fuzzer]=4098 [point_file_fuzzer]=16384 [decimal_field_fuzzer]=256)
+declare -A max_len=([osc_datagram_fuzzer]=65507 [point_file_fuzzer]=16384 [decimal_field_fuzzer]=256)
 # A single input taking this long is reported as a hang.
 per_input_timeout=10
 
