@@ -1,26 +1,104 @@
 #include "decimalField.h"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
-#include <charconv>
+#include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
 
-// Both rules go through std::from_chars, which rounds correctly as strtod does, so a
-// number it reads is atof's bit for bit. atof is left what from_chars reads otherwise or
-// not at all: hex, inf, nan (whose payload glibc keeps), and results beyond the double's
-// range (atof's infinity or denormal).
+// Both rules read decimals with fast_float, which rounds correctly as strtod does (to
+// the nearest double, ties to even, overflow to infinity), so a decimal it reads is
+// atof's bit for bit. atof is left what fast_float does not read as atof does: hex, inf
+// and nan (whose payload glibc keeps), and any field under a locale whose decimal point
+// is not '.'.
+//
+// The short decimals of real files ("-12.5", "3e2") take Clinger's fast path first, at a
+// quarter of fast_float's cost: when the digits form an integer m < 2^53 and the power of
+// ten p has |p| <= 22, both m and 10^|p| are doubles exactly, so the one multiplication
+// m * 10^p (or division m / 10^-p) is correctly rounded, which is what strtod gives.
+static_assert(FLT_EVAL_METHOD == 0, "the fast path needs double arithmetic without excess precision");
 
 namespace {
+
+constexpr int kLargestExactPowerOfTen = 22;
+constexpr double kExactPowersOfTen[kLargestExactPowerOfTen + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+// The largest integer below which every integer is a double.
+constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << 53;
+// Digits that cannot overflow 64 bits; longer numbers go to fast_float.
+constexpr int kMostFastDigits = 19;
+// Exponent digits beyond which the fast path surely does not apply.
+constexpr int kMostExponentDigits = 4;
+
+bool isDigitByte(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The decimal number at cursor ([digits] [. digits] [e [sign] digits], at least one
+// digit before the exponent) by Clinger's fast path: its magnitude and end, or nullptr
+// when the path does not apply and fast_float must read it.
+const char* clingerFastPath(const char* cursor, const char* end, double& magnitude) {
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    for (; cursor != end && isDigitByte(*cursor); ++cursor, ++digits)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*cursor - '0');
+    if (cursor != end && *cursor == '.') {
+        ++cursor;
+        for (; cursor != end && isDigitByte(*cursor); ++cursor, ++fractionDigits)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*cursor - '0');
+    }
+    if (digits + fractionDigits == 0 || digits + fractionDigits > kMostFastDigits) return nullptr;
+    int exponent = 0;
+    if (cursor != end && (*cursor == 'e' || *cursor == 'E')) {
+        const char* afterE = cursor + 1;
+        const bool negativeExponent = afterE != end && *afterE == '-';
+        if (afterE != end && (*afterE == '-' || *afterE == '+')) ++afterE;
+        int exponentDigits = 0;
+        for (; afterE != end && isDigitByte(*afterE); ++afterE) {
+            if (++exponentDigits > kMostExponentDigits) return nullptr;
+            exponent = exponent * 10 + (*afterE - '0');
+        }
+        // An e without digits is not part of the number.
+        if (exponentDigits != 0) {
+            cursor = afterE;
+            if (negativeExponent) exponent = -exponent;
+        }
+    }
+    const int powerOfTen = exponent - fractionDigits;
+    if (mantissa >= kExactIntegerLimit) return nullptr;
+    magnitude = static_cast<double>(mantissa);
+    if (mantissa == 0) {
+        magnitude = 0.0;
+    } else if (powerOfTen >= 0 && powerOfTen <= kLargestExactPowerOfTen) {
+        magnitude *= kExactPowersOfTen[powerOfTen];
+    } else if (powerOfTen < 0 && -powerOfTen <= kLargestExactPowerOfTen) {
+        magnitude /= kExactPowersOfTen[-powerOfTen];
+    } else {
+        return nullptr;
+    }
+    return cursor;
+}
+
+// The decimal number at cursor, its magnitude and end; nullptr when it has no digits.
+const char* readDecimal(const char* cursor, const char* end, double& magnitude) {
+    if (const char* numberEnd = clingerFastPath(cursor, end, magnitude)) return numberEnd;
+    const fast_float::from_chars_result read = fast_float::from_chars(cursor, end, magnitude);
+    return read.ec == std::errc() ? read.ptr : nullptr;
+}
 
 // The blanks atof skips (isspace in the C locale).
 bool isAtofBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isFieldBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Digits or a point first, and not the "0x" of a hex number.
 bool startsDecimal(const char* cursor, const char* end) {
     if (cursor == end) return false;
     if (isDigit(*cursor)) return !(*cursor == '0' && end - cursor > 1 && (cursor[1] == 'x' || cursor[1] == 'X'));
@@ -28,6 +106,11 @@ bool startsDecimal(const char* cursor, const char* end) {
 }
 
 double atofOf(const char* begin, const char* end) { return std::atof(std::string(begin, end).c_str()); }
+
+const char* fieldEndAfter(const char* begin, const char* lineEnd) {
+    const void* comma = std::memchr(begin, ',', static_cast<std::size_t>(lineEnd - begin));
+    return comma ? static_cast<const char*>(comma) : lineEnd;
+}
 
 }  // namespace
 
@@ -37,22 +120,41 @@ AtofFieldConverter::AtofFieldConverter() {
 }
 
 double AtofFieldConverter::operator()(const char* begin, const char* end) const {
-    if (!decimalPointIsDot) return atofOf(begin, end);
+    double value = 0.0;
+    readField(begin, end, value);
+    return value;
+}
+
+const char* AtofFieldConverter::readField(const char* begin, const char* lineEnd, double& value) const {
+    if (!decimalPointIsDot) {
+        const char* fieldEnd = fieldEndAfter(begin, lineEnd);
+        value = atofOf(begin, fieldEnd);
+        return fieldEnd;
+    }
     const char* cursor = begin;
-    while (cursor != end && isAtofBlank(*cursor)) ++cursor;
-    const bool negative = cursor != end && *cursor == '-';
-    if (cursor != end && (*cursor == '-' || *cursor == '+')) ++cursor;
-    if (!startsDecimal(cursor, end)) {
+    while (cursor != lineEnd && isAtofBlank(*cursor)) ++cursor;
+    const bool negative = cursor != lineEnd && *cursor == '-';
+    if (cursor != lineEnd && (*cursor == '-' || *cursor == '+')) ++cursor;
+    if (!startsDecimal(cursor, lineEnd)) {
         // Hex, inf and nan are atof's; anything else holds no number: 0.0.
-        const bool atofReads = cursor != end && (*cursor == '0' || *cursor == 'i' || *cursor == 'I' ||
-                                                 *cursor == 'n' || *cursor == 'N');
-        return atofReads ? atofOf(begin, end) : 0.0;
+        const bool atofReads = cursor != lineEnd &&
+                               (*cursor == '0' || *cursor == 'i' || *cursor == 'I' || *cursor == 'n' || *cursor == 'N');
+        if (!atofReads) {
+            value = 0.0;
+            return cursor;
+        }
+        const char* fieldEnd = fieldEndAfter(begin, lineEnd);
+        value = atofOf(begin, fieldEnd);
+        return fieldEnd;
     }
     double magnitude = 0.0;
-    const std::from_chars_result read = std::from_chars(cursor, end, magnitude, std::chars_format::general);
-    if (read.ec == std::errc::invalid_argument) return 0.0;  // "." or ".e1": no digits
-    if (read.ec != std::errc()) return atofOf(begin, end);
-    return negative ? -magnitude : magnitude;
+    const char* numberEnd = readDecimal(cursor, lineEnd, magnitude);
+    if (!numberEnd) {  // "." or ".e1": no digits
+        value = 0.0;
+        return cursor;
+    }
+    value = negative ? -magnitude : magnitude;
+    return numberEnd;
 }
 
 WholeNumber readWholeNumber(const char* begin, const char* end, bool decimalComma, double& value) {
@@ -69,16 +171,15 @@ WholeNumber readWholeNumber(const char* begin, const char* end, bool decimalComm
     }
     const bool negative = begin != end && *begin == '-';
     if (begin != end && (*begin == '-' || *begin == '+')) ++begin;
-    // from_chars takes a sign itself, and inf and nan: neither is a number of a path here.
+    double magnitude = 0.0;
     if (!startsDecimal(begin, end)) {
+        // fast_float reads inf and nan too: neither is a number of a path.
         const bool word = begin != end && (*begin == 'i' || *begin == 'I' || *begin == 'n' || *begin == 'N');
-        if (word && std::from_chars(begin, end, value).ptr == end) return WholeNumber::notFinite;
+        if (word && fast_float::from_chars(begin, end, magnitude).ptr == end) return WholeNumber::notFinite;
         return WholeNumber::notANumber;
     }
-    double magnitude = 0.0;
-    const std::from_chars_result read = std::from_chars(begin, end, magnitude, std::chars_format::general);
-    if (read.ptr != end || read.ec == std::errc::invalid_argument) return WholeNumber::notANumber;
-    if (read.ec != std::errc() || std::fabs(magnitude) > kLargestWholeNumber) return WholeNumber::outOfRange;
+    if (readDecimal(begin, end, magnitude) != end) return WholeNumber::notANumber;
+    if (!(std::fabs(magnitude) <= kLargestWholeNumber)) return WholeNumber::outOfRange;
     value = negative ? -magnitude : magnitude;
     return WholeNumber::number;
 }

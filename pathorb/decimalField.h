@@ -17,6 +17,9 @@ class AtofFieldConverter {
 public:
     AtofFieldConverter();
     double operator()(const char* begin, const char* end) const;
+    // The same for the field that starts at begin and ends at the next comma or at
+    // lineEnd; gives where its number ends: the search for the comma goes on from there.
+    const char* readField(const char* begin, const char* lineEnd, double& value) const;
 
 private:
     bool decimalPointIsDot;

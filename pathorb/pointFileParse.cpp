@@ -281,15 +281,21 @@ private:
         return field != lastField;
     }
 
+    // Each field's number is read from its start to the line's end (no number holds a
+    // comma), and the search for the comma that ends the field goes on from where the
+    // number ends: mostly at that comma.
     unsigned readAtof(const char* begin, const char* end, LineValues& values) const {
         unsigned setSlots = 0;
         std::size_t field = 1;
-        forEachField(
-            begin, end, [](char c) { return c == ','; },
-            [&](const char* first, const char* last) {
-                const bool wanted = field <= kCoordinatesPerRow || field == timeColumn;
-                return place(field++, wanted ? toDouble(first, last) : 0.0, values, setSlots);
-            });
+        for (const char* cursor = begin;;) {
+            while (cursor != end && *cursor == ',') ++cursor;
+            if (cursor == end) break;
+            double value = 0.0;
+            const bool wanted = field <= kCoordinatesPerRow || field == timeColumn;
+            if (wanted) cursor = toDouble.readField(cursor, end, value);
+            while (cursor != end && *cursor != ',') ++cursor;
+            if (!place(field++, value, values, setSlots)) break;
+        }
         return setSlots;
     }
 
@@ -652,9 +658,9 @@ private:
 void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, const ParseSettings& settings) {
     RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
     ChunkParser parser(chunk, into, settings);
-    const LinesEnd ended = forEachLine(read, buffer, lineRulesOf(settings.dialect), [&parser](const char* begin, const char* end) {
-        return parser.addLine(begin, end);
-    });
+    const LinesEnd ended =
+        forEachLine(read, buffer, lineRulesOf(settings.dialect),
+                    [&parser](const char* begin, const char* end) { return parser.addLine(begin, end); });
     parser.finish(ended);
     chunk.shortRead = chunk.shortRead || (ended == LinesEnd::all && !read.readAll());
 }
@@ -784,9 +790,8 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
     if (readsTimes) populate(into.times.data(), into.times.capacity() * sizeof(double), threads);
     into.rows.resize(rows);
     into.times.resize(readsTimes ? rows : 0);
-    forEachChunk(chunks.size(), threads, bufferBytes, [&](std::size_t index, ReadBuffer& buffer) {
-        parseChunk(fd, chunks[index], buffer, into, settings);
-    });
+    forEachChunk(chunks.size(), threads, bufferBytes,
+                 [&](std::size_t index, ReadBuffer& buffer) { parseChunk(fd, chunks[index], buffer, into, settings); });
     if (cancelled(progress)) return ParseOutcome::cancelled;
     if (!stillTheSameFile(fd, path, status)) return ParseOutcome::changedWhileRead;
     for (const Chunk& chunk : chunks) {
@@ -837,8 +842,7 @@ ParseOutcome parsePointFile(const char* path, const ParseSettings& settings, Par
         // One chunk (a small file) gains nothing from threads.
         if (chunks.size() > 1) {
             if (settings.progress) settings.progress->bytesTotal.store(size * kPasses);
-            return parseSplit(fd, path, status, chunks, std::min<std::size_t>(threads, chunks.size()), settings,
-                              into);
+            return parseSplit(fd, path, status, chunks, std::min<std::size_t>(threads, chunks.size()), settings, into);
         }
     }
     return parseSequentially(file.get(), settings, into);
@@ -849,8 +853,8 @@ ParseOutcome parseOpenPointFile(int fd, const char* path, const ParseSettings& s
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return ParseOutcome::notRegularFile;
     const auto size = static_cast<std::uint64_t>(status.st_size);
     const std::uint64_t start = std::min(settings.dialect.startOffset, size);
-    std::vector<Chunk> chunks = splitAtLines(fd, start, size, std::max<std::size_t>(settings.chunkBytes, 1),
-                                             settings.dialect.anyLineEnd);
+    std::vector<Chunk> chunks =
+        splitAtLines(fd, start, size, std::max<std::size_t>(settings.chunkBytes, 1), settings.dialect.anyLineEnd);
     if (settings.progress) settings.progress->bytesTotal.store((size - start) * kPasses);
     if (chunks.empty()) {
         // No line at all: an empty table, once the file is known to be still the same.

@@ -60,7 +60,7 @@ struct PointFileDialect {
     // Each field read is one finite decimal number (decimalField.h: readWholeNumber),
     // or the load is refused at its line. Fields beyond the last one read are not looked at.
     bool wholeNumbers = false;
-    bool decimalComma = false;   // with wholeNumbers: "3,5" is 3.5
+    bool decimalComma = false;    // with wholeNumbers: "3,5" is 3.5
     std::size_t longestLine = 0;  // bytes; a longer line is refused (0: no limit)
     // Where the lines to read begin (past a byte-order mark and a header), and the
     // number of the line that starts there.

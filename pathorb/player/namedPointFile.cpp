@@ -56,8 +56,7 @@ bool isHeader(const std::string& line, char separator) {
     std::size_t start = 0;
     while (start <= line.size()) {
         std::size_t end = start;
-        while (end < line.size() &&
-               !(separator == kBlankRunsSeparator ? isBlank(line[end]) : line[end] == separator)) {
+        while (end < line.size() && !(separator == kBlankRunsSeparator ? isBlank(line[end]) : line[end] == separator)) {
             ++end;
         }
         if (end > start && startsNumber(line.substr(start, end - start))) return false;
