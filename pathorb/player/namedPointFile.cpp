@@ -145,7 +145,10 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return failed(path, std::string("cannot be opened: ") + std::strerror(errno));
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return failed(path, "is not a regular file");
+    if (::fstat(fd.get(), &status) != 0) return failed(path, std::string("cannot be read: ") + std::strerror(errno));
+    // A folder is refused as reading it would be.
+    if (S_ISDIR(status.st_mode)) return failed(path, std::string("cannot be read: ") + std::strerror(EISDIR));
+    if (!S_ISREG(status.st_mode)) return failed(path, "is not a regular file");
 
     const Preamble preamble = readPreamble(fd.get(), options.progress);
     if (preamble.tooLong) {
