@@ -43,20 +43,59 @@ bool isDigitByte(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 // The decimal number at cursor ([digits] [. digits] [e [sign] digits], at least one
 // digit before the exponent) by Clinger's fast path: its magnitude and end, or nullptr
 // when the path does not apply and fast_float must read it.
-const char* clingerFastPath(const char* cursor, const char* end, double& magnitude) {
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fractionDigits = 0;
-    for (; cursor != end && isDigitByte(*cursor); ++cursor, ++digits)
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*cursor - '0');
-    if (cursor != end && *cursor == '.') {
-        ++cursor;
-        for (; cursor != end && isDigitByte(*cursor); ++cursor, ++fractionDigits)
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*cursor - '0');
+constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The value of eight digit values, one a byte, the first in the lowest byte.
+std::uint64_t eightDigitsValue(std::uint64_t digits) {
+    constexpr std::uint64_t kLowBytes = 0x000000FF000000FF;
+    digits = digits * 10 + (digits >> 8);
+    return ((digits & kLowBytes) * (100 + (std::uint64_t{1000000} << 32)) +
+            ((digits >> 16) & kLowBytes) * (1 + (std::uint64_t{10000} << 32))) >>
+           32;
+}
+
+// Reads the run of digits at cursor into mantissa (mantissa * 10 + digit for each, in
+// 64-bit arithmetic that may wrap: callers drop runs of more than 19 digits). Up to eight
+// at a time while eight bytes are there to look at: the run's end found without a
+// branch per digit, which real files' varying lengths would mispredict.
+inline __attribute__((always_inline)) const char* readDigits(const char* cursor, const char* end,
+                                                             std::uint64_t& mantissa) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030;
+    while (end - cursor >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, cursor, sizeof word);
+        // A byte's high bit is set where it is not a digit; carries and borrows only
+        // reach the bytes after it.
+        const std::uint64_t nonDigits = ((word + 0x4646464646464646) | (word - kZeros)) & 0x8080808080808080;
+        const int digits = nonDigits ? __builtin_ctzll(nonDigits) >> 3 : 8;
+        if (digits == 0) return cursor;
+        // The digits shifted up to the last bytes: zeros before them read as leading zeros.
+        const std::uint64_t values = (word - kZeros) << (8 * (8 - digits));
+        mantissa = mantissa * kPowersOfTen[digits] + eightDigitsValue(values);
+        cursor += digits;
+        if (digits < 8) return cursor;
     }
-    if (digits + fractionDigits == 0 || digits + fractionDigits > kMostFastDigits) return nullptr;
+    for (; cursor != end && isDigitByte(*cursor); ++cursor)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*cursor - '0');
+    return cursor;
+}
+
+inline __attribute__((always_inline)) const char* clingerFastPath(const char* cursor, const char* end,
+                                                                  double& magnitude) {
+    std::uint64_t mantissa = 0;
+    const char* const integerStart = cursor;
+    cursor = readDigits(cursor, end, mantissa);
+    const auto integerDigits = static_cast<int>(cursor - integerStart);
+    int fractionDigits = 0;
+    if (cursor != end && *cursor == '.') {
+        const char* const fractionStart = ++cursor;
+        cursor = readDigits(cursor, end, mantissa);
+        fractionDigits = static_cast<int>(cursor - fractionStart);
+    }
+    const int digits = integerDigits + fractionDigits;
+    if (digits == 0 || digits > kMostFastDigits) return nullptr;
     int exponent = 0;
-    if (cursor != end && (*cursor == 'e' || *cursor == 'E')) {
+    if (cursor != end && (*cursor | 0x20) == 'e') {
         const char* afterE = cursor + 1;
         const bool negativeExponent = afterE != end && *afterE == '-';
         if (afterE != end && (*afterE == '-' || *afterE == '+')) ++afterE;
@@ -157,6 +196,16 @@ const char* AtofFieldConverter::readField(const char* begin, const char* lineEnd
     return numberEnd;
 }
 
+const char* readPlainDecimal(const char* cursor, const char* end, double& value) {
+    const bool negative = cursor != end && *cursor == '-';
+    if (cursor != end && (*cursor == '-' || *cursor == '+')) ++cursor;
+    if (!startsDecimal(cursor, end)) return nullptr;
+    double magnitude = 0.0;
+    const char* numberEnd = readDecimal(cursor, end, magnitude);
+    if (numberEnd) value = negative ? -magnitude : magnitude;
+    return numberEnd;
+}
+
 WholeNumber readWholeNumber(const char* begin, const char* end, bool decimalComma, double& value) {
     if (static_cast<std::size_t>(end - begin) > kLongestWholeNumberField) return WholeNumber::tooLong;
     while (begin != end && isFieldBlank(*begin)) ++begin;
@@ -169,17 +218,15 @@ WholeNumber readWholeNumber(const char* begin, const char* end, bool decimalComm
         begin = withPoint;
         end = withPoint + length;
     }
-    const bool negative = begin != end && *begin == '-';
-    if (begin != end && (*begin == '-' || *begin == '+')) ++begin;
-    double magnitude = 0.0;
-    if (!startsDecimal(begin, end)) {
-        // fast_float reads inf and nan too: neither is a number of a path.
-        const bool word = begin != end && (*begin == 'i' || *begin == 'I' || *begin == 'n' || *begin == 'N');
-        if (word && fast_float::from_chars(begin, end, magnitude).ptr == end) return WholeNumber::notFinite;
-        return WholeNumber::notANumber;
+    double number = 0.0;
+    if (readPlainDecimal(begin, end, number) == end) {
+        if (!(std::fabs(number) <= kLargestWholeNumber)) return WholeNumber::outOfRange;
+        value = number;
+        return WholeNumber::number;
     }
-    if (readDecimal(begin, end, magnitude) != end) return WholeNumber::notANumber;
-    if (!(std::fabs(magnitude) <= kLargestWholeNumber)) return WholeNumber::outOfRange;
-    value = negative ? -magnitude : magnitude;
-    return WholeNumber::number;
+    if (begin != end && (*begin == '-' || *begin == '+')) ++begin;
+    // fast_float reads inf and nan too: neither is a number of a path.
+    const bool word = begin != end && (*begin == 'i' || *begin == 'I' || *begin == 'n' || *begin == 'N');
+    if (word && fast_float::from_chars(begin, end, number).ptr == end) return WholeNumber::notFinite;
+    return WholeNumber::notANumber;
 }

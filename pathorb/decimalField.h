@@ -39,5 +39,9 @@ enum class WholeNumber {
     tooLong,     // longer than kLongestWholeNumberField
 };
 
+// The decimal number at cursor ([sign] digits [. digits] [e [sign] digits], no hex, inf or
+// nan), read as atof reads it: its end, or nullptr when no number starts there.
+const char* readPlainDecimal(const char* cursor, const char* end, double& value);
+
 // With decimalComma, a comma in the field stands for the decimal point ("3,5").
 WholeNumber readWholeNumber(const char* begin, const char* end, bool decimalComma, double& value);

@@ -304,15 +304,42 @@ private:
                        WholeNumber& refused) const {
         unsigned setSlots = 0;
         std::size_t field = 1;
-        forEachField(begin, end, isSeparator, [&](const char* first, const char* last) {
-            // A field of blanks alone is empty, and dropped like one.
-            if (isBlankLine(first, last)) return true;
+        for (const char* cursor = begin;;) {
+            while (cursor != end && isSeparator(*cursor)) ++cursor;
+            if (cursor == end) break;
             const bool wanted = field <= kCoordinatesPerRow || field == timeColumn;
             double value = 0.0;
-            if (wanted) refused = readWholeNumber(first, last, dialect.decimalComma, value);
-            return refused == WholeNumber::number && place(field++, value, values, setSlots);
-        });
+            const char* fieldEnd = wanted ? plainWholeField(cursor, end, isSeparator, value) : nullptr;
+            if (!fieldEnd) {
+                fieldEnd = cursor;
+                while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
+                // A field of blanks alone is empty, and dropped like one.
+                if (isBlankLine(cursor, fieldEnd)) {
+                    cursor = fieldEnd;
+                    continue;
+                }
+                if (wanted) refused = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
+                if (refused != WholeNumber::number) break;
+            }
+            if (!place(field++, value, values, setSlots)) break;
+            cursor = fieldEnd;
+        }
         return setSlots;
+    }
+
+    // The field at cursor when it is a plain number in range, blanks around it, as files
+    // mostly hold: its end, read in one pass. nullptr leaves the field to readWholeNumber,
+    // which reads every field, these included, to the same value.
+    template <typename IsSeparator>
+    const char* plainWholeField(const char* cursor, const char* end, IsSeparator isSeparator, double& value) const {
+        const char* const fieldBegin = cursor;
+        while (cursor != end && isBlank(*cursor) && !isSeparator(*cursor)) ++cursor;
+        const char* fieldEnd = readPlainDecimal(cursor, end, value);
+        if (!fieldEnd || !(std::fabs(value) <= kLargestWholeNumber)) return nullptr;
+        while (fieldEnd != end && isBlank(*fieldEnd) && !isSeparator(*fieldEnd)) ++fieldEnd;
+        const bool endsField = fieldEnd == end || isSeparator(*fieldEnd);
+        if (!endsField || static_cast<std::size_t>(fieldEnd - fieldBegin) > kLongestWholeNumberField) return nullptr;
+        return fieldEnd;
     }
 
     const PointFileDialect& dialect;
