@@ -126,7 +126,7 @@ inline __attribute__((always_inline)) const char* clingerFastPath(const char* cu
 }
 
 // The decimal number at cursor, its magnitude and end; nullptr when it has no digits.
-const char* readDecimal(const char* cursor, const char* end, double& magnitude) {
+inline __attribute__((always_inline)) const char* readDecimal(const char* cursor, const char* end, double& magnitude) {
     if (const char* numberEnd = clingerFastPath(cursor, end, magnitude)) return numberEnd;
     const fast_float::from_chars_result read = fast_float::from_chars(cursor, end, magnitude);
     return read.ec == std::errc() ? read.ptr : nullptr;

@@ -630,10 +630,12 @@ public:
             refuse(line, begin, end, describe(refused));
             return false;
         }
-        for (std::size_t slot = 1; slot < kSlots; ++slot) {
-            if ((setSlots & (1u << slot)) && chunk.unresolvedRows[slot] == kUnset) {
-                chunk.unresolvedRows[slot] = chunk.parsedRows;
+        // Once every slot has been set, which the first full line does, nothing is left to note.
+        if (const unsigned firstSet = setSlots & ~slotsSet) {
+            for (std::size_t slot = 1; slot < kSlots; ++slot) {
+                if (firstSet & (1u << slot)) chunk.unresolvedRows[slot] = chunk.parsedRows;
             }
+            slotsSet |= firstSet;
         }
         const std::size_t index = chunk.firstRow + chunk.parsedRows;
         PointRow& row = rows[index];
@@ -680,6 +682,7 @@ private:
     const PointFileDialect& dialect;
     LineFields lines;
     LineValues scratch{};
+    unsigned slotsSet = 0;  // a bit for each slot a line of the chunk has set
 };
 
 void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, const ParseSettings& settings) {
