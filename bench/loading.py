@@ -22,7 +22,8 @@ LARGE_LOAD_SPEED_RATIO_TARGET = 3.0
 TABLE_BYTES_TARGET = 40
 PEAK_GROWTH_BYTES_TARGET = 64
 # The parse on all cores (2 here), both rules, in rows a second of wall time; and the
-# peak memory growth of a named load (its table and times are 40 bytes a row).
+# peak memory growth of a named load (of a file without times: 32 bytes a row of table;
+# with times 40).
 PARSE_ROWS_PER_SECOND_TARGET = 25e6
 NAMED_PEAK_GROWTH_BYTES_TARGET = 40
 

@@ -480,6 +480,8 @@ struct Chunk {
     TimeOrderCheck timeOrder;
     std::optional<LineRefusal> refusal;
     bool shortRead = false;
+    // A line reaches the time column (counted by the dialects whose count looks at lines).
+    bool reachesTime = false;
 };
 
 // Reads [offset, end) of a file in pieces, noting a read that ends early.
@@ -585,16 +587,41 @@ void countLineFeeds(RangeReader& read, Chunk& chunk, ReadBuffer& buffer, bool en
     chunk.lines = chunk.rows;
 }
 
+// The fields of a line as the dialect's reader counts them (empty ones dropped, and with
+// whole numbers fields of blanks too), up to `most`.
+std::size_t countFields(const char* begin, const char* end, const PointFileDialect& dialect, std::size_t most) {
+    std::size_t fields = 0;
+    const auto count = [&](const char* first, const char* last) {
+        if (!(dialect.wholeNumbers && isBlankLine(first, last))) ++fields;
+        return fields < most;
+    };
+    if (dialect.separator == kBlankRunsSeparator) {
+        forEachField(begin, end, isBlank, count);
+    } else {
+        const char separator = dialect.separator;
+        forEachField(
+            begin, end, [separator](char c) { return c == separator; }, count);
+    }
+    return fields;
+}
+
 void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettings& settings, bool endsFile) {
     RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
     const PointFileDialect& dialect = settings.dialect;
     if (!dialect.anyLineEnd && !dialect.skipBlankLines) {
         countLineFeeds(read, chunk, buffer, endsFile);
+        chunk.reachesTime = true;
     } else {
-        // A line too long stops the count; the parse refuses it.
+        // A line too long stops the count; the parse refuses it. Lines are looked at for
+        // the time column until one reaches it: a table without times then takes no
+        // memory for them.
+        const auto timeColumn = static_cast<std::size_t>(std::max(settings.timeColumn, 0));
+        chunk.reachesTime = timeColumn == 0;
         const LinesEnd ended = forEachLine(read, buffer, lineRulesOf(dialect), [&](const char* begin, const char* end) {
             ++chunk.lines;
-            if (!(dialect.skipBlankLines && isBlankLine(begin, end))) ++chunk.rows;
+            if (dialect.skipBlankLines && isBlankLine(begin, end)) return true;
+            ++chunk.rows;
+            if (!chunk.reachesTime) chunk.reachesTime = countFields(begin, end, dialect, timeColumn) >= timeColumn;
             return true;
         });
         if (ended == LinesEnd::tooLong) return;
@@ -604,12 +631,13 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettin
 
 class ChunkParser {
 public:
-    ChunkParser(Chunk& chunk, ParsedPointFile& into, const ParseSettings& settings)
+    ChunkParser(Chunk& chunk, ParsedPointFile& into, const ParseSettings& settings, bool readsTimes)
         : chunk(chunk),
           rows(into.rows),
           times(into.times),
           dialect(settings.dialect),
-          lines(settings.dialect, settings.timeColumn) {
+          lines(settings.dialect, settings.timeColumn),
+          readsTimes(readsTimes) {
         chunk.unresolvedRows.fill(kUnset);
     }
 
@@ -644,7 +672,7 @@ public:
             row[axis] = scratch[axis];
             if (chunk.unresolvedRows[axis] != kUnset) chunk.maxima[axis].note(scratch[axis]);
         }
-        if (lines.readsTimes()) {
+        if (readsTimes) {
             times[index] = scratch[kTimeSlot];
             if (setSlots & (1u << kTimeSlot)) noteTime(line);
         }
@@ -683,11 +711,13 @@ private:
     LineFields lines;
     LineValues scratch{};
     unsigned slotsSet = 0;  // a bit for each slot a line of the chunk has set
+    bool readsTimes;
 };
 
-void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, const ParseSettings& settings) {
+void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, const ParseSettings& settings,
+                bool readsTimes) {
     RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
-    ChunkParser parser(chunk, into, settings);
+    ChunkParser parser(chunk, into, settings, readsTimes);
     const LinesEnd ended =
         forEachLine(read, buffer, lineRulesOf(settings.dialect),
                     [&parser](const char* begin, const char* end) { return parser.addLine(begin, end); });
@@ -803,8 +833,10 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
     if (cancelled(progress)) return ParseOutcome::cancelled;
     std::size_t rows = 0;
     std::uint64_t lines = settings.dialect.firstLineNumber;
+    bool readsTimes = false;
     for (Chunk& chunk : chunks) {
         if (chunk.shortRead) return ParseOutcome::changedWhileRead;
+        readsTimes = readsTimes || (settings.timeColumn > 0 && chunk.reachesTime);
         chunk.firstRow = rows;
         chunk.firstLine = lines;
         rows += chunk.rows;
@@ -812,7 +844,6 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
     }
 
     if (settings.betweenPasses) settings.betweenPasses();
-    const bool readsTimes = settings.timeColumn > 0;
     prepareRows(into.rows, rows);
     into.times.clear();
     if (readsTimes) into.times.reserve(rows);
@@ -820,8 +851,9 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
     if (readsTimes) populate(into.times.data(), into.times.capacity() * sizeof(double), threads);
     into.rows.resize(rows);
     into.times.resize(readsTimes ? rows : 0);
-    forEachChunk(chunks.size(), threads, bufferBytes,
-                 [&](std::size_t index, ReadBuffer& buffer) { parseChunk(fd, chunks[index], buffer, into, settings); });
+    forEachChunk(chunks.size(), threads, bufferBytes, [&](std::size_t index, ReadBuffer& buffer) {
+        parseChunk(fd, chunks[index], buffer, into, settings, readsTimes);
+    });
     if (cancelled(progress)) return ParseOutcome::cancelled;
     if (!stillTheSameFile(fd, path, status)) return ParseOutcome::changedWhileRead;
     for (const Chunk& chunk : chunks) {

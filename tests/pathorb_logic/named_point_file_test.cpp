@@ -195,6 +195,25 @@ TEST(NamedPointFile, SplitReadMatchesOneThread) {
     }
 }
 
+// Times are kept when any line reaches the time column, however its fields are separated,
+// and take no room otherwise.
+TEST(NamedPointFile, TimesWhereALineReachesTheTimeColumn) {
+    TempDir dir;
+    const std::pair<std::string, std::vector<double>> cases[] = {
+        {"1,2,3\n4,5,6\n", {}},    {"1,2,3\n4, ,5,,6, 7\n", {0, 7}},   {"1 2 3\n\n4   5 6 7\n", {0, 7}},
+        {"1\t2\t3\t0.5\n", {0.5}}, {"1;2;3;0,5\n4;5;6\n", {0.5, 0.5}},
+    };
+    for (const auto& [content, times] : cases) {
+        SCOPED_TRACE(content);
+        dir.write("points.csv", content);
+        for (unsigned threads : {1u, 2u}) {
+            const NamedLoadResult result = readNamed(dir.file("points.csv"), threads, 3, 4);
+            ASSERT_TRUE(result.loaded) << result.failure;
+            EXPECT_EQ(result.table.times, times);
+        }
+    }
+}
+
 // The first time that goes back is found across chunk boundaries, by its line.
 TEST(NamedPointFile, TimeFaultNamesItsLineInASplitRead) {
     TempDir dir;
