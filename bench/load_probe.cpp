@@ -2,7 +2,10 @@
 // the process's memory before and at its peak after. Prints one JSON object.
 //
 // Usage: bench_load_probe LOADER FILE
-//   pathorb                  the visualizer's loadPointTable
+//   pathorb                  the visualizer's loadPointTable (the file command's rules)
+//   pathorb-named            the visualizer's named load (/pathorb/load: header, separators,
+//                            whole numbers, a time column)
+//   pathorb-parse-1          the file command's rules on one thread: the parse alone
 //   getline-tokenizer-atof   a plain loader: std::getline, Boost's char_separator
 //                            tokenizer, atof, push_back (the yardstick the loader grew from)
 //   getline-count            std::getline over the file counting lines: the floor that
@@ -18,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "player/namedPointFile.h"
+#include "pointFileParse.h"
 #include "pointTable.h"
 #include "state.h"
 
@@ -57,6 +62,27 @@ LoadResult loadWithPathorb(const char* file) {
     return {state.pointTable.size(), state.pointTable.capacity() * sizeof(PointRow)};
 }
 
+NamedPointTable namedTable;
+
+LoadResult loadNamed(const char* file) {
+    NamedReadOptions options;
+    options.timeColumn = 4;  // as /pathorb/load reads by default
+    NamedLoadResult result = readNamedPointFile(file, options);
+    if (!result.loaded) std::fprintf(stderr, "%s\n", result.failure.c_str());
+    namedTable = std::move(result.table);
+    return {namedTable.rows.size(),
+            namedTable.rows.capacity() * sizeof(PointRow) + namedTable.times.capacity() * sizeof(double)};
+}
+
+ParsedPointFile parsedOnOneThread;
+
+LoadResult parseOnOneThread(const char* file) {
+    ParseSettings settings;
+    settings.threads = 1;
+    parsePointFile(file, settings, parsedOnOneThread);
+    return {parsedOnOneThread.rows.size(), parsedOnOneThread.rows.capacity() * sizeof(PointRow)};
+}
+
 LoadResult loadWithGetlineTokenizerAtof(const char* file) {
     using Tokenizer = boost::tokenizer<boost::char_separator<char>>;
     const boost::char_separator<char> separator(",");
@@ -90,13 +116,17 @@ LoadResult countWithGetline(const char* file) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s pathorb|getline-tokenizer-atof|getline-count FILE\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s pathorb|pathorb-named|pathorb-parse-1|getline-tokenizer-atof|getline-count FILE\n",
+                     argv[0]);
         return 2;
     }
     const std::string loader = argv[1];
     const char* file = argv[2];
     LoadResult (*load)(const char*) = nullptr;
     if (loader == "pathorb") load = loadWithPathorb;
+    if (loader == "pathorb-named") load = loadNamed;
+    if (loader == "pathorb-parse-1") load = parseOnOneThread;
     if (loader == "getline-tokenizer-atof") load = loadWithGetlineTokenizerAtof;
     if (loader == "getline-count") load = countWithGetline;
     if (!load) {

@@ -1,7 +1,9 @@
 """Loading: the visualizer's loadPointTable against numpy.loadtxt and pandas.read_csv on
 the same generated files, each load in a fresh process, timed around the load call
-alone, with its memory (VmRSS before, VmHWM after). Two plain C++ readers run beside
-them as yardsticks of the machine's speed at the time.
+alone (the file in the page cache: the parse isolated), with its memory (VmRSS before,
+VmHWM after). The named load (/pathorb/load's rules, time column asked for) and the file
+command's rules on one thread run beside it, and two plain C++ readers as yardsticks of
+the machine's speed at the time.
 """
 import json
 import os
@@ -19,6 +21,11 @@ LARGE_LOAD_ROWS = 10_000_000
 LARGE_LOAD_SPEED_RATIO_TARGET = 3.0
 TABLE_BYTES_TARGET = 40
 PEAK_GROWTH_BYTES_TARGET = 64
+# The parse on all cores (2 here), both rules, in rows a second of wall time; and the
+# peak memory growth of a named load (of a file without times: 32 bytes a row of table;
+# with times 40).
+PARSE_ROWS_PER_SECOND_TARGET = 25e6
+NAMED_PEAK_GROWTH_BYTES_TARGET = 40
 
 SIZES = (100_000, 1_000_000, 10_000_000)
 # Rounds of the largest size at most: each takes tens of seconds.
@@ -29,7 +36,7 @@ COORDINATE_RANGE = 1000.0
 FEWEST_DECIMALS = 2
 MOST_DECIMALS = 6
 
-NATIVE = ("pathorb", "getline-tokenizer-atof", "getline-count")
+NATIVE = ("pathorb", "pathorb-named", "pathorb-parse-1", "getline-tokenizer-atof", "getline-count")
 REFERENCE = ("numpy", "pandas")
 LOADERS = NATIVE + REFERENCE
 KIB = 1024
@@ -98,6 +105,8 @@ def run(settings):
 
 LOADER_NAMES = {
     "pathorb": "pathorb loadPointTable",
+    "pathorb-named": "pathorb named load (/pathorb/load)",
+    "pathorb-parse-1": "pathorb file command's rules, one thread",
     "numpy": "numpy.loadtxt(delimiter=',')",
     "pandas": "pandas.read_csv(header=None)",
     "getline-tokenizer-atof": "plain getline + tokenizer + atof",
@@ -127,6 +136,15 @@ def rows(table, result, settings):
                 met = ratio >= LOAD_SPEED_RATIO_TARGET
             table.add("Load %s rows: pathorb / numpy.loadtxt speed (wall time; CPU time)" % format(rows, ","),
                       "%.2f; %.2f" % (ratio, cpu_ratio), target, met)
+        for loader in ("pathorb", "pathorb-named"):
+            rate = figures[loader]["rows_per_second"]
+            table.add("Load %s rows: %s rows/s (wall; CPU time)" % (format(rows, ","), LOADER_NAMES[loader]),
+                      "%s; %s" % (report.millions(rate), report.millions(figures[loader]["rows_per_cpu_second"])),
+                      ">= %s" % report.millions(PARSE_ROWS_PER_SECOND_TARGET), rate >= PARSE_ROWS_PER_SECOND_TARGET)
+        named = figures["pathorb-named"]
+        table.add("Load %s rows: named load peak memory growth a row" % format(rows, ","),
+                  "%.1f" % named["peak_growth_bytes_per_row"], "<= %d" % NAMED_PEAK_GROWTH_BYTES_TARGET,
+                  named["peak_growth_bytes_per_row"] <= NAMED_PEAK_GROWTH_BYTES_TARGET)
         table.add("Load %s rows: pathorb table bytes a row (capacity x sizeof(row))" % format(rows, ","),
                   "%.1f" % ours["table_bytes_per_row"], "<= %d" % TABLE_BYTES_TARGET,
                   ours["table_bytes_per_row"] <= TABLE_BYTES_TARGET)

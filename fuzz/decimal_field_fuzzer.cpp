@@ -1,7 +1,9 @@
 // The point loader's field converter against the C library's atof, on arbitrary bytes:
 // the converter's own fast path must give exactly what atof gives for a NUL-terminated
-// copy of the field, bit for bit. A target of its own because it runs millions of
+// copy of the field, bit for bit; and a field the named files' rule reads whole must be
+// atof's number too. A target of its own because it runs millions of
 // fields a minute, where the whole loader runs only thousands of files.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const double expected = std::atof(std::string(begin, size).c_str());
     if (std::memcmp(&converted, &expected, sizeof converted) != 0) {
         std::fprintf(stderr, "decimal_field_fuzzer: field converts to %a, atof gives %a\n", converted, expected);
+        std::abort();
+    }
+    // A field the named files' rule takes whole is atof's number, finite and in range.
+    double whole = 0.0;
+    if (readWholeNumber(begin, begin + size, false, whole) == WholeNumber::number &&
+        (std::memcmp(&whole, &expected, sizeof whole) != 0 || !(std::fabs(whole) <= kLargestWholeNumber))) {
+        std::fprintf(stderr, "decimal_field_fuzzer: whole number %a, atof gives %a\n", whole, expected);
         std::abort();
     }
     return 0;

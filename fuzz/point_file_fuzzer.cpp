@@ -4,7 +4,10 @@
 // the frames that follow: the playback step and the sphere placement over the loaded
 // table, with the row, the rate and the clock readings taken from the input too. The
 // file is also read split into small chunks on several threads, with a time column,
-// which must give the sequential reader's result bit for bit.
+// which must give the sequential reader's result bit for bit. The same bytes are then
+// read as a named file (the dialects: header, separators, any line end, whole numbers):
+// split or on one thread the same table or the same refusal, and a table only of
+// finite numbers in range.
 //
 // The input's last 117 bytes are the numbers (FuzzedDataProvider takes numbers from the
 // end: 4 + 8 + 1 for the run, 13 for each of 2 x 4 frames); what comes before is the file.
@@ -20,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "decimalField.h"
 #include "playback.h"
+#include "player/namedPointFile.h"
 #include "pointFileParse.h"
 #include "pointTable.h"
 #include "spherePlacement.h"
@@ -203,6 +208,44 @@ void checkSplitRead(std::size_t fileSize) {
     if (!sameParse(parseWith(2, 1 + fileSize % kChunkSizes, timeColumn), sequential)) fail("the split read differs");
 }
 
+NamedLoadResult readNamed(unsigned threads, std::size_t chunkBytes, int timeColumn) {
+    NamedReadOptions options;
+    options.threads = threads;
+    options.chunkBytes = chunkBytes;
+    options.timeColumn = timeColumn;
+    return readNamedPointFile(pointFilePath, options);
+}
+
+bool sameNamed(const NamedLoadResult& a, const NamedLoadResult& b) {
+    const NamedPointTable& x = a.table;
+    const NamedPointTable& y = b.table;
+    const double xMaxima[] = {x.maxX, x.maxY, x.maxZ};
+    const double yMaxima[] = {y.maxX, y.maxY, y.maxZ};
+    const bool sameFault =
+        x.timeFault.has_value() == y.timeFault.has_value() && (!x.timeFault || x.timeFault->line == y.timeFault->line);
+    return a.loaded == b.loaded && a.failure == b.failure && x.rows.size() == y.rows.size() &&
+           x.times.size() == y.times.size() &&
+           sameBytes(x.rows.data(), y.rows.data(), x.rows.size() * sizeof(PointRow)) &&
+           sameBytes(x.times.data(), y.times.data(), x.times.size() * sizeof(double)) &&
+           sameBytes(xMaxima, yMaxima, sizeof xMaxima) && x.linesSkipped == y.linesSkipped && sameFault;
+}
+
+// The named read split against one thread, and what a loaded table may hold.
+void checkNamedRead(std::size_t fileSize) {
+    const int timeColumn = static_cast<int>(fileSize % kTimeColumns);
+    const NamedLoadResult whole = readNamed(1, kDefaultParseChunkBytes, timeColumn);
+    if (!sameNamed(readNamed(2, 1 + fileSize % kChunkSizes, timeColumn), whole)) fail("the named split read differs");
+    if (whole.loaded == whole.table.rows.empty()) fail("a named load without rows, or a failure with rows");
+    for (const PointRow& row : whole.table.rows) {
+        for (std::size_t axis = 1; axis < row.size(); ++axis) {
+            if (!(std::fabs(row[axis]) <= kLargestWholeNumber)) fail("a named load holds a number out of range");
+        }
+    }
+    for (double time : whole.table.times) {
+        if (!(std::fabs(time) <= kLargestWholeNumber)) fail("a named load holds a time out of range");
+    }
+}
+
 RunInput readNumbers(FuzzedDataProvider& input) {
     RunInput run{};
     run.startRow = input.ConsumeIntegral<int32_t>();
@@ -243,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     replacePointFile(content);
     const std::vector<PointRow> expected = expectedRows(content);
     checkSplitRead(content.size());
+    checkNamedRead(content.size());
 
     VisualizerState state;
     state.currentRow = run.startRow;

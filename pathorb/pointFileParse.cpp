@@ -1,11 +1,12 @@
 #include "pointFileParse.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <boost/token_functions.hpp>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,9 +19,14 @@
 
 namespace {
 
-// Bytes read from the file at a time; a line longer than this grows the buffer.
+// Bytes the sequential reader reads from the file at a time; a longer line grows the buffer.
 constexpr std::size_t kReadChunkSize = std::size_t{1} << 20;
-// Bytes looked at at a time while searching for the line feed that ends a chunk.
+// The largest read buffer of a split read's thread: enough for the system call's cost to
+// vanish, small beside the table.
+constexpr std::size_t kLargestChunkBuffer = std::size_t{256} << 10;
+// The smallest read buffer of a split read's thread: a chunk's size, rounded up to this.
+constexpr std::size_t kSmallestChunkBuffer = 4096;
+// Bytes looked at at a time while searching for the line end that ends a chunk.
 constexpr std::size_t kBoundarySearchBytes = std::size_t{64} << 10;
 // Storage kept from an earlier, longer table may hold at most a quarter more rows than
 // the load needs (40 bytes a row at most); beyond that it is given back.
@@ -41,39 +47,29 @@ constexpr int kPopulateWrite = 23;
 constexpr std::size_t kPopulateAtLeastBytes = std::size_t{16} << 20;
 // Populated at a time (a multiple of the huge page size).
 constexpr std::uintptr_t kPopulatePieceBytes = std::uintptr_t{4} << 20;
-// The smallest read buffer of a split read's thread: a chunk's size, rounded up to this.
-constexpr std::size_t kSmallestChunkBuffer = 4096;
 // Each file byte is looked at twice: once counting lines, once parsing them.
 constexpr std::uint64_t kPasses = 2;
-
-// A field as the tokenizer finds it: a stretch of the line rather than a copy.
-struct FieldSpan {
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    void assign(const char* first, const char* last) {
-        begin = first;
-        end = last;
-    }
-};
-
-// The separator's own delimiter test asks the standard character traits, which call
-// memchr for every character of the file; one comparison per delimiter is all a single
-// comma needs.
-struct DelimiterTraits : std::char_traits<char> {
-    static const char* find(const char* delimiters, std::size_t count, const char& c) {
-        for (; count != 0; --count, ++delimiters) {
-            if (*delimiters == c) return delimiters;
-        }
-        return nullptr;
-    }
-};
-
-using FieldSeparator = boost::char_separator<char, DelimiterTraits>;
+// Bytes of a refused line quoted in its reason.
+constexpr std::size_t kQuotedLineBytes = 40;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
 
 const char* findNewline(const char* begin, const char* end) {
     return static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
@@ -99,33 +95,99 @@ private:
     std::size_t capacity;
 };
 
-// Hands every line that read() yields to onLine as [begin, end) without its line feed,
-// and the last line too when the bytes do not end with one. A carriage return before the
-// line feed (or before the end) goes with it, so that CRLF files read like LF files.
-// read(into, most) fills up to `most` bytes and gives how many; 0 ends the bytes.
+// Where lines end and how long they may be.
+struct LineRules {
+    bool anyLineEnd = false;
+    std::size_t longestLine = 0;  // 0: no limit
+};
+
+LineRules lineRulesOf(const PointFileDialect& dialect) { return {dialect.anyLineEnd, dialect.longestLine}; }
+
+// The line ends of one buffer in order. With anyLineEnd a carriage return ends a line
+// too; the next line feed is remembered, so that a file of carriage returns alone is not
+// searched to its end for a line feed at every line.
+class LineEndFinder {
+public:
+    LineEndFinder(const char* end, bool anyLineEnd) : end(end), anyLineEnd(anyLineEnd) {}
+
+    // The first line end at or after cursor; nullptr when there is none before end.
+    const char* next(const char* cursor) {
+        if (!anyLineEnd) return findNewline(cursor, end);
+        if (lineFeed < cursor) {
+            lineFeed = findNewline(cursor, end);
+            if (!lineFeed) lineFeed = end;
+        }
+        if (const void* carriageReturn = std::memchr(cursor, '\r', static_cast<std::size_t>(lineFeed - cursor)))
+            return static_cast<const char*>(carriageReturn);
+        return lineFeed == end ? nullptr : lineFeed;
+    }
+
+private:
+    const char* end;
+    bool anyLineEnd;
+    const char* lineFeed = nullptr;
+};
+
+enum class LinesEnd { all, stopped, tooLong };
+
+// Hands every line that read() yields to onLine as [begin, end) without its line end,
+// and the last line too when the bytes do not end with one; onLine returns false to stop.
+// By the file command's rules a line feed ends a line, and a carriage return before it
+// (or before the end) goes with it, so that CRLF files read like LF files. With
+// anyLineEnd a carriage return alone ends a line as well, and CR LF ends one line.
+// read(into, most) fills up to `most` bytes and gives how many; 0 ends the bytes. When
+// consumed is given, it holds the count of bytes up to the end of the line handed on
+// (its line end included) during each onLine.
 template <typename Read, typename OnLine>
-void forEachLine(Read&& read, ReadBuffer& buffer, OnLine&& onLine) {
-    std::size_t held = 0;  // bytes of a line not finished by the pieces read so far
+LinesEnd forEachLine(Read&& read, ReadBuffer& buffer, const LineRules& rules, OnLine&& onLine,
+                     std::uint64_t* consumed = nullptr) {
+    const auto tooLong = [&rules](const char* begin, const char* end) {
+        return rules.longestLine != 0 && static_cast<std::size_t>(end - begin) > rules.longestLine;
+    };
+    std::uint64_t discarded = 0;  // bytes before the buffer's first
+    std::size_t held = 0;         // bytes of a line not finished by the pieces read so far
     for (;;) {
-        if (held == buffer.size()) buffer.grow(held);
+        if (held == buffer.size()) {
+            if (rules.longestLine != 0 && held > rules.longestLine) return LinesEnd::tooLong;
+            buffer.grow(held);
+        }
         const std::size_t got = read(buffer.data() + held, buffer.size() - held);
         if (got == 0) break;
         const char* cursor = buffer.data();
         const char* const end = buffer.data() + held + got;
-        while (const char* newline = findNewline(cursor, end)) {
-            const char* lineEnd = newline;
-            if (lineEnd != cursor && lineEnd[-1] == '\r') --lineEnd;
-            onLine(cursor, lineEnd);
-            cursor = newline + 1;
+        LineEndFinder ends(end, rules.anyLineEnd);
+        while (const char* found = ends.next(cursor)) {
+            const char* lineEnd = found;
+            const char* next = found + 1;
+            if (*found == '\r') {
+                if (next == end) break;  // its line feed may come with the next read
+                if (*next == '\n') ++next;
+            } else if (!rules.anyLineEnd && lineEnd != cursor && lineEnd[-1] == '\r') {
+                --lineEnd;
+            }
+            if (tooLong(cursor, lineEnd)) return LinesEnd::tooLong;
+            if (consumed) *consumed = discarded + static_cast<std::uint64_t>(next - buffer.data());
+            if (!onLine(cursor, lineEnd)) return LinesEnd::stopped;
+            cursor = next;
         }
+        discarded += static_cast<std::uint64_t>(cursor - buffer.data());
         held = static_cast<std::size_t>(end - cursor);
         std::memmove(buffer.data(), cursor, held);
     }
-    if (held == 0) return;
+    if (held == 0) return LinesEnd::all;
     const char* lineEnd = buffer.data() + held;
     // A carriage return that ends the bytes ends their last line, as it would before a line feed.
     if (lineEnd[-1] == '\r') --lineEnd;
-    onLine(buffer.data(), lineEnd);
+    if (tooLong(buffer.data(), lineEnd)) return LinesEnd::tooLong;
+    if (consumed) *consumed = discarded + held;
+    return onLine(buffer.data(), lineEnd) ? LinesEnd::all : LinesEnd::stopped;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isBlankLine(const char* begin, const char* end) {
+    while (begin != end && isBlank(*begin)) ++begin;
+    return begin == end;
 }
 
 // The table of a large file is megabytes of fresh memory that the load touches page by
@@ -154,50 +216,139 @@ void addProgress(ParseProgress* progress, std::size_t bytes) {
 
 bool cancelled(const ParseProgress* progress) { return progress && progress->cancel.load(std::memory_order_relaxed); }
 
+// Hands each non-empty field of [begin, end) to onField(begin, end), in order, until it
+// returns false: fields lie between separators, and empty ones are dropped.
+template <typename IsSeparator, typename OnField>
+void forEachField(const char* begin, const char* end, IsSeparator isSeparator, OnField&& onField) {
+    for (const char* cursor = begin;;) {
+        while (cursor != end && isSeparator(*cursor)) ++cursor;
+        if (cursor == end) return;
+        const char* fieldEnd = cursor;
+        while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
+        if (!onField(cursor, fieldEnd)) return;
+        cursor = fieldEnd;
+    }
+}
+
+const char* describe(WholeNumber refused) {
+    switch (refused) {
+        case WholeNumber::notFinite:
+            return "holds a value that is not finite";
+        case WholeNumber::outOfRange:
+            return "holds a number out of range";
+        case WholeNumber::tooLong:
+            return "holds a field that is too long";
+        case WholeNumber::notANumber:
+        case WholeNumber::number:
+            break;
+    }
+    return "holds a field that is not a number";
+}
+
 // Reads one line's fields into the slots they reach: field f (from 1) goes to the
 // coordinate f while f <= 3 and to the time slot when f is the time column. Returns a
-// bit for each slot the line set. One a thread: the separator is used in place.
-class LineReader {
+// bit for each slot the line set; with whole numbers, a field that is not one sets
+// `refused` and ends the line.
+class LineFields {
 public:
-    explicit LineReader(int timeColumn)
-        : timeColumn(static_cast<std::size_t>(std::max(timeColumn, 0))),
+    LineFields(const PointFileDialect& dialect, int timeColumn)
+        : dialect(dialect),
+          timeColumn(static_cast<std::size_t>(std::max(timeColumn, 0))),
           lastField(std::max(kCoordinatesPerRow, this->timeColumn)) {}
 
-    unsigned read(const char* begin, const char* end, LineValues& values) {
-        unsigned setSlots = 0;
-        std::size_t field = 1;
-        // The separator straight, not through a tokenizer object: that would copy the
-        // separator, delimiter string and all, for every line.
-        FieldSpan span;
-        for (const char* next = begin; separator(next, end, span);) {
-            const bool isCoordinate = field <= kCoordinatesPerRow;
-            const bool isTime = field == timeColumn;
-            if (isCoordinate || isTime) {
-                const double value = toDouble(span.begin, span.end);
-                if (isCoordinate) {
-                    values[field] = value;
-                    setSlots |= 1u << field;
-                }
-                if (isTime) {
-                    values[kTimeSlot] = value;
-                    setSlots |= 1u << kTimeSlot;
-                }
-            }
-            if (field++ == lastField) break;
-        }
-        return setSlots;
+    unsigned read(const char* begin, const char* end, LineValues& values, WholeNumber& refused) const {
+        refused = WholeNumber::number;
+        if (!dialect.wholeNumbers) return readAtof(begin, end, values);
+        if (dialect.separator == kBlankRunsSeparator) return readWhole(begin, end, isBlank, values, refused);
+        const char separator = dialect.separator;
+        return readWhole(
+            begin, end, [separator](char c) { return c == separator; }, values, refused);
     }
 
     bool readsTimes() const { return timeColumn != 0; }
 
 private:
-    FieldSeparator separator{","};
+    // Stores a field's value in its slots; false after the last field read.
+    bool place(std::size_t field, double value, LineValues& values, unsigned& setSlots) const {
+        if (field <= kCoordinatesPerRow) {
+            values[field] = value;
+            setSlots |= 1u << field;
+        }
+        if (field == timeColumn) {
+            values[kTimeSlot] = value;
+            setSlots |= 1u << kTimeSlot;
+        }
+        return field != lastField;
+    }
+
+    // Each field's number is read from its start to the line's end (no number holds a
+    // comma), and the search for the comma that ends the field goes on from where the
+    // number ends: mostly at that comma.
+    unsigned readAtof(const char* begin, const char* end, LineValues& values) const {
+        unsigned setSlots = 0;
+        std::size_t field = 1;
+        for (const char* cursor = begin;;) {
+            while (cursor != end && *cursor == ',') ++cursor;
+            if (cursor == end) break;
+            double value = 0.0;
+            const bool wanted = field <= kCoordinatesPerRow || field == timeColumn;
+            if (wanted) cursor = toDouble.readField(cursor, end, value);
+            while (cursor != end && *cursor != ',') ++cursor;
+            if (!place(field++, value, values, setSlots)) break;
+        }
+        return setSlots;
+    }
+
+    template <typename IsSeparator>
+    unsigned readWhole(const char* begin, const char* end, IsSeparator isSeparator, LineValues& values,
+                       WholeNumber& refused) const {
+        unsigned setSlots = 0;
+        std::size_t field = 1;
+        for (const char* cursor = begin;;) {
+            while (cursor != end && isSeparator(*cursor)) ++cursor;
+            if (cursor == end) break;
+            const bool wanted = field <= kCoordinatesPerRow || field == timeColumn;
+            double value = 0.0;
+            const char* fieldEnd = wanted ? plainWholeField(cursor, end, isSeparator, value) : nullptr;
+            if (!fieldEnd) {
+                fieldEnd = cursor;
+                while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
+                // A field of blanks alone is empty, and dropped like one.
+                if (isBlankLine(cursor, fieldEnd)) {
+                    cursor = fieldEnd;
+                    continue;
+                }
+                if (wanted) refused = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
+                if (refused != WholeNumber::number) break;
+            }
+            if (!place(field++, value, values, setSlots)) break;
+            cursor = fieldEnd;
+        }
+        return setSlots;
+    }
+
+    // The field at cursor when it is a plain number in range, blanks around it, as files
+    // mostly hold: its end, read in one pass. nullptr leaves the field to readWholeNumber,
+    // which reads every field, these included, to the same value.
+    template <typename IsSeparator>
+    const char* plainWholeField(const char* cursor, const char* end, IsSeparator isSeparator, double& value) const {
+        const char* const fieldBegin = cursor;
+        while (cursor != end && isBlank(*cursor) && !isSeparator(*cursor)) ++cursor;
+        const char* fieldEnd = readPlainDecimal(cursor, end, value);
+        if (!fieldEnd || !(std::fabs(value) <= kLargestWholeNumber)) return nullptr;
+        while (fieldEnd != end && isBlank(*fieldEnd) && !isSeparator(*fieldEnd)) ++fieldEnd;
+        const bool endsField = fieldEnd == end || isSeparator(*fieldEnd);
+        if (!endsField || static_cast<std::size_t>(fieldEnd - fieldBegin) > kLongestWholeNumberField) return nullptr;
+        return fieldEnd;
+    }
+
+    const PointFileDialect& dialect;
     const AtofFieldConverter toDouble;
     std::size_t timeColumn;
     std::size_t lastField;
 };
 
-// ---- The sequential reader: the reference. ----
+// ---- The sequential reader: the reference of the file command's rules. ----
 
 std::size_t fileReader(std::FILE* file, char* into, std::size_t most) { return std::fread(into, 1, most, file); }
 
@@ -213,7 +364,7 @@ std::size_t countLines(std::FILE* file, ReadBuffer& buffer, ParseProgress* progr
         addProgress(progress, got);
         return got;
     };
-    forEachLine(read, buffer, [&lines](const char*, const char*) { ++lines; });
+    forEachLine(read, buffer, LineRules{}, [&lines](const char*, const char*) { return ++lines, true; });
     std::rewind(file);
     return lines;
 }
@@ -221,15 +372,16 @@ std::size_t countLines(std::FILE* file, ReadBuffer& buffer, ParseProgress* progr
 // Builds the rows of one load, line by line.
 class SequentialBuilder {
 public:
-    SequentialBuilder(ParsedPointFile& into, std::size_t expectedRows, int timeColumn)
-        : rows(into.rows), times(into.times), lines(timeColumn) {
+    SequentialBuilder(ParsedPointFile& into, std::size_t expectedRows, const ParseSettings& settings)
+        : rows(into.rows), times(into.times), lines(settings.dialect, settings.timeColumn) {
         prepareRows(rows, expectedRows);
         times.clear();
         if (lines.readsTimes()) times.reserve(expectedRows);
     }
 
-    void addLine(const char* begin, const char* end) {
-        timesReached |= (lines.read(begin, end, scratch) & (1u << kTimeSlot)) != 0;
+    bool addLine(const char* begin, const char* end) {
+        WholeNumber unused;
+        timesReached |= (lines.read(begin, end, scratch, unused) & (1u << kTimeSlot)) != 0;
         scratch[0] = static_cast<double>(rows.size() + 1);
         // Value by value: copying the row whole right after writing its number stalls
         // on the store just made, and this runs once per line.
@@ -237,6 +389,7 @@ public:
         for (std::size_t column = 0; column < row.size(); ++column) row[column] = scratch[column];
         if (lines.readsTimes()) times.push_back(scratch[kTimeSlot]);
         noteMaxima(row);
+        return true;
     }
 
     void finish(ParsedPointFile& into) {
@@ -255,7 +408,7 @@ private:
 
     std::vector<PointRow>& rows;
     std::vector<double>& times;
-    LineReader lines;
+    LineFields lines;
     // Reused for every line: values that a short line does not reach keep the values of
     // the line before.
     LineValues scratch{};
@@ -265,7 +418,7 @@ private:
 
 ParseOutcome parseSequentially(std::FILE* file, const ParseSettings& settings, ParsedPointFile& into) {
     ReadBuffer buffer;
-    SequentialBuilder builder(into, countLines(file, buffer, settings.progress), settings.timeColumn);
+    SequentialBuilder builder(into, countLines(file, buffer, settings.progress), settings);
     bool stopped = false;
     const auto read = [&](char* bytes, std::size_t most) -> std::size_t {
         if (cancelled(settings.progress)) {
@@ -276,7 +429,8 @@ ParseOutcome parseSequentially(std::FILE* file, const ParseSettings& settings, P
         addProgress(settings.progress, got);
         return got;
     };
-    forEachLine(read, buffer, [&builder](const char* begin, const char* end) { builder.addLine(begin, end); });
+    forEachLine(read, buffer, LineRules{},
+                [&builder](const char* begin, const char* end) { return builder.addLine(begin, end); });
     if (stopped) return ParseOutcome::cancelled;
     builder.finish(into);
     return ParseOutcome::parsed;
@@ -301,21 +455,33 @@ struct AxisMaximum {
     }
 };
 
-// Bytes [begin, end) of the file: whole lines, the last ending in a line feed unless the
+// Bytes [begin, end) of the file: whole lines, the last ending in a line end unless the
 // chunk ends the file.
 struct Chunk {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
+    // From the first pass:
+    std::size_t rows = 0;
+    std::uint64_t lines = 0;
     std::size_t firstRow = 0;
-    std::size_t rows = 0;  // counted in the first pass
+    std::uint64_t firstLine = 0;  // the number of the chunk's first line in the file
     // From the second pass:
     std::size_t parsedRows = 0;
+    std::uint64_t parsedLines = 0;
+    std::size_t blankLines = 0;
     // Rows (from the chunk's first) before the first line that sets each slot; rows
     // when no line of the chunk does. Those rows take the value from the chunks before.
     std::array<std::size_t, kSlots> unresolvedRows{};
     LineValues lastValues{};                                   // the scratch row after the chunk's last line
     std::array<AxisMaximum, kCoordinatesPerRow + 1> maxima{};  // of the rows resolved within
+    // The chunk's first time, its line, and the order of its times from there.
+    std::uint64_t firstTimeLine = 0;
+    double firstTime = 0.0;
+    TimeOrderCheck timeOrder;
+    std::optional<LineRefusal> refusal;
     bool shortRead = false;
+    // A line reaches the time column (counted by the dialects whose count looks at lines).
+    bool reachesTime = false;
 };
 
 // Reads [offset, end) of a file in pieces, noting a read that ends early.
@@ -350,27 +516,41 @@ private:
     bool endedEarly = false;
 };
 
-// The position just after the first line feed at or after `from`, or size.
-std::uint64_t lineBoundaryAfter(int fd, std::uint64_t from, std::uint64_t size) {
+// The position just after the first line end at or after `from`, or size. With
+// anyLineEnd a carriage return ends a line too, with the line feed after it if any.
+std::uint64_t lineBoundaryAfter(int fd, std::uint64_t from, std::uint64_t size, bool anyLineEnd) {
     char piece[kBoundarySearchBytes];
     while (from < size) {
         const ssize_t got = ::pread(fd, piece, sizeof piece, static_cast<off_t>(from));
         if (got <= 0) return size;  // a file that shrank: the parse notices
-        if (const char* newline = findNewline(piece, piece + got))
-            return from + static_cast<std::uint64_t>(newline - piece) + 1;
+        LineEndFinder ends(piece + got, anyLineEnd);
+        if (const char* found = ends.next(piece)) {
+            const std::uint64_t after = from + static_cast<std::uint64_t>(found - piece) + 1;
+            if (*found != '\r' || after >= size) return after;
+            char next = 0;
+            if (found + 1 != piece + got) {
+                next = found[1];
+            } else if (::pread(fd, &next, 1, static_cast<off_t>(after)) != 1) {
+                return size;
+            }
+            return next == '\n' ? after + 1 : after;
+        }
         from += static_cast<std::uint64_t>(got);
     }
     return size;
 }
 
-std::vector<Chunk> splitAtLines(int fd, std::uint64_t size, std::size_t chunkBytes) {
+std::vector<Chunk> splitAtLines(int fd, std::uint64_t begin, std::uint64_t size, std::size_t chunkBytes,
+                                bool anyLineEnd) {
     std::vector<Chunk> chunks;
-    std::uint64_t begin = 0;
     while (begin < size) {
-        // The line feed that ends a chunk may lie at its nominal end's last byte.
+        // The line end that ends a chunk may lie at its nominal end's last byte.
         const std::uint64_t nominalEnd = begin + chunkBytes;
-        const std::uint64_t end = nominalEnd >= size ? size : lineBoundaryAfter(fd, nominalEnd - 1, size);
-        chunks.push_back(Chunk{begin, end});
+        const std::uint64_t end = nominalEnd >= size ? size : lineBoundaryAfter(fd, nominalEnd - 1, size, anyLineEnd);
+        Chunk chunk;
+        chunk.begin = begin;
+        chunk.end = end;
+        chunks.push_back(chunk);
         begin = end;
     }
     return chunks;
@@ -391,8 +571,9 @@ void forEachChunk(std::size_t chunkCount, unsigned threads, std::size_t bufferBy
     for (std::thread& helper : helpers) helper.join();
 }
 
-void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, ParseProgress* progress, bool endsFile) {
-    RangeReader read(fd, chunk.begin, chunk.end, progress);
+// The file command's rules: every line feed ends a row, and bytes after the last one
+// are a row of their own.
+void countLineFeeds(RangeReader& read, Chunk& chunk, ReadBuffer& buffer, bool endsFile) {
     std::size_t lineFeeds = 0;
     char last = '\n';
     for (std::size_t got; (got = read(buffer.data(), buffer.size())) != 0;) {
@@ -402,28 +583,87 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, ParseProgress* pr
         }
         last = buffer.data()[got - 1];
     }
-    // Bytes after the file's last line feed are a line of their own.
     chunk.rows = lineFeeds + (endsFile && last != '\n' ? 1 : 0);
+    chunk.lines = chunk.rows;
+}
+
+// The fields of a line as the dialect's reader counts them (empty ones dropped, and with
+// whole numbers fields of blanks too), up to `most`.
+std::size_t countFields(const char* begin, const char* end, const PointFileDialect& dialect, std::size_t most) {
+    std::size_t fields = 0;
+    const auto count = [&](const char* first, const char* last) {
+        if (!(dialect.wholeNumbers && isBlankLine(first, last))) ++fields;
+        return fields < most;
+    };
+    if (dialect.separator == kBlankRunsSeparator) {
+        forEachField(begin, end, isBlank, count);
+    } else {
+        const char separator = dialect.separator;
+        forEachField(
+            begin, end, [separator](char c) { return c == separator; }, count);
+    }
+    return fields;
+}
+
+void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettings& settings, bool endsFile) {
+    RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
+    const PointFileDialect& dialect = settings.dialect;
+    if (!dialect.anyLineEnd && !dialect.skipBlankLines) {
+        countLineFeeds(read, chunk, buffer, endsFile);
+        chunk.reachesTime = true;
+    } else {
+        // A line too long stops the count; the parse refuses it. Lines are looked at for
+        // the time column until one reaches it: a table without times then takes no
+        // memory for them.
+        const auto timeColumn = static_cast<std::size_t>(std::max(settings.timeColumn, 0));
+        chunk.reachesTime = timeColumn == 0;
+        const LinesEnd ended = forEachLine(read, buffer, lineRulesOf(dialect), [&](const char* begin, const char* end) {
+            ++chunk.lines;
+            if (dialect.skipBlankLines && isBlankLine(begin, end)) return true;
+            ++chunk.rows;
+            if (!chunk.reachesTime) chunk.reachesTime = countFields(begin, end, dialect, timeColumn) >= timeColumn;
+            return true;
+        });
+        if (ended == LinesEnd::tooLong) return;
+    }
     chunk.shortRead = !read.readAll();
 }
 
 class ChunkParser {
 public:
-    ChunkParser(Chunk& chunk, ParsedPointFile& into, int timeColumn)
-        : chunk(chunk), rows(into.rows), times(into.times), lines(timeColumn) {
+    ChunkParser(Chunk& chunk, ParsedPointFile& into, const ParseSettings& settings, bool readsTimes)
+        : chunk(chunk),
+          rows(into.rows),
+          times(into.times),
+          dialect(settings.dialect),
+          lines(settings.dialect, settings.timeColumn),
+          readsTimes(readsTimes) {
         chunk.unresolvedRows.fill(kUnset);
     }
 
-    void addLine(const char* begin, const char* end) {
+    // False to stop: at a refused line, or past the lines counted.
+    bool addLine(const char* begin, const char* end) {
+        const std::uint64_t line = chunk.firstLine + chunk.parsedLines++;
+        if (dialect.skipBlankLines && isBlankLine(begin, end)) {
+            ++chunk.blankLines;
+            return true;
+        }
         if (chunk.parsedRows == chunk.rows) {
             ++chunk.parsedRows;  // more lines than counted: the file changed in between
-            return;
+            return false;
         }
-        const unsigned setSlots = lines.read(begin, end, scratch);
-        for (std::size_t slot = 1; slot < kSlots; ++slot) {
-            if ((setSlots & (1u << slot)) && chunk.unresolvedRows[slot] == kUnset) {
-                chunk.unresolvedRows[slot] = chunk.parsedRows;
+        WholeNumber refused;
+        const unsigned setSlots = lines.read(begin, end, scratch, refused);
+        if (refused != WholeNumber::number) {
+            refuse(line, begin, end, describe(refused));
+            return false;
+        }
+        // Once every slot has been set, which the first full line does, nothing is left to note.
+        if (const unsigned firstSet = setSlots & ~slotsSet) {
+            for (std::size_t slot = 1; slot < kSlots; ++slot) {
+                if (firstSet & (1u << slot)) chunk.unresolvedRows[slot] = chunk.parsedRows;
             }
+            slotsSet |= firstSet;
         }
         const std::size_t index = chunk.firstRow + chunk.parsedRows;
         PointRow& row = rows[index];
@@ -432,40 +672,85 @@ public:
             row[axis] = scratch[axis];
             if (chunk.unresolvedRows[axis] != kUnset) chunk.maxima[axis].note(scratch[axis]);
         }
-        if (lines.readsTimes()) times[index] = scratch[kTimeSlot];
+        if (readsTimes) {
+            times[index] = scratch[kTimeSlot];
+            if (setSlots & (1u << kTimeSlot)) noteTime(line);
+        }
         ++chunk.parsedRows;
+        return true;
     }
 
-    void finish() {
+    void finish(LinesEnd ended) {
+        if (ended == LinesEnd::tooLong && !chunk.refusal) {
+            const std::uint64_t line = chunk.firstLine + chunk.parsedLines;
+            chunk.refusal = LineRefusal{line, "line " + std::to_string(line) + " is longer than " +
+                                                  std::to_string(dialect.longestLine) + " bytes"};
+        }
         for (std::size_t& unresolved : chunk.unresolvedRows) unresolved = std::min(unresolved, chunk.parsedRows);
         chunk.lastValues = scratch;
     }
 
 private:
+    void noteTime(std::uint64_t line) {
+        if (chunk.firstTimeLine == 0) {
+            chunk.firstTimeLine = line;
+            chunk.firstTime = scratch[kTimeSlot];
+        }
+        chunk.timeOrder.note(scratch[kTimeSlot], static_cast<std::size_t>(line));
+    }
+
+    void refuse(std::uint64_t line, const char* begin, const char* end, const char* why) {
+        chunk.refusal = LineRefusal{line, "line " + std::to_string(line) + ": " + quoteLine(begin, end) + " " + why};
+    }
+
     static constexpr std::size_t kUnset = static_cast<std::size_t>(-1);
     Chunk& chunk;
     std::vector<PointRow>& rows;
     std::vector<double>& times;
-    LineReader lines;
+    const PointFileDialect& dialect;
+    LineFields lines;
     LineValues scratch{};
+    unsigned slotsSet = 0;  // a bit for each slot a line of the chunk has set
+    bool readsTimes;
 };
 
-void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, int timeColumn,
-                ParseProgress* progress) {
-    RangeReader read(fd, chunk.begin, chunk.end, progress);
-    ChunkParser parser(chunk, into, timeColumn);
-    forEachLine(read, buffer, [&parser](const char* begin, const char* end) { parser.addLine(begin, end); });
-    parser.finish();
-    chunk.shortRead = chunk.shortRead || !read.readAll();
+void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, const ParseSettings& settings,
+                bool readsTimes) {
+    RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
+    ChunkParser parser(chunk, into, settings, readsTimes);
+    const LinesEnd ended =
+        forEachLine(read, buffer, lineRulesOf(settings.dialect),
+                    [&parser](const char* begin, const char* end) { return parser.addLine(begin, end); });
+    parser.finish(ended);
+    chunk.shortRead = chunk.shortRead || (ended == LinesEnd::all && !read.readAll());
+}
+
+// The first line whose time goes back or is not finite, in file order: where a chunk's
+// first time goes back from the time carried into it, or within the chunk.
+std::optional<TimeFault> firstTimeFault(const Chunk& chunk, bool timeCarriedIn, double carriedTime) {
+    if (chunk.firstTimeLine != 0 && timeCarriedIn) {
+        TimeOrderCheck boundary;
+        boundary.note(carriedTime, 0);
+        boundary.note(chunk.firstTime, static_cast<std::size_t>(chunk.firstTimeLine));
+        if (boundary.fault()) return boundary.fault();
+    }
+    return chunk.timeOrder.fault();
 }
 
 // Gives each chunk's first rows the values carried in from the chunks before, and
-// gathers the maxima in file order.
+// gathers the maxima, blank lines and the first time fault in file order.
 void resolveCarriedValues(std::vector<Chunk>& chunks, ParsedPointFile& into, bool readsTimes) {
     LineValues carried{};
     std::array<AxisMaximum, kCoordinatesPerRow + 1> maxima{};
     bool timesReached = false;
+    into.blankLines = 0;
+    into.timeFault.reset();
     for (const Chunk& chunk : chunks) {
+        into.blankLines += chunk.blankLines;
+        if (readsTimes && !into.timeFault) {
+            const bool timeCarriedIn = chunk.firstRow + chunk.unresolvedRows[kTimeSlot] != 0;
+            into.timeFault = firstTimeFault(chunk, timeCarriedIn, carried[kTimeSlot]);
+        }
         for (std::size_t slot = 1; slot < kSlots; ++slot) {
             const std::size_t unresolved = chunk.unresolvedRows[slot];
             if (slot == kTimeSlot) {
@@ -481,7 +766,10 @@ void resolveCarriedValues(std::vector<Chunk>& chunks, ParsedPointFile& into, boo
         }
         timesReached = timesReached || chunk.unresolvedRows[kTimeSlot] < chunk.rows;
     }
-    if (!timesReached) std::vector<double>().swap(into.times);
+    if (!timesReached) {
+        std::vector<double>().swap(into.times);
+        into.timeFault.reset();
+    }
     // The loader notes the first row's value whatever it is, a NaN included, and no value
     // is larger than a NaN.
     double* const results[] = {nullptr, &into.maxX, &into.maxY, &into.maxZ};
@@ -530,24 +818,32 @@ bool stillTheSameFile(int fd, const char* path, const struct stat& before) {
            named.st_dev == before.st_dev && named.st_ino == before.st_ino;
 }
 
+std::size_t chunkBufferBytes(const ParseSettings& settings) {
+    return std::min(kLargestChunkBuffer, std::max(kSmallestChunkBuffer, settings.chunkBytes));
+}
+
 ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std::vector<Chunk>& chunks,
                         unsigned threads, const ParseSettings& settings, ParsedPointFile& into) {
     ParseProgress* const progress = settings.progress;
     const std::size_t last = chunks.size() - 1;
-    const std::size_t bufferBytes = std::min(kReadChunkSize, std::max(kSmallestChunkBuffer, settings.chunkBytes));
+    const std::size_t bufferBytes = chunkBufferBytes(settings);
     forEachChunk(chunks.size(), threads, bufferBytes, [&](std::size_t index, ReadBuffer& buffer) {
-        countChunkLines(fd, chunks[index], buffer, progress, index == last);
+        countChunkLines(fd, chunks[index], buffer, settings, index == last);
     });
     if (cancelled(progress)) return ParseOutcome::cancelled;
     std::size_t rows = 0;
+    std::uint64_t lines = settings.dialect.firstLineNumber;
+    bool readsTimes = false;
     for (Chunk& chunk : chunks) {
         if (chunk.shortRead) return ParseOutcome::changedWhileRead;
+        readsTimes = readsTimes || (settings.timeColumn > 0 && chunk.reachesTime);
         chunk.firstRow = rows;
+        chunk.firstLine = lines;
         rows += chunk.rows;
+        lines += chunk.lines;
     }
 
     if (settings.betweenPasses) settings.betweenPasses();
-    const bool readsTimes = settings.timeColumn > 0;
     prepareRows(into.rows, rows);
     into.times.clear();
     if (readsTimes) into.times.reserve(rows);
@@ -556,15 +852,24 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
     into.rows.resize(rows);
     into.times.resize(readsTimes ? rows : 0);
     forEachChunk(chunks.size(), threads, bufferBytes, [&](std::size_t index, ReadBuffer& buffer) {
-        parseChunk(fd, chunks[index], buffer, into, settings.timeColumn, progress);
+        parseChunk(fd, chunks[index], buffer, into, settings, readsTimes);
     });
     if (cancelled(progress)) return ParseOutcome::cancelled;
-    for (const Chunk& chunk : chunks) {
-        if (chunk.shortRead || chunk.parsedRows != chunk.rows) return ParseOutcome::changedWhileRead;
-    }
     if (!stillTheSameFile(fd, path, status)) return ParseOutcome::changedWhileRead;
+    for (const Chunk& chunk : chunks) {
+        if (chunk.shortRead) return ParseOutcome::changedWhileRead;
+        if (chunk.refusal) {
+            into.refusal = chunk.refusal;
+            return ParseOutcome::refused;
+        }
+        if (chunk.parsedRows != chunk.rows) return ParseOutcome::changedWhileRead;
+    }
     resolveCarriedValues(chunks, into, readsTimes);
     return ParseOutcome::parsed;
+}
+
+unsigned threadsOf(const ParseSettings& settings) {
+    return settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -575,23 +880,89 @@ double ParseProgress::fraction() const {
     return std::min(1.0, static_cast<double>(bytesDone.load(std::memory_order_relaxed)) / static_cast<double>(total));
 }
 
+bool PointFileDialect::isFileCommands() const {
+    return separator == ',' && !anyLineEnd && !skipBlankLines && !wholeNumbers && !decimalComma && longestLine == 0 &&
+           startOffset == 0 && firstLineNumber == 1;
+}
+
 ParseOutcome parsePointFile(const char* path, const ParseSettings& settings, ParsedPointFile& into) {
+    if (!settings.dialect.isFileCommands()) {
+        // Not blocking on a FIFO with no writer: such files are refused once open.
+        const Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0) return ParseOutcome::cannotOpen;
+        return parseOpenPointFile(fd.get(), path, settings, into);
+    }
     // Through stdio, as the loader has always opened it; the split reads by descriptor.
     const File file(std::fopen(path, "r"));
     if (!file) return ParseOutcome::cannotOpen;
     const int fd = ::fileno(file.get());
-    const unsigned threads =
-        settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = threadsOf(settings);
     struct stat status {};
     if (threads > 1 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         const auto size = static_cast<std::uint64_t>(status.st_size);
-        std::vector<Chunk> chunks = splitAtLines(fd, size, std::max<std::size_t>(settings.chunkBytes, 1));
+        std::vector<Chunk> chunks = splitAtLines(fd, 0, size, std::max<std::size_t>(settings.chunkBytes, 1), false);
         // One chunk (a small file) gains nothing from threads.
         if (chunks.size() > 1) {
             if (settings.progress) settings.progress->bytesTotal.store(size * kPasses);
-            return parseSplit(fd, path, status, chunks, std::min<std::size_t>(threads, chunks.size()), settings,
-                              into);
+            return parseSplit(fd, path, status, chunks, std::min<std::size_t>(threads, chunks.size()), settings, into);
         }
     }
     return parseSequentially(file.get(), settings, into);
+}
+
+ParseOutcome parseOpenPointFile(int fd, const char* path, const ParseSettings& settings, ParsedPointFile& into) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return ParseOutcome::notRegularFile;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t start = std::min(settings.dialect.startOffset, size);
+    std::vector<Chunk> chunks =
+        splitAtLines(fd, start, size, std::max<std::size_t>(settings.chunkBytes, 1), settings.dialect.anyLineEnd);
+    if (settings.progress) settings.progress->bytesTotal.store((size - start) * kPasses);
+    if (chunks.empty()) {
+        // No line at all: an empty table, once the file is known to be still the same.
+        if (!stillTheSameFile(fd, path, status)) return ParseOutcome::changedWhileRead;
+        into.rows.clear();
+        into.times.clear();
+        into.maxX = into.maxY = into.maxZ = 0.0;
+        into.blankLines = 0;
+        into.timeFault.reset();
+        return ParseOutcome::parsed;
+    }
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(threadsOf(settings), chunks.size()));
+    return parseSplit(fd, path, status, chunks, threads, settings, into);
+}
+
+bool forEachLeadingLine(int fd, const PointFileDialect& dialect,
+                        const std::function<bool(const char*, const char*, std::uint64_t)>& onLine,
+                        ParseProgress* progress) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return true;
+    RangeReader read(fd, 0, static_cast<std::uint64_t>(status.st_size), progress);
+    ReadBuffer buffer(kSmallestChunkBuffer * 16);
+    std::uint64_t consumed = 0;
+    const LinesEnd ended = forEachLine(
+        read, buffer, lineRulesOf(dialect),
+        [&](const char* begin, const char* end) { return onLine(begin, end, consumed); }, &consumed);
+    return ended != LinesEnd::tooLong;
+}
+
+std::string quoteLine(const char* begin, const char* end) {
+    static const char kHexDigits[] = "0123456789abcdef";
+    std::string quoted = "\"";
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    for (const char* cursor = begin; cursor != begin + std::min(length, kQuotedLineBytes); ++cursor) {
+        const auto byte = static_cast<unsigned char>(*cursor);
+        if (byte == '"' || byte == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(byte);
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            quoted += static_cast<char>(byte);
+        } else {
+            quoted += "\\x";
+            quoted += kHexDigits[byte >> 4];
+            quoted += kHexDigits[byte & 0xf];
+        }
+    }
+    if (length > kQuotedLineBytes) quoted += "...";
+    return quoted + "\"";
 }

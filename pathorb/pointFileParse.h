@@ -1,15 +1,20 @@
 #pragma once
 
-// Turns a comma-separated point file into point rows, by the loader's rules: one row
-// [line number, x, y, z] per line (a line feed ends a line, a carriage return before it
-// or at the very end of the file goes with it); fields split at commas with empty
-// fields dropped, each read as atof reads it; a line sets only the coordinates its
-// fields reach and the others keep the line before's (0.0 on the first line).
+// The one reader of point files: text lines of fields into point rows [row number, x, y,
+// z]. The file command's rules are its defaults; the files a user names are read by the
+// same reader with the options of PointFileDialect.
+//
+// The file command's rules: one row per line (a line feed ends a line, a carriage
+// return before it or at the very end of the file goes with it); fields split at commas
+// with empty fields dropped, each read as atof reads it; a line sets only the
+// coordinates its fields reach and the others keep the line before's (0.0 on the first
+// line).
 //
 // A regular file may be split at line boundaries into chunks parsed on several threads;
 // the coordinates a chunk's first lines do not reach are resolved from the chunks before
 // it once all are parsed, so the result is the sequential reader's bit for bit. With
-// threads = 1 the sequential reader runs: the reference the split is held to.
+// threads = 1 the file command's rules run the sequential reader: the reference the
+// split is held to.
 //
 // Optionally one more field, column timeColumn counting from 1 as fields are counted
 // above, is read as seconds into `times`, under the same carrying rule.
@@ -20,12 +25,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "loading/timeColumn.h"
 #include "state.h"
 
-// Bytes of the file a chunk of the split nominally holds; chunks end at a line feed.
+// Bytes of the file a chunk of the split nominally holds; chunks end at a line end.
 constexpr std::size_t kDefaultParseChunkBytes = std::size_t{8} << 20;
+// The separator value that stands for runs of spaces and tabs.
+constexpr char kBlankRunsSeparator = ' ';
 
 // How far a parse has got, readable from another thread while it runs.
 struct ParseProgress {
@@ -37,14 +47,44 @@ struct ParseProgress {
     double fraction() const;
 };
 
+// The rules a file is read by. The defaults are the file command's; a file a user names
+// sets the rest (player/namedPointFile.h). Any dialect but the default reads regular
+// files only, always through the split reader, which notices a file that changes while
+// it is read.
+struct PointFileDialect {
+    char separator = ',';  // or kBlankRunsSeparator
+    // A line feed, a carriage return and the pair of them each end a line.
+    bool anyLineEnd = false;
+    // Lines of nothing but spaces and tabs give no row (counted in blankLines).
+    bool skipBlankLines = false;
+    // Each field read is one finite decimal number (decimalField.h: readWholeNumber),
+    // or the load is refused at its line. Fields beyond the last one read are not looked at.
+    bool wholeNumbers = false;
+    bool decimalComma = false;    // with wholeNumbers: "3,5" is 3.5
+    std::size_t longestLine = 0;  // bytes; a longer line is refused (0: no limit)
+    // Where the lines to read begin (past a byte-order mark and a header), and the
+    // number of the line that starts there.
+    std::uint64_t startOffset = 0;
+    std::uint64_t firstLineNumber = 1;
+
+    bool isFileCommands() const;
+};
+
 struct ParseSettings {
     unsigned threads = 0;  // 0: one a processor; 1: the sequential reader
     std::size_t chunkBytes = kDefaultParseChunkBytes;
     int timeColumn = 0;  // 0: no time column
+    PointFileDialect dialect;
     ParseProgress* progress = nullptr;
     // Called by a split read once the lines are counted, before they are parsed: the
     // moment at which tests change the file under the read.
     std::function<void()> betweenPasses;
+};
+
+// A line the dialect refuses: its number in the file and why, quoting it.
+struct LineRefusal {
+    std::uint64_t line = 0;
+    std::string reason;
 };
 
 struct ParsedPointFile {
@@ -57,17 +97,38 @@ struct ParsedPointFile {
     double maxX = 0.0;
     double maxY = 0.0;
     double maxZ = 0.0;
+    std::size_t blankLines = 0;          // skipped (skipBlankLines)
+    std::optional<LineRefusal> refusal;  // with ParseOutcome::refused
+    // The first line whose time goes back or is not finite (with a time column).
+    std::optional<TimeFault> timeFault;
 };
 
 enum class ParseOutcome {
     parsed,
     cannotOpen,
+    notRegularFile,  // dialects other than the file command's
     // The file shrank, grew, was rewritten or removed while it was read (split reads only).
     changedWhileRead,
     cancelled,
+    refused,  // a line breaks the dialect's rules: ParsedPointFile::refusal says which
 };
 
 // Parses the file at path into `into`, building the rows in the storage `into.rows`
 // already holds when it is about the right size. On any outcome but parsed, `into` is
 // unspecified except when the file cannot be opened: then it is untouched.
 ParseOutcome parsePointFile(const char* path, const ParseSettings& settings, ParsedPointFile& into);
+
+// The same over a regular file already open as fd (named at path, which the parse
+// checks still names it at the end).
+ParseOutcome parseOpenPointFile(int fd, const char* path, const ParseSettings& settings, ParsedPointFile& into);
+
+// Hands onLine(begin, end, offsetAfter) the lines of the open file fd from its start,
+// by the dialect's line ends (offsetAfter: where the next line starts), until onLine
+// returns false or the lines end; false when a line is longer than the dialect allows.
+bool forEachLeadingLine(int fd, const PointFileDialect& dialect,
+                        const std::function<bool(const char*, const char*, std::uint64_t)>& onLine,
+                        ParseProgress* progress = nullptr);
+
+// A line as a refusal quotes it: its first bytes between double quotes, bytes that are
+// not printable ASCII (and quotes and backslashes) escaped, "..." when cut.
+std::string quoteLine(const char* begin, const char* end);

@@ -17,23 +17,37 @@ constexpr std::size_t kEventBufferBytes = 64 * (sizeof(inotify_event) + NAME_MAX
 
 FileWatch::~FileWatch() { stop(); }
 
-bool FileWatch::watch(const std::string& path, std::string& why) {
-    stop();
+bool FileWatch::watchName(const std::string& path, std::string& why) {
     const std::filesystem::path file(path);
     const std::string folder = file.has_parent_path() ? file.parent_path().string() : std::string(".");
-    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) {
+    const int watchDescriptor = ::inotify_add_watch(descriptor, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    if (watchDescriptor < 0) {
+        why = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    names.push_back({watchDescriptor, file.filename().string()});
+    return true;
+}
+
+bool FileWatch::watch(const std::string& path, std::string& why) {
+    stop();
+    descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (descriptor < 0) {
         why = std::strerror(errno);
         return false;
     }
-    if (::inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
-        why = folder + ": " + std::strerror(errno);
-        ::close(fd);
+    if (!watchName(path, why)) {
+        stop();
         return false;
     }
-    descriptor = fd;
+    // The link's target, wherever its chain of links ends (when it ends at a file).
+    std::error_code unresolved;
+    const std::filesystem::path target = std::filesystem::canonical(path, unresolved);
+    if (!unresolved && std::filesystem::is_symlink(path, unresolved)) {
+        std::string ignored;
+        watchName(target.string(), ignored);
+    }
     watchedPath = path;
-    fileName = file.filename().string();
     return true;
 }
 
@@ -41,7 +55,7 @@ void FileWatch::stop() {
     if (descriptor >= 0) ::close(descriptor);
     descriptor = -1;
     watchedPath.clear();
-    fileName.clear();
+    names.clear();
 }
 
 bool FileWatch::changed() {
@@ -53,7 +67,9 @@ bool FileWatch::changed() {
         if (got <= 0) break;
         for (const char* cursor = events; cursor < events + got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(cursor);
-            if (event->len != 0 && fileName == event->name) ours = true;
+            for (const WatchedName& watched : names) {
+                if (event->len != 0 && event->wd == watched.watchDescriptor && watched.name == event->name) ours = true;
+            }
             cursor += sizeof(inotify_event) + event->len;
         }
     }

@@ -26,6 +26,9 @@ std::string describeFailure(ParseOutcome outcome, const std::string& path) {
             return path + ": changed while it was read";
         case ParseOutcome::cancelled:
             return path + ": load cancelled";
+        case ParseOutcome::notRegularFile:
+            return path + ": is not a regular file";
+        case ParseOutcome::refused:
         case ParseOutcome::parsed:
             break;
     }
@@ -42,7 +45,10 @@ void readPointFile(FinishedLoad& done, ParseProgress& progress) {
 }
 
 void readNamedFile(FinishedLoad& done, ParseProgress& progress) {
-    NamedLoadResult result = readNamedPointFile(done.request.path, {done.request.timeColumn, &progress});
+    NamedReadOptions options;
+    options.timeColumn = done.request.timeColumn;
+    options.progress = &progress;
+    NamedLoadResult result = readNamedPointFile(done.request.path, options);
     done.loaded = result.loaded;
     done.failure = std::move(result.failure);
     NamedPointTable& table = result.table;

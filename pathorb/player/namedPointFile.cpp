@@ -1,241 +1,182 @@
 #include "player/namedPointFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/types.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-
-#include "decimalField.h"
+#include <string>
 
 namespace {
 
 constexpr const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr std::size_t kCoordinatesPerRow = 3;
-// Characters of a bad line quoted in the reason.
-constexpr std::size_t kQuotedLineLength = 40;
+constexpr std::size_t kByteOrderMarkBytes = sizeof kUtf8ByteOrderMark - 1;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd; }
 
-enum class Separator { comma, semicolon, tab, whitespace };
-
-struct Field {
-    const char* begin;
-    const char* end;
+private:
+    int fd;
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool isBlankLine(const std::string& line) {
     for (const char c : line) {
-        if (!isBlank(c) && c != '\r') return false;
+        if (!isBlank(c)) return false;
     }
     return true;
 }
 
-Separator detectSeparator(const std::string& line) {
-    if (line.find('\t') != std::string::npos) return Separator::tab;
-    if (line.find(';') != std::string::npos) return Separator::semicolon;
-    if (line.find(',') != std::string::npos) return Separator::comma;
-    return Separator::whitespace;
-}
-
-// The line's non-empty fields (empty ones are dropped, as the point file's loader does).
-std::vector<Field> splitFields(const std::string& line, Separator separator) {
-    std::vector<Field> fields;
-    const char* cursor = line.data();
-    const char* const end = line.data() + line.size();
-    const auto separates = [separator](char c) {
-        switch (separator) {
-            case Separator::comma:
-                return c == ',';
-            case Separator::semicolon:
-                return c == ';';
-            case Separator::tab:
-                return c == '\t';
-            case Separator::whitespace:
-                return isBlank(c);
-        }
-        return false;
-    };
-    while (cursor != end) {
-        const char* fieldEnd = cursor;
-        while (fieldEnd != end && !separates(*fieldEnd)) ++fieldEnd;
-        if (fieldEnd != cursor) fields.push_back({cursor, fieldEnd});
-        cursor = fieldEnd == end ? end : fieldEnd + 1;
-    }
-    return fields;
+char detectSeparator(const std::string& line) {
+    if (line.find('\t') != std::string::npos) return '\t';
+    if (line.find(';') != std::string::npos) return ';';
+    if (line.find(',') != std::string::npos) return ',';
+    return kBlankRunsSeparator;
 }
 
 // Whether atof would read a number from the field's start rather than give up.
-bool startsNumber(const Field& field) {
-    const std::string text(field.begin, field.end);
+bool startsNumber(const std::string& field) {
     char* parsedEnd = nullptr;
-    std::strtod(text.c_str(), &parsedEnd);
-    return parsedEnd != text.c_str();
+    std::strtod(field.c_str(), &parsedEnd);
+    return parsedEnd != field.c_str();
 }
 
-bool anyFieldStartsNumber(const std::vector<Field>& fields) {
-    for (const Field& field : fields) {
-        if (startsNumber(field)) return true;
+// A header names columns: none of its fields starts a number.
+bool isHeader(const std::string& line, char separator) {
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = start;
+        while (end < line.size() && !(separator == kBlankRunsSeparator ? isBlank(line[end]) : line[end] == separator)) {
+            ++end;
+        }
+        if (end > start && startsNumber(line.substr(start, end - start))) return false;
+        start = end + 1;
     }
-    return false;
+    return true;
 }
 
-std::string quoted(const std::string& line) {
-    std::string shown = line.size() > kQuotedLineLength ? line.substr(0, kQuotedLineLength) + "..." : line;
-    return "\"" + shown + "\"";
-}
-
-// Lines of a file without their line feeds; the last one also when no line feed ends it.
-class LineReader {
-public:
-    explicit LineReader(std::FILE* file) : file(file) {}
-    ~LineReader() { std::free(buffer); }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
-    bool next(std::string& line) {
-        const ssize_t length = ::getline(&buffer, &capacity, file);
-        if (length < 0) return false;
-        line.assign(buffer, static_cast<std::size_t>(length));
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        return true;
-    }
-
-private:
-    std::FILE* file;
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
+// What comes before the rows: a byte-order mark, blank lines, a header; and the
+// separator of the first data line.
+struct Preamble {
+    PointFileDialect dialect;
+    int linesSkipped = 0;
+    bool tooLong = false;
 };
 
-void dropCarriageReturn(std::string& line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+PointFileDialect namedDialect() {
+    PointFileDialect dialect;
+    dialect.anyLineEnd = true;
+    dialect.skipBlankLines = true;
+    dialect.wholeNumbers = true;
+    dialect.longestLine = kLongestNamedLine;
+    return dialect;
 }
 
-class NamedTableBuilder {
-public:
-    NamedTableBuilder(const std::string& path, int timeColumn)
-        : path(path), timeColumn(static_cast<std::size_t>(std::max(timeColumn, 0))) {}
-
-    // False, with failure set, at a bad line.
-    bool addLine(int lineNumber, std::string line) {
-        if (lineNumber == 1 && line.rfind(kUtf8ByteOrderMark, 0) == 0) line.erase(0, std::strlen(kUtf8ByteOrderMark));
-        dropCarriageReturn(line);
+Preamble readPreamble(int fd, ParseProgress* progress) {
+    Preamble preamble;
+    PointFileDialect& dialect = preamble.dialect;
+    dialect = namedDialect();
+    std::uint64_t lineNumber = 0;
+    int blankLines = 0;  // before a header, whose skipping counts them
+    bool headerSeen = false;
+    const auto onLine = [&](const char* begin, const char* end, std::uint64_t offsetAfter) {
+        if (++lineNumber == 1 && static_cast<std::size_t>(end - begin) >= kByteOrderMarkBytes &&
+            std::memcmp(begin, kUtf8ByteOrderMark, kByteOrderMarkBytes) == 0) {
+            begin += kByteOrderMarkBytes;
+            dialect.startOffset = kByteOrderMarkBytes;
+        }
+        const std::string line(begin, end);
         if (isBlankLine(line)) {
-            ++result.table.linesSkipped;
+            ++blankLines;
             return true;
         }
-        if (!separatorKnown) {
-            separator = detectSeparator(line);
-            const std::vector<Field> fields = splitFields(line, separator);
-            if (!headerSeen && !anyFieldStartsNumber(fields)) {
-                headerSeen = true;
-                ++result.table.linesSkipped;
-                return true;
-            }
-            separatorKnown = true;
-        }
-        return addDataLine(lineNumber, line);
-    }
-
-    NamedLoadResult finish() {
-        if (result.failure.empty() && result.table.rows.empty()) result.failure = path + ": holds no row";
-        if (!timesReached) std::vector<double>().swap(result.table.times);
-        result.table.timeFault = timeOrder.fault();
-        result.loaded = result.failure.empty();
-        if (!result.loaded) result.table = {};
-        return std::move(result);
-    }
-
-    void fail(const std::string& reason) { result.failure = path + ": " + reason; }
-
-private:
-    bool addDataLine(int lineNumber, const std::string& line) {
-        std::size_t position = 1;
-        const std::size_t lastField = std::max(kCoordinatesPerRow, timeColumn);
-        for (const Field& field : splitFields(line, separator)) {
-            if (!startsNumber(field)) {
-                fail("line " + std::to_string(lineNumber) + ": " + quoted(line) +
-                     " holds a field that is not a number");
-                return false;
-            }
-            const double value = toDouble(field.begin, field.end);
-            if (position <= kCoordinatesPerRow) scratch[position] = value;
-            if (position == timeColumn) {
-                time = value;
-                timesReached = true;
-            }
-            if (position++ == lastField) break;
-        }
-        std::vector<PointRow>& rows = result.table.rows;
-        scratch[0] = static_cast<double>(rows.size() + 1);
-        rows.push_back(scratch);
-        noteMaxima(rows.back());
-        if (timeColumn != 0) {
-            result.table.times.push_back(time);
-            timeOrder.note(time, static_cast<std::size_t>(lineNumber));
-        }
+        dialect.separator = detectSeparator(line);
+        if (headerSeen || !isHeader(line, dialect.separator)) return false;  // the first data line
+        headerSeen = true;
+        preamble.linesSkipped = blankLines + 1;
+        dialect.startOffset = offsetAfter;
+        dialect.firstLineNumber = lineNumber + 1;
         return true;
-    }
+    };
+    preamble.tooLong = !forEachLeadingLine(fd, dialect, onLine, progress);
+    if (preamble.tooLong) dialect.firstLineNumber = lineNumber + 1;
+    dialect.decimalComma = dialect.separator == ';';
+    return preamble;
+}
 
-    void noteMaxima(const PointRow& row) {
-        NamedPointTable& table = result.table;
-        const bool first = table.rows.size() == 1;
-        if (first || row[1] > table.maxX) table.maxX = row[1];
-        if (first || row[2] > table.maxY) table.maxY = row[2];
-        if (first || row[3] > table.maxZ) table.maxZ = row[3];
+std::string describe(ParseOutcome outcome, const ParsedPointFile& parsed) {
+    switch (outcome) {
+        case ParseOutcome::parsed:
+            return parsed.rows.empty() ? "holds no row" : "";
+        case ParseOutcome::cannotOpen:
+            return "cannot be opened";
+        case ParseOutcome::notRegularFile:
+            return "is not a regular file";
+        case ParseOutcome::changedWhileRead:
+            return "changed while it was read";
+        case ParseOutcome::cancelled:
+            return "load cancelled";
+        case ParseOutcome::refused:
+            return parsed.refusal ? parsed.refusal->reason : "refused";
     }
+    return "";
+}
 
-    const std::string& path;
-    const std::size_t timeColumn;
-    const AtofFieldConverter toDouble;
-    double time = 0.0;  // carried like the coordinates
-    bool timesReached = false;
-    TimeOrderCheck timeOrder;
+NamedLoadResult failed(const std::string& path, const std::string& reason) {
     NamedLoadResult result;
-    PointRow scratch{};
-    Separator separator = Separator::comma;
-    bool separatorKnown = false;
-    bool headerSeen = false;
-};
+    result.failure = path + ": " + reason;
+    return result;
+}
 
 }  // namespace
 
 NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptions& options) {
-    NamedTableBuilder builder(path, options.timeColumn);
-    const File file(std::fopen(path.c_str(), "r"));
-    if (!file) {
-        builder.fail(std::string("cannot be opened: ") + std::strerror(errno));
-        return builder.finish();
-    }
+    // Not blocking on a FIFO without a writer: only regular files are read.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return failed(path, std::string("cannot be opened: ") + std::strerror(errno));
     struct stat status {};
-    if (options.progress && ::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode)) {
-        options.progress->bytesTotal = static_cast<std::uint64_t>(status.st_size);
+    if (::fstat(fd.get(), &status) != 0) return failed(path, std::string("cannot be read: ") + std::strerror(errno));
+    // A folder is refused as reading it would be.
+    if (S_ISDIR(status.st_mode)) return failed(path, std::string("cannot be read: ") + std::strerror(EISDIR));
+    if (!S_ISREG(status.st_mode)) return failed(path, "is not a regular file");
+
+    const Preamble preamble = readPreamble(fd.get(), options.progress);
+    if (preamble.tooLong) {
+        return failed(path, "line " + std::to_string(preamble.dialect.firstLineNumber) + " is longer than " +
+                                std::to_string(kLongestNamedLine) + " bytes");
     }
-    LineReader lines(file.get());
-    std::string line;
-    int lineNumber = 0;
-    while (lines.next(line)) {
-        if (options.progress) {
-            if (options.progress->cancel) {
-                builder.fail("load cancelled");
-                return builder.finish();
-            }
-            // The line feed was read too.
-            options.progress->bytesDone.fetch_add(line.size() + 1, std::memory_order_relaxed);
-        }
-        if (!builder.addLine(++lineNumber, line)) return builder.finish();
-    }
-    if (std::ferror(file.get())) builder.fail(std::string("cannot be read: ") + std::strerror(errno));
-    return builder.finish();
+    ParseSettings settings;
+    settings.threads = options.threads;
+    settings.chunkBytes = options.chunkBytes;
+    settings.timeColumn = options.timeColumn;
+    settings.dialect = preamble.dialect;
+    settings.progress = options.progress;
+    ParsedPointFile parsed;
+    const ParseOutcome outcome = parseOpenPointFile(fd.get(), path.c_str(), settings, parsed);
+    const std::string failure = describe(outcome, parsed);
+    if (!failure.empty()) return failed(path, failure);
+
+    NamedLoadResult result;
+    result.loaded = true;
+    NamedPointTable& table = result.table;
+    table.rows = std::move(parsed.rows);
+    table.times = std::move(parsed.times);
+    table.maxX = parsed.maxX;
+    table.maxY = parsed.maxY;
+    table.maxZ = parsed.maxZ;
+    table.linesSkipped = preamble.linesSkipped + static_cast<int>(parsed.blankLines);
+    table.timeFault = parsed.timeFault;
+    return result;
 }
 
 void installPointTable(VisualizerState& state, NamedPointTable&& table) {

@@ -9,17 +9,21 @@
 #include "state.h"
 
 // The named load: reads a point file a user names (/pathorb/load, the command line) into
-// a new table, taking what real files hold beyond the point file's own format:
+// a new table through the point file's reader (pointFileParse.h), split and parsed on
+// all cores like the file command's large loads, with the options real files need:
 //   - a UTF-8 byte-order mark;
 //   - a header line: a first line in which no field starts a number (skipped);
-//   - blank lines (skipped) and CRLF line ends;
+//   - blank lines (skipped); LF, CRLF and CR line ends, mixed as they come;
 //   - the separator of the first data line: a tab, else a semicolon, else a comma, else
-//     runs of spaces.
-// Each field reads as the point file's loader reads it (atof), and a line with fewer than
-// three fields keeps the previous line's remaining coordinates, so a point file gives
-// the same numbers either way. Unlike that loader it refuses what is not a table: a
-// data line with a field that does not start a number, a file that cannot be opened or
-// read, or one that holds no row. The reason names the file and the first bad line.
+//     runs of spaces. With semicolons a comma in a field is a decimal comma ("3,5").
+// Every field read (x, y, z and the time column; fields after the last of them are not
+// looked at) is one finite decimal number from its first character to its last, blanks
+// around it allowed, of magnitude at most kLargestWholeNumber; a line with fewer than
+// three fields keeps the previous line's remaining coordinates. Anything else is refused
+// with the reason, naming the file and the first bad line (quoted, escaped): a field that
+// is not such a number, a line longer than kLongestNamedLine, a file that cannot be
+// opened, is not a regular file (a FIFO, a device), changes while it is read, or holds
+// no row. Point files in the file command's own format give the same numbers either way.
 //
 // The caller installs the table only when the read succeeded, so a failed load leaves
 // the table it had.
@@ -27,8 +31,11 @@
 // With a time column (counted from 1 among a line's fields) its field is also read as
 // seconds into `times`, one a row, by the same carrying rule; a line that does not reach
 // it keeps the time of the line before. `times` stays empty when no line reaches it, and
-// timeFault names the first line whose time is not finite or goes back (a table may be
-// loaded so, but not played at its times).
+// timeFault names the first line whose time goes back (a table may be loaded so, but not
+// played at its times).
+
+// The longest line a named file may hold, in bytes.
+constexpr std::size_t kLongestNamedLine = std::size_t{1} << 20;
 
 struct NamedPointTable {
     std::vector<PointRow> rows;
@@ -41,8 +48,10 @@ struct NamedPointTable {
 };
 
 struct NamedReadOptions {
-    int timeColumn = 0;                  // 0: none
-    ParseProgress* progress = nullptr;  // bytes read, for a load on another thread
+    int timeColumn = 0;                 // 0: none
+    ParseProgress* progress = nullptr;  // bytes read, and a cancel, for a load on another thread
+    unsigned threads = 0;               // 0: one a processor
+    std::size_t chunkBytes = kDefaultParseChunkBytes;
 };
 
 struct NamedLoadResult {

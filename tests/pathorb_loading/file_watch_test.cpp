@@ -43,6 +43,22 @@ TEST(FileWatch, ClosedWriteAndRenameAreChangesPartialWritesAreNot) {
     EXPECT_FALSE(watch.changed()) << "no longer watched";
 }
 
+// A path that is a symbolic link to a file elsewhere changes when its target is written.
+TEST(FileWatch, SymbolicLinkChangesWithItsTarget) {
+    TempDir linkDir;
+    TempDir targetDir;
+    targetDir.write("track.csv", "1,2,3\n");
+    ASSERT_EQ(::symlink(targetDir.file("track.csv").c_str(), linkDir.file("points.csv").c_str()), 0);
+    FileWatch watch;
+    std::string why;
+    ASSERT_TRUE(watch.watch(linkDir.file("points.csv"), why)) << why;
+    EXPECT_FALSE(watch.changed());
+    targetDir.write("track.csv", "4,5,6\n");
+    EXPECT_TRUE(watch.changed()) << "the target rewritten";
+    targetDir.write("other.csv", "4,5,6\n");
+    EXPECT_FALSE(watch.changed()) << "another file of the target's folder";
+}
+
 TEST(FileWatch, MissingFolderIsRefusedWithItsReason) {
     FileWatch watch;
     std::string why;

@@ -116,6 +116,23 @@ TEST(BackgroundLoads, NamedLoadReadsTheTimeColumn) {
     EXPECT_EQ(loads.times(), (std::vector<double>{0.0, 99.0, 99.0}));
 }
 
+// A load still reading is given up for a newer one: only the newer one's table and
+// continuation follow.
+TEST(BackgroundLoads, NewerLoadReplacesOneStillReading) {
+    TempDir dir;
+    dir.write("big.csv", numberedLines(300000));
+    dir.write("small.csv", "1,2,3\n");
+    VisualizerState state;
+    RecordingReplies replies(state);
+    BackgroundLoads loads;
+    std::vector<std::string> finished;
+    loads.loadNamed(dir.file("big.csv"), nullptr, [&](const LoadReport&) { finished.push_back("big"); });
+    loads.loadNamed(dir.file("small.csv"), nullptr, [&](const LoadReport&) { finished.push_back("small"); });
+    finishWhenDone(loads, state, replies);
+    EXPECT_EQ(finished, (std::vector<std::string>{"small"}));
+    EXPECT_EQ(state.pointTable, (std::vector<PointRow>{{1, 1, 2, 3}}));
+}
+
 TEST(BackgroundLoads, ProgressIsReadableWhileLoading) {
     TempDir dir;
     dir.write("points.csv", numberedLines(200000));

@@ -31,7 +31,6 @@ const NamedCase kReadable[] = {
     {"separator from the first data line, not the header", "x y z\n1;2;3\n", {{1, 1, 2, 3}}, 1},
     {"short line keeps the previous coordinates", "1,2,3\n5\n", {{1, 1, 2, 3}, {2, 5, 2, 3}}, 0},
     {"fields after the third ignored", "1,2,3,4,x\n", {{1, 1, 2, 3}}, 0},
-    {"a numeric prefix is a number, as atof reads it", "1.5m,2,3\n", {{1, 1.5, 2, 3}}, 0},
 };
 
 TEST(NamedPointFile, ReadsWhatRealFilesHold) {
@@ -48,7 +47,7 @@ TEST(NamedPointFile, ReadsWhatRealFilesHold) {
 
 TEST(NamedPointFile, SameNumbersAsThePointFileLoader) {
     TempDir dir;
-    const std::string content = " 2.5 ,7,1e2\n-0.25e1x,0x1p3,1.5.5\n+.5,-inf,1e400\n9,,-3\n-5\n";
+    const std::string content = " 2.5 ,7,1e2\n-0.25e1,8,1.5\n+.5,-1e-300,1e18\n9,,-3\n-5\n";
     dir.write("points.csv", content);
     VisualizerState core;
     ASSERT_TRUE(loadPointTable(core, dir.file("points.csv").c_str()));
@@ -73,6 +72,7 @@ TEST(NamedPointFile, RefusesNamingTheFileAndTheFirstBadLine) {
     const Refused cases[] = {
         {"a word among numbers", "x,y,z\n1,2,3\n4,abc,6\n7,x,9\n",
          "line 3: \"4,abc,6\" holds a field that is not a number"},
+        {"a number with a unit", "1.5m,2,3\n", "line 1: \"1.5m,2,3\" holds a field that is not a number"},
         {"only a header", "x,y,z\n", "holds no row"},
         {"nothing", "", "holds no row"},
         {"only blank lines", "\n  \n\r\n", "holds no row"},

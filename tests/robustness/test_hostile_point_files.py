@@ -5,12 +5,18 @@ and after the Start command the scene must draw: the window shows the scene's fa
 grey background, and a further file command is still answered, so the frame loop goes
 on turning.
 
+Hostile files named to /pathorb/load (a device without end, a FIFO without a writer, a
+line without end, non-finite and huge values, binary bytes) are each refused at once
+with a reason that names the line, the table kept, and the next command answered.
+
 The large file is PATHORB_BIG_POINT_FILE_MB megabytes (16 by default, which the test
 suite runs; set it to a few hundred for the full-size check). It is written to a
 temporary folder and removed afterwards.
 """
 import os
 import random
+import select
+import socket
 import sys
 import time
 import unittest
@@ -132,6 +138,59 @@ class HostilePointFiles(unittest.TestCase):
     def test_big_file(self):
         print("big point file: %d MB" % BIG_FILE_MB)
         self.check_scene_draws_after_loading(write=lambda path: write_big_file(path, BIG_FILE_MB))
+
+
+# Generous bound for a refusal; a load that blocks never answers.
+REFUSAL_TIMEOUT = 60.0
+
+
+class HostileNamedFiles(unittest.TestCase):
+    def setUp(self):
+        self.visualizer = support.Visualizer()
+        self.addCleanup(self.visualizer.cleanup)
+        self.peer = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.peer.bind(("127.0.0.1", 0))
+        self.addCleanup(self.peer.close)
+
+    def path(self, name):
+        return os.path.join(self.visualizer.folder.name, name)
+
+    def write(self, name, content):
+        with open(self.path(name), "wb") as f:
+            f.write(content)
+        return self.path(name)
+
+    def load(self, path):
+        """The /pathorb/ reply to a load of path: (address, args)."""
+        self.peer.sendto(harness.osc_message("/pathorb/load", path), ("127.0.0.1", harness.COMMAND_PORT))
+        ready, _, _ = select.select([self.peer], [], [], REFUSAL_TIMEOUT)
+        self.assertTrue(ready, "no reply to the load of %s" % path)
+        return harness.parse_osc_message(self.peer.recv(65536))
+
+    def test_refused_naming_the_line_and_the_next_command_answered(self):
+        os.mkfifo(self.path("fifo.csv"))
+        line_without_end = b"1,2,3," + b" " * (3 << 20)
+        cases = [
+            ("/dev/zero", "is not a regular file"),
+            (self.path("fifo.csv"), "is not a regular file"),
+            (self.write("long.csv", b"x,y,z\n" + line_without_end), "line 2 is longer than 1048576 bytes"),
+            (self.write("inf.csv", b"1,2,3\n1,inf,2\n"), 'line 2: "1,inf,2" holds a value that is not finite'),
+            (self.write("huge.csv", b"1e300,2,3\n"), 'line 1: "1e300,2,3" holds a number out of range'),
+            (self.write("comma.csv", b"x;y;z\n3,5;2,5;1.5abc\n"),
+             'line 2: "3,5;2,5;1.5abc" holds a field that is not a number'),
+            (self.write("binary.csv", b"1,2,3\n\x00\xff,1,2\n"),
+             'line 2: "\\x00\\xff,1,2" holds a field that is not a number'),
+        ]
+        for path, reason in cases:
+            with self.subTest(path=path):
+                address, args = self.load(path)
+                self.assertEqual(address, "/pathorb/fail")
+                self.assertEqual(args, ["load", "%s: %s" % (path, reason)])
+        # Nothing was put in place, and the frame loop still answers.
+        self.assertEqual(self.visualizer.replies_through("127.0.0.1", timeout=LOAD_TIMEOUT),
+                         [support.done_reply("127.0.0.1")])
+        self.assertTrue(self.visualizer.process.alive())
+        self.assertIsNone(self.visualizer.sanitizer_report())
 
 
 if __name__ == "__main__":
