@@ -21,6 +21,7 @@
 
 #include "commandHandling.h"
 #include "guardedBytes.h"
+#include "loading/loadingCommands.h"
 #include "ofxOscDecoder.h"
 #include "ofxOscEncoder.h"
 #include "ofxOscReceiver.h"
@@ -181,6 +182,9 @@ const PlayerRegistry& fuzzedRegistry() {
         PlayerRegistry filled;
         addPlayerCommands(filled.commands);
         addPlayerStatus(filled.status);
+        // Named loads and the time clock go through the loader, as in the program.
+        filled.loader = loaderHooks();
+        useTimeClock(timeClockHooks());
         return filled;
     }();
     return registry;

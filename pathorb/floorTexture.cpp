@@ -1,18 +1,13 @@
-// The application's checkerboard image and its upload into OpenGL.
+// The floor's checkerboard, uploaded into OpenGL.
+#include "floorTexture.h"
+
 #include <GL/gl.h>
 
-#include "checker.h"
-#include "testApp.h"
-
-void testApp::fillCheckerImage() { fillCheckerboard(checkerImage); }
-
-// Into the default texture: the visualizer binds no texture object of its own. The
-// draw hook uploads it again on every animated frame; the image never changes, and
+// The draw hook uploads it again on every animated frame; the image never changes, and
 // 192 KB a frame costs nothing the frame rate shows.
-void testApp::uploadCheckerTexture() {
+void uploadFloorTexture(const CheckerImage& image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, kCheckerChannels, kCheckerSize, kCheckerSize, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 checkerImage);
+    glTexImage2D(GL_TEXTURE_2D, 0, kCheckerChannels, kCheckerSize, kCheckerSize, 0, GL_RGB, GL_UNSIGNED_BYTE, image);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

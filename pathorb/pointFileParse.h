@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "loading/timeColumn.h"
 #include "state.h"
+#include "timeColumn.h"
 
 // Bytes of the file a chunk of the split nominally holds; chunks end at a line end.
 constexpr std::size_t kDefaultParseChunkBytes = std::size_t{8} << 20;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "commandHandling.h"
+#include "floorTexture.h"
 #include "loading/heldCommands.h"
+#include "loading/loadingCommands.h"
 #include "loading/loadingFrame.h"
 #include "loading/loadingState.h"
 #include "ofAppRunner.h"
@@ -44,7 +46,7 @@ void testApp::setup() {
     glEnable(GL_DEPTH_TEST);
 
     // Both have said why on the error stream.
-    if (!applyLaunchSettings(launchSettings, visualizer, player)) std::exit(1);
+    if (!applyLaunchSettings(launchSettings, visualizer, player, loadLaunchFile)) std::exit(1);
     // The player answers every message of its namespace, so it takes them all.
     receiver.takeWidely(kPlayerPrefix);
     // A recording takes the port only when asked, so that recordings run side by side.
@@ -126,6 +128,9 @@ void testApp::keyPressed(int key) {
 PlayerContext testApp::playerContext() {
     return {visualizer, player, playerReplies, playerRegistry(), launchSettings, ofGetSystemTimeMicros()};
 }
+
+void testApp::fillCheckerImage() { fillCheckerboard(checkerImage); }
+void testApp::uploadCheckerTexture() { uploadFloorTexture(checkerImage); }
 
 void testApp::windowResized(int, int) {}
 void testApp::mouseMoved(int, int) {}

@@ -7,11 +7,12 @@
 #include <cstdlib>
 
 #include "loading/loadFailure.h"
+#include "loading/loadingFrame.h"
 #include "loading/loadingState.h"
-#include "loading/timeColumn.h"
 #include "player/playerState.h"
 #include "player/replies.h"
 #include "player/transport.h"
+#include "timeColumn.h"
 
 namespace {
 
@@ -134,3 +135,13 @@ void addLoadingOptions(OptionTable& table) {
                    return std::string();
                }});
 }
+
+LoaderHooks loaderHooks() {
+    const auto loadProgress = []() -> std::optional<double> {
+        if (!loading.loads.busy()) return std::nullopt;
+        return loading.loads.progress();
+    };
+    return {startNamedLoad, timeClockRefusal, loadProgress};
+}
+
+TimeClockHooks timeClockHooks() { return {timePlaybackStep, holdTimeClock}; }

@@ -19,11 +19,17 @@
 #include "player/commandTable.h"
 #include "player/optionTable.h"
 #include "player/playerState.h"
+#include "player/registry.h"
 #include "player/statusReport.h"
+#include "player/transport.h"
 
 void addLoadingCommands(CommandTable& table);
 void addLoadingStatus(std::vector<StatusSource>& sources);
 void addLoadingOptions(OptionTable& table);
+// What the player's commands and the overlay ask of the loader, and the time clock the
+// transport plays: the program hands these to the player.
+LoaderHooks loaderHooks();
+TimeClockHooks timeClockHooks();
 
 // /pathorb/load: starts the load of a named file off the frame loop; done (rows read,
 // lines skipped) or fail goes to the sender once the load is through.

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "loading/timeColumn.h"
 #include "pointFileParse.h"
 #include "state.h"
+#include "timeColumn.h"
 
 // The named load: reads a point file a user names (/pathorb/load, the command line) into
 // a new table through the point file's reader (pointFileParse.h), split and parsed on

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "loading/loadingCommands.h"
-#include "loading/loadingFrame.h"
 #include "player/launchSettings.h"
 #include "player/namedPointFile.h"
 #include "player/namespaceWords.h"
@@ -52,7 +50,8 @@ CommandOutcome load(PlayerCall& call) {
         if (!(rate > 0)) return CommandOutcome::fail("the rate must be greater than 0");
     }
     // Read off the frame loop; done or fail follows the load.
-    return startNamedLoad(call, path, hasArgument(call, 1) ? std::optional<double>(rate) : std::nullopt);
+    return call.context.registry.loader.startNamedLoad(
+        call, path, hasArgument(call, 1) ? std::optional<double>(rate) : std::nullopt);
 }
 
 template <void (*Transport)(VisualizerState&, PlayerState&)>
@@ -116,8 +115,10 @@ CommandOutcome clockCommand(PlayerCall& call) {
         return CommandOutcome::fail("expects \"frames\", \"exact\" or \"time\"");
     }
     if (mode == ClockMode::time) {
-        if (const std::optional<std::string> refusal = timeClockRefusal()) return CommandOutcome::fail(*refusal);
-        holdTimeClock();
+        if (const std::optional<std::string> refusal = call.context.registry.loader.timeClockRefusal()) {
+            return CommandOutcome::fail(*refusal);
+        }
+        holdPlayerTimeClock();
     }
     call.context.player.clock = mode;
     return CommandOutcome::done({std::string(clockModeName(mode))});

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "player/commandTable.h"
@@ -7,17 +10,28 @@
 #include "player/optionTable.h"
 #include "player/statusReport.h"
 
-// Every extension's commands, status pairs, options and keys, gathered once at start
-// by registerExtensions (registry.cpp), the one place that names the extensions.
+// What the player's commands and the overlay ask of the table's loader, handed in with
+// the tables so that neither names the loader. The program sets each one.
+struct LoaderHooks {
+    // /pathorb/load: starts the load of a named file; done or fail goes to the sender
+    // once the load is through.
+    std::function<CommandOutcome(PlayerCall& call, const std::string& path, std::optional<double> rate)> startNamedLoad;
+    // Why the time clock cannot play the table in place, if it cannot.
+    std::function<std::optional<std::string>()> timeClockRefusal;
+    // The fraction read while a load runs; nothing otherwise.
+    std::function<std::optional<double>()> loadProgress;
+};
+
+// Every extension's commands, status pairs, options and keys, gathered once at start by
+// the program, the one place that names the extensions (extensions.cpp). Their order is
+// the order of --help, /pathorb/namespace and /pathorb/status.
 struct PlayerRegistry {
     CommandTable commands;
     std::vector<StatusSource> status;
     OptionTable options;
     KeyTable keys;
+    LoaderHooks loader;
 };
 
-// Fills registry with every extension's entries.
-void registerExtensions(PlayerRegistry& registry);
-
-// The program's registry, filled on first use.
+// The program's registry, filled on first use (defined where the extensions are wired).
 const PlayerRegistry& playerRegistry();

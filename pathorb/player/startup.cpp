@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
-#include "loading/loadingCommands.h"
 #include "player/transport.h"
 
-bool applyLaunchSettings(const LaunchSettings& settings, VisualizerState& visualizer, PlayerState& player) {
+bool applyLaunchSettings(const LaunchSettings& settings, VisualizerState& visualizer, PlayerState& player,
+                         const LaunchFileLoader& loadFile) {
     if (!settings.file.empty()) {
         // With its times, so that the time clock can play it.
-        if (!loadLaunchFile(settings.file, visualizer, player)) return false;
+        if (!loadFile(settings.file, visualizer, player)) return false;
         player.file = settings.file;
     }
     if (settings.play) play(visualizer, player);

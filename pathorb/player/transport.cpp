@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "loading/loadingFrame.h"
 #include "playback.h"
 
 namespace {
@@ -13,6 +12,8 @@ constexpr double kMicrosPerSecond = 1e6;
 // Beyond this many rows since the anchor, exact timing starts counting afresh so that
 // the products stay exact in a double.
 constexpr int64_t kMostRowsPerAnchor = int64_t{1} << 40;
+
+TimeClockHooks timeClock;
 
 int64_t foldedRow(int64_t row, int rows) {
     if (rows <= 0) return row;
@@ -154,13 +155,13 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
     if (player.paused || player.ended) {
         // Held: a resume counts a fresh interval from the frame it comes in.
         player.exactAnchor.set = false;
-        holdTimeClock();
+        holdPlayerTimeClock();
         player.achieved.note(nowMicros, 0);
         return true;
     }
     if (player.clock == ClockMode::time) {
         player.exactAnchor.set = false;
-        timePlaybackStep(visualizer, player, nowMicros);
+        if (timeClock.step) timeClock.step(visualizer, player, nowMicros);
         return false;
     }
     const bool framesClock = player.clock == ClockMode::frames;
@@ -180,4 +181,10 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
     const int64_t moved = rows > 0 ? std::min<int64_t>(count, std::numeric_limits<int>::max()) : 0;
     player.achieved.note(nowMicros, static_cast<int>(moved));
     return framesClock && count > 0;
+}
+
+void useTimeClock(const TimeClockHooks& hooks) { timeClock = hooks; }
+
+void holdPlayerTimeClock() {
+    if (timeClock.hold) timeClock.hold();
 }

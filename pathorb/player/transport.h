@@ -44,3 +44,14 @@ void seek(VisualizerState& visualizer, PlayerState& player, int64_t row);
 int64_t rowAtFraction(const VisualizerState& visualizer, double fraction);
 
 bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros);
+
+// The "time" clock plays rows at their times, which the table's loader keeps: the program
+// hands its step (run in place of the player's step) and its hold (the clock counts from
+// the next frame afresh, after a pause or a change of clock) in once at start. Until
+// then neither does anything.
+struct TimeClockHooks {
+    void (*step)(VisualizerState& visualizer, PlayerState& player, int64_t nowMicros) = nullptr;
+    void (*hold)() = nullptr;
+};
+void useTimeClock(const TimeClockHooks& hooks);
+void holdPlayerTimeClock();

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "loading/loadingState.h"
 #include "player/playerState.h"
+#include "player/registry.h"
 #include "player/transport.h"
 #include "state.h"
 #include "view/sceneView.h"
@@ -91,6 +91,6 @@ OverlayFacts overlayFacts(const PlayerContext& context, double framesPerSecond) 
     facts.clockMode = clockModeName(player.clock);
     facts.fileName = player.file.empty() ? "-" : player.file;
     facts.framesPerSecond = framesPerSecond;
-    if (loading.loads.busy()) facts.loadProgress = loading.loads.progress();
+    if (context.registry.loader.loadProgress) facts.loadProgress = context.registry.loader.loadProgress();
     return facts;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "loading/timeClock.h"
-#include "loading/timeColumn.h"
+#include "timeColumn.h"
 
 namespace {
 

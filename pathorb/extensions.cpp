@@ -1,10 +1,13 @@
-#include "player/registry.h"
+// The program's composition: the one place that names the extensions beside the core and
+// hands each one's commands, status pairs, options and keys to the player's registry.
+#include "extensions.h"
 
 #include "loading/loadingCommands.h"
 #include "player/launchSettings.h"
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"
 #include "player/playerOptions.h"
+#include "player/transport.h"
 #include "recording/offscreenRecording.h"
 #include "recording/recordingCommands.h"
 #include "view/sceneView.h"
@@ -28,10 +31,13 @@ void registerExtensions(PlayerRegistry& registry) {
     addRecordingCommands(registry.commands);
     addRecordingStatus(registry.status);
     addRecordingOptions(registry.options, recordSettings);
+    registry.loader = loaderHooks();
 }
 
 const PlayerRegistry& playerRegistry() {
     static const PlayerRegistry registry = [] {
+        // Set with the registry: the time clock is chosen only through its tables.
+        useTimeClock(timeClockHooks());
         PlayerRegistry filled;
         registerExtensions(filled);
         return filled;

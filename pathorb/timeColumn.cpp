@@ -1,4 +1,4 @@
-#include "loading/timeColumn.h"
+#include "timeColumn.h"
 
 #include <cmath>
 #include <cstdio>
