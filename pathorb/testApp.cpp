@@ -76,6 +76,7 @@ void testApp::update() {
         publishPlayerChanges(context);
     });
     publishPlayerChanges(context);
+    ofSetFramePacing(loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);
 }
 
 void testApp::draw() {

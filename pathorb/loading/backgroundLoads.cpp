@@ -1,6 +1,7 @@
 #include "loading/backgroundLoads.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +12,32 @@ BackgroundLoads::~BackgroundLoads() {
     if (disposer.joinable()) disposer.join();
 }
 
-void BackgroundLoads::load(VisualizerState&, const char* path, std::function<void(ReplySender&)> afterLoad) {
+namespace {
+
+bool isRegularFileSmallerThan(const char* path, std::uint64_t bytes) {
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    return static_cast<std::uint64_t>(status.st_size) < bytes;
+}
+
+}  // namespace
+
+void BackgroundLoads::load(VisualizerState& state, const char* path, ReplySender& replies,
+                           std::function<void(ReplySender&)> afterLoad) {
+    if (!job.running() && isRegularFileSmallerThan(path, readAtOnceBytes)) {
+        loadNow(state, path, replies, afterLoad);
+        return;
+    }
     pending = Pending{};
     pending.coreAfterLoad = std::move(afterLoad);
     job.start(LoadRequest{path, false, 0});
+}
+
+void BackgroundLoads::loadNow(VisualizerState& state, const char* path, ReplySender& replies,
+                              const std::function<void(ReplySender&)>& afterLoad) {
+    FinishedLoad finished = readNow(LoadRequest{path, false, 0});
+    conclude(state, finished, Acceptance{});
+    afterLoad(replies);
 }
 
 void BackgroundLoads::loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad) {
