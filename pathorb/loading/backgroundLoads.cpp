@@ -14,17 +14,19 @@ BackgroundLoads::~BackgroundLoads() {
 
 namespace {
 
-bool isRegularFileSmallerThan(const char* path, std::uint64_t bytes) {
+// A file that is not there fails at once as well, as quickly as it is looked up.
+bool readsAtOnce(const char* path, std::uint64_t limit) {
+    if (limit == 0) return false;
     struct stat status {};
-    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    return static_cast<std::uint64_t>(status.st_size) < bytes;
+    if (::stat(path, &status) != 0) return true;
+    return S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) < limit;
 }
 
 }  // namespace
 
 void BackgroundLoads::load(VisualizerState& state, const char* path, ReplySender& replies,
                            std::function<void(ReplySender&)> afterLoad) {
-    if (!job.running() && isRegularFileSmallerThan(path, readAtOnceBytes)) {
+    if (!job.running() && readsAtOnce(path, readAtOnceBytes)) {
         loadNow(state, path, replies, afterLoad);
         return;
     }

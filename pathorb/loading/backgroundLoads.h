@@ -3,7 +3,7 @@
 // Loads that run on a worker thread (loadJob.h) and are put in place between frames.
 //
 // Contract: the main thread alone calls every member. The core's file command reads a
-// regular file smaller than readAtOnceBytes at once, in the hook that took the command,
+// regular file smaller than readAtOnceBytes (or finds none) at once, in the hook that took the command,
 // puts it in place and runs its continuation there, as when every load ran inside the
 // hook: nothing waits for a worker or a later frame. A larger file, or one that is not a
 // regular file, or any file while another load runs, goes to the worker. A load starts from a command
