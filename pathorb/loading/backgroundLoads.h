@@ -3,12 +3,13 @@
 // Loads that run on a worker thread (loadJob.h) and are put in place between frames.
 //
 // Contract: the main thread alone calls every member. The core's file command reads a
-// regular file smaller than readAtOnceBytes (or finds none) at once, in the hook that took the command,
-// puts it in place and runs its continuation there, as when every load ran inside the
-// hook: nothing waits for a worker or a later frame. A larger file, or one that is not a
-// regular file, or any file while another load runs, goes to the worker. A load starts from a command
-// handler (the core's file command through FileCommandLoads, a named file through
-// loadNamed, a change of the watched file through the watch) and is finished by
+// regular file smaller than readAtOnceBytes (or finds none) at once, in the hook that
+// took the command, puts it in place and runs its continuation there, as when every
+// load ran inside the hook: nothing waits for a worker or a later frame. A larger file,
+// one that is not a regular file, or any file while another load runs goes to the
+// worker. A load starts from a command handler (the core's file command through
+// FileCommandLoads, a named file through loadNamed, a change of the watched file through
+// the watch) and is finished by
 // finishLoad(), which the update hook calls first in every frame: it puts the new table
 // in place (or, when the load failed or was refused, leaves the table as it was) and
 // then runs the load's continuation (the Done reply, a done or fail). While busy(), the
