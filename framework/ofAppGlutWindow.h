@@ -7,7 +7,8 @@
 // Frame cycle, all on the main thread:
 //   start:   mouse (0, 0), exit callback registered, GLUT callbacks installed,
 //            elapsed-time clock reset, setup(), update(), then glutMainLoop();
-//   idle:    update(), then a redisplay request (no frame-rate limit, no sleeping);
+//   idle:    when paced (ofSetFramePacing), a wait until the next frame is due; then
+//            update() and a redisplay request (unpaced: no limit, no sleeping);
 //   display: viewport, clearing (see below), the default screen set-up, draw(),
 //            buffer swap, frame number + 1.
 // With automatic background clearing on, every frame is cleared to the background

@@ -4,7 +4,9 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "ofAppOffscreen.h"
 #include "ofClock.h"
@@ -24,6 +26,10 @@ struct RunnerState {
     bool firstDisplay = true;
     // GLUT tells modifiers only inside its input callbacks, so they are noted there.
     bool shiftHeld = false;
+    // Shortest time between the starts of two frames (zero: unpaced), and when the last
+    // one started.
+    std::chrono::steady_clock::duration framePeriod{};
+    std::chrono::steady_clock::time_point lastFrameStart{};
 };
 
 RunnerState& runner() {
@@ -43,6 +49,7 @@ void exitApp() {
 
 void display() {
     RunnerState& state = runner();
+    state.lastFrameStart = std::chrono::steady_clock::now();
     if (state.firstDisplay) {
         state.firstDisplay = false;
         glutReshapeWindow(state.requestedWidth, state.requestedHeight);
@@ -56,7 +63,15 @@ void display() {
     ++state.framesSinceResize;
 }
 
+// Sleeping here, not spinning, leaves the processors to the application's other threads.
+void waitForPacedFrame() {
+    const RunnerState& state = runner();
+    if (state.framePeriod == std::chrono::steady_clock::duration::zero()) return;
+    std::this_thread::sleep_until(state.lastFrameStart + state.framePeriod);
+}
+
 void idle() {
+    waitForPacedFrame();
     runner().app->update();
     glutPostRedisplay();
 }
@@ -193,6 +208,12 @@ void ofSetWindowPosition(int x, int y) {
 }
 
 void ofRunApp(ofBaseApp* app) { currentWindow->runAppViaInfiniteLoop(app); }
+
+void ofSetFramePacing(double framesPerSecond) {
+    runner().framePeriod = framesPerSecond > 0 ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                     std::chrono::duration<double>(1.0 / framesPerSecond))
+                                               : std::chrono::steady_clock::duration::zero();
+}
 
 int ofGetFrameNum() { return ofOffscreenRunning() ? ofOffscreenFrameNum() : runner().frameNum; }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "loading/backgroundLoads.h"
+
 namespace {
 
 // Each command's argument count. Goto and fps share theirs.
@@ -71,11 +73,10 @@ bool handleFileCommand(const ofxOscMessage& message, VisualizerState& state, Rep
         sendDoneReply(host, replyPort, sender);
     };
     if (loads) {
-        loads->load(state, pointFilePath, std::move(reply));
-        return true;
+        loads->load(state, pointFilePath, replies, std::move(reply));
+    } else {
+        BackgroundLoads().loadNow(state, pointFilePath, replies, reply);
     }
-    loadPointTable(state, pointFilePath);
-    reply(replies);
     return true;
 }
 

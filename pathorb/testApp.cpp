@@ -78,6 +78,7 @@ void testApp::update() {
         publishPlayerChanges(context);
     });
     publishPlayerChanges(context);
+    ofSetFramePacing(loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);
 }
 
 void testApp::draw() {

@@ -1,6 +1,7 @@
 #include "loading/backgroundLoads.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +12,34 @@ BackgroundLoads::~BackgroundLoads() {
     if (disposer.joinable()) disposer.join();
 }
 
-void BackgroundLoads::load(VisualizerState&, const char* path, std::function<void(ReplySender&)> afterLoad) {
+namespace {
+
+// A file that is not there fails at once as well, as quickly as it is looked up.
+bool readsAtOnce(const char* path, std::uint64_t limit) {
+    if (limit == 0) return false;
+    struct stat status {};
+    if (::stat(path, &status) != 0) return true;
+    return S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) < limit;
+}
+
+}  // namespace
+
+void BackgroundLoads::load(VisualizerState& state, const char* path, ReplySender& replies,
+                           std::function<void(ReplySender&)> afterLoad) {
+    if (!job.running() && readsAtOnce(path, readAtOnceBytes)) {
+        loadNow(state, path, replies, afterLoad);
+        return;
+    }
     pending = Pending{};
     pending.coreAfterLoad = std::move(afterLoad);
     job.start(LoadRequest{path, false, 0});
+}
+
+void BackgroundLoads::loadNow(VisualizerState& state, const char* path, ReplySender& replies,
+                              const std::function<void(ReplySender&)>& afterLoad) {
+    FinishedLoad finished = readNow(LoadRequest{path, false, 0});
+    conclude(state, finished, Acceptance{});
+    afterLoad(replies);
 }
 
 void BackgroundLoads::loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad) {

@@ -2,15 +2,21 @@
 
 // Loads that run on a worker thread (loadJob.h) and are put in place between frames.
 //
-// Contract: the main thread alone calls every member. A load starts from a command
-// handler (the core's file command through FileCommandLoads, a named file through
-// loadNamed, a change of the watched file through the watch) and is finished by
+// Contract: the main thread alone calls every member. The core's file command reads a
+// regular file smaller than readAtOnceBytes (or finds none) at once, in the hook that
+// took the command, puts it in place and runs its continuation there, as when every
+// load ran inside the hook: nothing waits for a worker or a later frame. A larger file,
+// one that is not a regular file, or any file while another load runs goes to the
+// worker. A load starts from a command handler (the core's file command through
+// FileCommandLoads, a named file through loadNamed, a change of the watched file through
+// the watch) and is finished by
 // finishLoad(), which the update hook calls first in every frame: it puts the new table
 // in place (or, when the load failed or was refused, leaves the table as it was) and
 // then runs the load's continuation (the Done reply, a done or fail). While busy(), the
 // update hook holds back every message that depends on the table (heldCommands.h), so
 // those are applied after the load, in their order, as when the load ran inside the hook.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +38,14 @@ struct LoadReport {
     int linesSkipped = 0;
 };
 
+// Below this size (bytes) the file command's table is read within the frame that asked
+// for it: a few milliseconds of parsing, less than the frame a worker's hand-over costs.
+constexpr std::uint64_t kReadAtOnceBytes = std::uint64_t{4} << 20;
+
+// How often the window draws while a load runs on the workers: as often as a display
+// shows frames and no more, so that the parse has the processors.
+constexpr double kFramesPerSecondWhileLoading = 60.0;
+
 class BackgroundLoads : public FileCommandLoads {
 public:
     // Decides whether a parsed table may replace the one in place: nothing to accept it,
@@ -42,8 +56,15 @@ public:
     ~BackgroundLoads() override;
 
     // The core's file command: the table by the core's rules (no time column); a file
-    // that cannot be read leaves the table as it was, and afterLoad runs either way.
-    void load(VisualizerState& state, const char* path, std::function<void(ReplySender&)> afterLoad) override;
+    // that cannot be read leaves the table as it was, and afterLoad runs either way
+    // (with replies when the file was read at once).
+    void load(VisualizerState& state, const char* path, ReplySender& replies,
+              std::function<void(ReplySender&)> afterLoad) override;
+    // The same, read on the calling thread whatever its size.
+    void loadNow(VisualizerState& state, const char* path, ReplySender& replies,
+                 const std::function<void(ReplySender&)>& afterLoad);
+    // Files smaller than this are read at once (0: none).
+    void setReadAtOnceBytes(std::uint64_t bytes) { readAtOnceBytes = bytes; }
     // A named file (player/namedPointFile.h), with times from the time column.
     void loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad);
     // The same on the calling thread, at once (a file named on the command line).
@@ -81,6 +102,7 @@ private:
 
     LoadJob job;
     Pending pending;
+    std::uint64_t readAtOnceBytes = kReadAtOnceBytes;
     int timeColumn = kDefaultTimeColumn;
     std::vector<double> tableTimes;
     LoadRequest tableSource;

@@ -39,7 +39,13 @@ void readPointFile(FinishedLoad& done, ParseProgress& progress) {
     ParseSettings settings;
     settings.timeColumn = done.request.timeColumn;
     settings.progress = &progress;
-    const ParseOutcome outcome = parsePointFile(done.request.path.c_str(), settings, done.table);
+    ParseOutcome outcome = parsePointFile(done.request.path.c_str(), settings, done.table);
+    // The file command always takes what the file holds: one that changed under a split
+    // read is read again the plain way, which reads whatever it then holds to its end.
+    if (outcome == ParseOutcome::changedWhileRead && !progress.cancel) {
+        settings.threads = 1;
+        outcome = parsePointFile(done.request.path.c_str(), settings, done.table);
+    }
     done.loaded = outcome == ParseOutcome::parsed;
     done.failure = describeFailure(outcome, done.request.path);
 }
@@ -61,7 +67,23 @@ void readNamedFile(FinishedLoad& done, ParseProgress& progress) {
     done.timeFault = table.timeFault;
 }
 
+void read(FinishedLoad& done, ParseProgress& progress) {
+    if (done.request.named) {
+        readNamedFile(done, progress);
+    } else {
+        readPointFile(done, progress);
+    }
+}
+
 }  // namespace
+
+FinishedLoad readNow(LoadRequest request) {
+    FinishedLoad done;
+    done.request = std::move(request);
+    ParseProgress progress;
+    read(done, progress);
+    return done;
+}
 
 LoadJob::~LoadJob() {
     if (!worker.joinable()) return;
@@ -107,11 +129,7 @@ void LoadJob::work() {
             done = result.get();
             progress = parseProgress.get();
         }
-        if (done->request.named) {
-            readNamedFile(*done, *progress);
-        } else {
-            readPointFile(*done, *progress);
-        }
+        read(*done, *progress);
         {
             const std::lock_guard<std::mutex> held(lock);
             working = false;

@@ -40,6 +40,10 @@ struct FinishedLoad {
     std::optional<TimeFault> timeFault;
 };
 
+// The same read on the calling thread, to its end: a file small enough to read within a
+// frame is put in place in the hook that asked for it.
+FinishedLoad readNow(LoadRequest request);
+
 class LoadJob {
 public:
     LoadJob() = default;
@@ -66,7 +70,7 @@ private:
     // not replace them until it is done.
     bool working = false;
     std::condition_variable idle;
-    bool busy = false;        // main thread only
+    bool busy = false;  // main thread only
     std::unique_ptr<ParseProgress> parseProgress;
     std::unique_ptr<FinishedLoad> result;
     std::atomic<bool> finished{false};

@@ -4,6 +4,7 @@
 // that declare they need not wait are answered during the load.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "commandHandling.h"
@@ -15,9 +16,12 @@
 
 namespace {
 
-// One update hook of the program: a finished load put in place, then the commands.
+// One update hook of the program: a finished load put in place, then the commands. Loads
+// go to the worker whatever their size unless readAtOnce.
 struct Program {
-    explicit Program(const std::string& pointFile) : pointFile(pointFile), replies(state) {
+    explicit Program(const std::string& pointFile, std::uint64_t readAtOnce = 0)
+        : pointFile(pointFile), replies(state) {
+        loads.setReadAtOnceBytes(readAtOnce);
         for (const auto& [address, duringLoads] :
              {std::pair{"/pathorb/ping", DuringLoads::answerAtOnce}, std::pair{"/pathorb/seek", DuringLoads::wait}}) {
             commands.add({address, "", "", nullptr, duringLoads});
@@ -134,6 +138,29 @@ TEST(HeldCommands, WithoutALoadEveryMessageIsHandledInTheHookItArrivedIn) {
     EXPECT_TRUE(program.state.animationStarted);
     EXPECT_EQ(program.state.playbackFps, 3.0);
     EXPECT_EQ(program.held.size(), 0u);
+}
+
+// A small file is read in the hook that took the file command, which answers Done there
+// and applies what follows on the new table; a file at the limit goes to the worker.
+TEST(HeldCommands, SmallFileIsReadInTheHookThatAskedForIt) {
+    TempDir dir;
+    dir.write("3dpoints.csv", "1,2,3\n4,5,6\n7,8,9");
+    const std::uint64_t size = 17;
+    for (const auto& [limit, atOnce] : {std::pair{size + 1, true}, std::pair{size, false}}) {
+        SCOPED_TRACE(limit);
+        Program program(dir.file("3dpoints.csv"), limit);
+        program.receiver.queue = {makeMessage("localhost", {"file", "3dpoints.csv", 30.0f}),
+                                  makeMessage("localhost", {"Start"}), makeMessage("localhost", {"Goto", int32_t{2}})};
+        program.update();
+        EXPECT_EQ(program.loads.busy(), !atOnce);
+        EXPECT_EQ(program.replies.sent.size(), atOnce ? 1u : 0u);
+        EXPECT_EQ(program.state.animationStarted, atOnce);
+        program.updateUntilLoaded();
+        ASSERT_EQ(program.replies.sent.size(), 1u);
+        EXPECT_EQ(program.replies.rowsWhenSent[0], 3u) << "Done follows the table";
+        EXPECT_EQ(program.state.currentRow, 2);
+    }
+
 }
 
 TEST(HeldCommands, FileCommandForAMissingFileStillRepliesAndKeepsTheTable) {

@@ -46,9 +46,10 @@ TEST(BackgroundLoads, CoreLoadGivesTheSynchronousTableAndRepliesAfterIt) {
     VisualizerState state = stateWithOneRow();
     RecordingReplies replies(state);
     BackgroundLoads loads;
+    loads.setReadAtOnceBytes(0);
     int afterLoadCalls = 0;
     std::size_t rowsAtAfterLoad = 0;
-    loads.load(state, dir.file("3dpoints.csv").c_str(), [&](ReplySender&) {
+    loads.load(state, dir.file("3dpoints.csv").c_str(), replies, [&](ReplySender&) {
         ++afterLoadCalls;
         rowsAtAfterLoad = state.pointTable.size();
     });
@@ -75,7 +76,7 @@ TEST(BackgroundLoads, FailedLoadsKeepTheTable) {
     BackgroundLoads loads;
 
     int coreAfterLoads = 0;
-    loads.load(state, dir.file("absent.csv").c_str(), [&](ReplySender&) { ++coreAfterLoads; });
+    loads.load(state, dir.file("absent.csv").c_str(), replies, [&](ReplySender&) { ++coreAfterLoads; });
     finishWhenDone(loads, state, replies);
     EXPECT_EQ(coreAfterLoads, 1) << "the Done reply follows a failed load too";
     expectOneRowTable(state);

@@ -1,4 +1,6 @@
-"""Loading seen from outside: the real pathorb over loopback datagrams. Commands that
+"""Loading seen from outside: the real pathorb over loopback datagrams. The core's file
+command reads a small file in the hook that took it and a large one beside the frames,
+afresh at each command, and answers Done for a file that is gone. Commands that
 depend on the table wait for a load and are applied after it, in order, while queries
 (status, ping) are answered during it; the loaded file is reloaded when written
 anew (close-write, rename into place), not while a write is under way, and a reload that
@@ -132,6 +134,43 @@ class LoadingOverUdp(unittest.TestCase):
         self.assertEqual(self.next_message(), ("/pathorb/done", ["seek", LARGE_LINES - 1]))
         status = self.status()
         self.assertEqual((status["rows"], status["loading"], status["state"]), (LARGE_LINES, 0, "playing"))
+
+    def file_command_with_status(self):
+        """The core's file command and a status query in one datagram, so that both are
+        handled in the same update hook; gives the status and then the Done reply."""
+        self.peer.sendto(harness.osc_bundle(harness.osc_message("localhost", "file", "3dpoints.csv", 30.0),
+                                            harness.osc_message("/pathorb/status")),
+                         ("127.0.0.1", harness.COMMAND_PORT))
+        address, values = self.until("/pathorb/status")[-1]
+        status = dict(zip(values[0::2], values[1::2]))
+        self.assertEqual(self.next_message(self.done_replies), ("localhost", ["Done"]))
+        return status
+
+    def test_file_command_reads_small_files_in_its_hook_and_large_ones_beside_the_frames(self):
+        # Small: in place before the status beside it is answered, read afresh each time.
+        self.write("3dpoints.csv", "1,2,3\n4,5,6\n7,8,9\n")
+        status = self.file_command_with_status()
+        self.assertEqual((status["loading"], status["rows"]), (0, 3))
+        self.write("3dpoints.csv", "1,1,1\n2,2,2\n")
+        self.assertEqual(self.file_command_with_status()["rows"], 2, "the file as it is now")
+        self.send("localhost", "Start")
+        self.assertEqual(self.status()["state"], "playing")
+
+        # Large: read while the frames go on; the status beside it sees the old table.
+        self.big_file("3dpoints.csv", LARGE_LINES)
+        status = self.file_command_with_status()
+        self.assertEqual((status["loading"], status["rows"]), (1, 2))
+        status = self.status()
+        self.assertEqual((status["loading"], status["rows"]), (0, LARGE_LINES))
+
+        # Gone: Done all the same, at once, and the table kept.
+        os.remove(self.path("3dpoints.csv"))
+        status = self.file_command_with_status()
+        self.assertEqual((status["loading"], status["rows"]), (0, LARGE_LINES))
+        # Back, small again: read at once.
+        self.write("3dpoints.csv", "5,5,5\n")
+        status = self.file_command_with_status()
+        self.assertEqual((status["loading"], status["rows"], status["state"]), (0, 1, "playing"))
 
     def test_watch_reloads_on_close_write_and_rename_not_on_a_partial_write(self):
         self.write("points.csv", "1,1,1\n2,2,2\n3,3,3\n4,4,4\n5,5,5\n6,6,6\n")
