@@ -26,7 +26,7 @@
 #include "commandHandling.h"
 #include "loading/fileWatch.h"
 #include "loading/loadJob.h"
-#include "loading/timeColumn.h"
+#include "timeColumn.h"
 #include "replySender.h"
 #include "state.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "loading/timeColumn.h"
+#include "timeColumn.h"
 #include "pointFileParse.h"
 
 struct LoadRequest {
