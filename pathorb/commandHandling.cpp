@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "loading/backgroundLoads.h"
+#include "pointTable.h"
 
 namespace {
 
@@ -74,9 +74,10 @@ bool handleFileCommand(const ofxOscMessage& message, VisualizerState& state, Rep
     };
     if (loads) {
         loads->load(state, pointFilePath, replies, std::move(reply));
-    } else {
-        BackgroundLoads().loadNow(state, pointFilePath, replies, reply);
+        return true;
     }
+    loadPointTable(state, pointFilePath);
+    reply(replies);
     return true;
 }
 

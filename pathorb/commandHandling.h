@@ -26,7 +26,7 @@ enum class CoreCommand { none, file, start, gotoRow, fps };
 // and drops anything else without effect. An accepted file command sets the rate, loads
 // the point file at pointFilePath and answers with a Done reply through replies, to
 // replyPort on the host the address pattern names; through loads when given (the Done
-// reply then follows the load), else read at once by the program's loader. Returns the
+// reply then follows the load), else read at once by loadPointTable's rules. Returns the
 // command accepted, if any.
 CoreCommand handleCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
                           const char* pointFilePath = kPointFileName, FileCommandLoads* loads = nullptr,
