@@ -191,6 +191,19 @@ def wait_for_picture(condition, what):
         time.sleep(0.1)
 
 
+def still_picture():
+    """The window's pixels once two screenshots in a row agree."""
+    previous = Window().area()
+    deadline = time.monotonic() + PICTURE_TIMEOUT
+    while True:
+        current = Window().area()
+        if current == previous:
+            return current
+        if time.monotonic() > deadline:
+            raise AssertionError("the window never held still")
+        previous = current
+
+
 def segment_points(a, b, count=5):
     """Points along the middle of the segment from pixel a to pixel b."""
     return [(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t) for t in
@@ -304,10 +317,7 @@ class ViewScreens(unittest.TestCase):
 
         # A jump: the trail starts again from the row jumped to.
         self.assertEqual(self.command("/pathorb/seek", 10)[0], "/pathorb/done")
-        window = wait_for_picture(lambda w: not w.trail_near(*segment_points(rectangle_pixel((row - 3) % 100),
-                                                                             rectangle_pixel((row - 2) % 100))[2]),
-                                  "the trail forgotten after the seek")
-        self.assertFalse(window.trail_pixels(step=2))
+        wait_for_picture(lambda w: not w.trail_pixels(step=2), "the trail forgotten after the seek")
 
     # ---- the overlay ----
 
@@ -524,8 +534,8 @@ class ViewScreens(unittest.TestCase):
         # The sphere lies beyond the background's depth, so the picture holds still.
         self.start(["5,3,7", "5,3,-14"])
         harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Goto", 1)))
-        time.sleep(0.5)
-        before = wait_for_picture(lambda w: True, "anything").area()
+        self.wait_for_status({"row": 1})
+        before = still_picture()
         self.command("/pathorb/view/trail", -1)
         self.command("/pathorb/view/overlay", 1)
         self.command("/pathorb/view/camera", "fit")
@@ -533,11 +543,9 @@ class ViewScreens(unittest.TestCase):
         self.command("/pathorb/view/trail", 0)
         self.command("/pathorb/view/overlay", 0)
         self.command("/pathorb/view/camera", "fixed")
-        after = wait_for_picture(lambda w: w.pixel(2, 2) != (0, 0, 0), "the core's picture again").area()
-        time.sleep(0.3)
-        after = Window().area()
-        differing = sum(1 for i in range(0, len(before), 3) if before[i:i + 3] != after[i:i + 3])
-        self.assertEqual(differing, 0, "pixels differ after the view went back to its defaults")
+        # Frames drawn before the commands took effect may still show; the core's picture
+        # must come back, pixel for pixel.
+        wait_for_picture(lambda w: w.area() == before, "the core's picture again, pixel for pixel")
 
 
 if __name__ == "__main__":
