@@ -109,6 +109,13 @@ CommandOutcome loopCommand(PlayerCall& call) {
     return CommandOutcome::done({std::string(loopModeName(mode))});
 }
 
+// Why the time clock cannot play the table, as the sender may be told: beyond loopback
+// only the line ("line 12"), so that nothing a file holds leaves the machine.
+std::string timeClockRefusalFor(const ReplyTarget& sender, const std::string& refusal) {
+    if (isLoopbackAddress(sender.host)) return refusal;
+    return refusal.substr(0, refusal.find(':'));
+}
+
 CommandOutcome clockCommand(PlayerCall& call) {
     ClockMode mode = ClockMode::frames;
     if (!parseClockMode(stringArgument(call.message, 0), mode)) {
@@ -116,7 +123,7 @@ CommandOutcome clockCommand(PlayerCall& call) {
     }
     if (mode == ClockMode::time) {
         if (const std::optional<std::string> refusal = call.context.registry.loader.timeClockRefusal()) {
-            return CommandOutcome::fail(*refusal);
+            return CommandOutcome::fail(timeClockRefusalFor(call.sender, *refusal));
         }
         holdPlayerTimeClock();
     }

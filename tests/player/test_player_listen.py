@@ -139,6 +139,22 @@ class ListeningBeyondLoopback(unittest.TestCase):
                 break
         self.assertEqual(args, ["inside.csv: line 2"])
 
+    def test_the_time_clock_tells_a_peer_beyond_loopback_only_the_line(self):
+        self.add_stage_address()
+        with open(os.path.join(self.work, "timed.csv"), "w") as f:
+            f.write("0,0,0,0\n1,1,1,1\n2,2,2,0.5\n")
+        _, peer = self.start("--listen", "0.0.0.0")
+        self.assertEqual(peer.ask("/pathorb/load", "timed.csv"), ("/pathorb/done", ["load", 3, 0]))
+        tablet = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(tablet.close)
+        tablet.bind((STAGE_HOST, 0))
+        tablet.settimeout(player_peer.HANG_GUARD)
+        tablet.sendto(harness.osc_message("/pathorb/clock", "time"), (STAGE_HOST, harness.COMMAND_PORT))
+        self.assertEqual(harness.parse_osc_message(tablet.recv(65536)), ("/pathorb/fail", ["clock", "line 3"]))
+        address, args = peer.ask("/pathorb/clock", "time")
+        self.assertEqual(address, "/pathorb/fail")
+        self.assertTrue(args[1].startswith("line 3: ") and "0.5" in args[1], args)
+
     def test_on_loopback_named_loads_may_go_anywhere(self):
         _, peer = self.start()
         self.assertFalse(bound_on_every_interface(harness.COMMAND_PORT))
