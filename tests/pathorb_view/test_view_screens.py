@@ -191,19 +191,6 @@ def wait_for_picture(condition, what):
         time.sleep(0.1)
 
 
-def still_picture():
-    """The window's pixels once two screenshots in a row agree."""
-    previous = Window().area()
-    deadline = time.monotonic() + PICTURE_TIMEOUT
-    while True:
-        current = Window().area()
-        if current == previous:
-            return current
-        if time.monotonic() > deadline:
-            raise AssertionError("the window never held still")
-        previous = current
-
-
 def segment_points(a, b, count=5):
     """Points along the middle of the segment from pixel a to pixel b."""
     return [(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t) for t in
@@ -535,7 +522,8 @@ class ViewScreens(unittest.TestCase):
         self.start(["5,3,7", "5,3,-14"])
         harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Goto", 1)))
         self.wait_for_status({"row": 1})
-        before = still_picture()
+        # Row 1 drawn: the sphere has gone beyond the background, no coloured pixel shows.
+        before = wait_for_picture(lambda w: not w.trail_and_spheres()[1], "the sphere beyond the background").area()
         self.command("/pathorb/view/trail", -1)
         self.command("/pathorb/view/overlay", 1)
         self.command("/pathorb/view/camera", "fit")
