@@ -9,24 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "fileDescriptor.h"
+
 namespace {
 
 constexpr const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkBytes = sizeof kUtf8ByteOrderMark - 1;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 

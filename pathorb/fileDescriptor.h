@@ -1,0 +1,18 @@
+#pragma once
+
+#include <unistd.h>
+
+// An open file descriptor, closed when it goes out of scope; -1 holds nothing.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
