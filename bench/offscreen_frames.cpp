@@ -16,7 +16,6 @@
 
 #include "ofAppOffscreen.h"
 #include "ofFrameCapture.h"
-#include "player/launchSettings.h"
 #include "recording/recorder.h"
 #include "testApp.h"
 
@@ -46,8 +45,10 @@ int main(int argc, char** argv) {
     }
     const std::string mode = argv[1];
     const int frames = std::atoi(argv[2]);
-    launchSettings.file = argv[3];
-    launchSettings.play = true;
+    UdpPlayerReplies replies;
+    Session session(visualizer, replies);
+    session.launch.file = argv[3];
+    session.launch.play = true;
 
     RecordTarget target;
     std::string error;
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
         if (mode == "read") ofReadFramePixels(readBack);
         if (mode == "mp4") recorder.takeFrame();
     });
-    ofRunAppOffscreen(new testApp(), kWarmupFrames + frames, kFrameRate);
+    ofRunAppOffscreen(new testApp(session), kWarmupFrames + frames, kFrameRate);
     const double seconds = secondsSince(start);
     const double cpuSeconds = processCpuSeconds() - cpuAtStart;
     const Clock::time_point finishing = Clock::now();

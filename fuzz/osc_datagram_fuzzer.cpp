@@ -22,6 +22,7 @@
 #include "commandHandling.h"
 #include "guardedBytes.h"
 #include "loading/loadingCommands.h"
+#include "loading/loadingState.h"
 #include "ofxOscDecoder.h"
 #include "ofxOscEncoder.h"
 #include "ofxOscReceiver.h"
@@ -176,6 +177,12 @@ public:
     }
 };
 
+// The loader the fuzzed commands share, as the program's session holds one.
+LoadingState& fuzzedLoading() {
+    static LoadingState loading;
+    return loading;
+}
+
 // The player's own entries, as the program registers them.
 const PlayerRegistry& fuzzedRegistry() {
     static const PlayerRegistry registry = [] {
@@ -183,8 +190,7 @@ const PlayerRegistry& fuzzedRegistry() {
         addPlayerCommands(filled.commands);
         addPlayerStatus(filled.status);
         // Named loads and the time clock go through the loader, as in the program.
-        filled.loader = loaderHooks();
-        useTimeClock(timeClockHooks());
+        filled.loader = loaderHooks(fuzzedLoading());
         return filled;
     }();
     return registry;
@@ -227,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     VisualizerState state;
     CheckedReplies replies;
     PlayerState player;
+    player.timeClock = timeClockHooks(fuzzedLoading());
     player.subscribers.add({"127.0.0.1", 50001});
     CheckedPlayerReplies playerReplies;
     // Named loads confined to the working directory, so that no input names a device or

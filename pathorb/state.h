@@ -21,6 +21,3 @@ struct VisualizerState {
     // (the trail, the camera's framing) knows when to build again.
     unsigned tableLoads = 0;
 };
-
-// The visualizer's one instance.
-extern VisualizerState visualizer;

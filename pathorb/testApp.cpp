@@ -19,10 +19,7 @@
 #include "ofGraphics.h"
 #include "playback.h"
 #include "player/dispatch.h"
-#include "player/launchSettings.h"
 #include "player/namespaceWords.h"
-#include "player/playerState.h"
-#include "player/registry.h"
 #include "player/startup.h"
 #include "player/subscriptions.h"
 #include "player/transport.h"
@@ -46,14 +43,18 @@ void testApp::setup() {
     glEnable(GL_DEPTH_TEST);
 
     // Both have said why on the error stream.
-    if (!applyLaunchSettings(launchSettings, visualizer, player, loadLaunchFile)) std::exit(1);
+    const LaunchSettings& launch = session.launch;
+    const auto loadFile = [this](const std::string& path, VisualizerState& state, const PlayerState& player) {
+        return loadLaunchFile(session.loading, path, state, player);
+    };
+    if (!applyLaunchSettings(launch, visualizer, session.player, loadFile)) std::exit(1);
     // The player answers every message of its namespace, so it takes them all.
     receiver.takeWidely(kPlayerPrefix);
     // A recording takes the port only when asked, so that recordings run side by side.
-    if (!bindsCommandPort(recordSettings, launchSettings.portAsked)) return;
-    if (!receiver.setup(launchSettings.port, launchSettings.listenAddress)) std::exit(1);
+    if (!bindsCommandPort(session.record, launch.portAsked)) return;
+    if (!receiver.setup(launch.port, launch.listenAddress)) std::exit(1);
     // Only once the port is bound: a peer that waits for this line may send at once.
-    std::printf("listening for osc messages on port %d\n", launchSettings.port);
+    std::printf("listening for osc messages on port %d\n", launch.port);
     std::fflush(stdout);
 }
 
@@ -63,22 +64,23 @@ void testApp::setup() {
 // table wait for it (as each command declares); the others are answered at once.
 void testApp::update() {
     OscReplySender replies(sender);
-    PlayerContext context = playerContext();
-    finishLoads(context, replies);
+    PlayerContext context = session.context(ofGetSystemTimeMicros());
+    LoadingState& loading = session.loading;
+    finishLoads(loading, context, replies);
     const auto waits = [&](const ofxOscMessage& message) { return waitsForLoads(message, context.registry.commands); };
     handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, [&](const ofxOscMessage& message) {
         if (isPlayerAddress(message.getAddress())) {
             dispatchPlayerMessage(message, context);
         } else {
             followCoreCommand(
-                handleCommand(message, visualizer, replies, kPointFileName, &loading.loads, launchSettings.replyPort),
+                handleCommand(message, visualizer, replies, kPointFileName, &loading.loads, session.launch.replyPort),
                 context);
         }
         // Each message's change is pushed on its own, not merged with the next one's.
         publishPlayerChanges(context);
     });
     publishPlayerChanges(context);
-    ofSetFramePacing(loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);
+    ofSetFramePacing(session.loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);
 }
 
 void testApp::draw() {
@@ -92,27 +94,28 @@ void testApp::draw() {
 
     setUpSceneLight(width, height);
     // The fixed camera and the floor where it is, unless the view asks for another.
-    sceneView.setUpCamera(visualizer, width, height);
+    SceneView& view = session.view;
+    view.setUpCamera(visualizer, width, height);
     fillCheckerImage();
     uploadCheckerTexture();
-    sceneView.drawFloor();
+    view.drawFloor();
 
-    sceneView.beforePlayback(visualizer);
-    if (playerPlaybackStep(visualizer, player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
+    view.beforePlayback(visualizer);
+    if (playerPlaybackStep(visualizer, session.player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
         ofResetElapsedTimeCounter();
     }
-    sceneView.notePlayback(visualizer, player.direction == Direction::forward);
+    view.notePlayback(visualizer, session.player.direction == Direction::forward);
     const CycleColour colour = cycleColour(ofGetFrameNum(), visualizer.currentRow);
     // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
     if (const auto position = spherePosition(visualizer)) {
-        drawSpheres(*position, sceneView.shadowSphereY(), colour);
+        drawSpheres(*position, view.shadowSphereY(), colour);
     }
 
-    sceneView.drawTrail(visualizer, width, height);
-    sceneView.noteFrame();
-    if (sceneView.settings.overlay) {
-        const PlayerContext context = playerContext();
-        sceneView.drawOverlay(overlayFacts(context, sceneView.framesPerSecond()), width, height);
+    view.drawTrail(visualizer, width, height);
+    view.noteFrame();
+    if (view.settings.overlay) {
+        const PlayerContext context = session.context(ofGetSystemTimeMicros());
+        view.drawOverlay(overlayFacts(context, view.framesPerSecond()), width, height);
     }
 }
 
@@ -122,12 +125,8 @@ void testApp::keyPressed(int key) {
         exit();
         return;
     }
-    PlayerContext context = playerContext();
-    playerRegistry().keys.handle(key, ofGetKeyPressedShift(), context);
-}
-
-PlayerContext testApp::playerContext() {
-    return {visualizer, player, playerReplies, playerRegistry(), launchSettings, ofGetSystemTimeMicros()};
+    PlayerContext context = session.context(ofGetSystemTimeMicros());
+    session.registry.keys.handle(key, ofGetKeyPressedShift(), context);
 }
 
 void testApp::fillCheckerImage() { fillCheckerboard(checkerImage); }
@@ -135,6 +134,6 @@ void testApp::uploadCheckerTexture() { uploadFloorTexture(checkerImage); }
 
 void testApp::windowResized(int, int) {}
 void testApp::mouseMoved(int, int) {}
-void testApp::mouseDragged(int x, int y, int) { sceneView.mouseDragged(x, y); }
-void testApp::mousePressed(int x, int y, int button) { sceneView.mousePressed(x, y, button); }
-void testApp::mouseReleased(int, int, int button) { sceneView.mouseReleased(button); }
+void testApp::mouseDragged(int x, int y, int) { session.view.mouseDragged(x, y); }
+void testApp::mousePressed(int x, int y, int button) { session.view.mousePressed(x, y, button); }
+void testApp::mouseReleased(int, int, int button) { session.view.mouseReleased(button); }

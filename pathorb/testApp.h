@@ -5,12 +5,17 @@
 #include "ofxOscReceiver.h"
 #include "ofxOscSender.h"
 #include "player/commandTable.h"
-#include "player/replies.h"
+#include "session.h"
+#include "state.h"
 
 // The visualizer: commands arrive on the command port and are handled in update();
 // draw() shows the waiting screen until the Start command, then the animated scene.
 class testApp : public ofBaseApp {
 public:
+    // The session outlives the app: the runner deletes the app when it ends, and a
+    // recording's output is finished after that.
+    explicit testApp(Session& session) : session(session) {}
+
     void setup() override;
     void update() override;
     void draw() override;
@@ -26,13 +31,12 @@ public:
     void uploadCheckerTexture();
 
 private:
-    // What the player's commands and keys may touch, as of now.
-    PlayerContext playerContext();
-
+    Session& session;
     ofxOscReceiver receiver;
     ofxOscSender sender;
-    // Carries the /pathorb/ replies and pushes.
-    UdpPlayerReplies playerReplies;
     // 256 x 256 RGB texels, row by row: the floor's texture.
     CheckerImage checkerImage = {};
 };
+
+// The state the update and draw hooks share, kept at file level in the program's hooks.
+extern VisualizerState visualizer;

@@ -26,7 +26,7 @@ std::optional<std::string> timesRefusal(const std::vector<double>& times, const 
     return std::nullopt;
 }
 
-std::string takeTimeColumn(const std::string& value) {
+std::string takeTimeColumn(LoadingState& loading, const std::string& value) {
     char* end = nullptr;
     const long column = std::strtol(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || column < 1 || column > kLastTimeColumn) return kBadTimeColumn;
@@ -34,7 +34,7 @@ std::string takeTimeColumn(const std::string& value) {
     return {};
 }
 
-CommandOutcome timeColumnCommand(PlayerCall& call) {
+CommandOutcome timeColumnCommand(LoadingState& loading, PlayerCall& call) {
     const double column = numberArgument(call.message, 0);
     if (column != std::trunc(column) || column < 1 || column > kLastTimeColumn)
         return CommandOutcome::fail(kBadTimeColumn);
@@ -42,14 +42,14 @@ CommandOutcome timeColumnCommand(PlayerCall& call) {
     return CommandOutcome::done({static_cast<int32_t>(column)});
 }
 
-CommandOutcome speedCommand(PlayerCall& call) {
+CommandOutcome speedCommand(LoadingState& loading, PlayerCall& call) {
     const double speed = numberArgument(call.message, 0);
     if (!(speed > 0)) return CommandOutcome::fail("the speed must be greater than 0");
     loading.speed = speed;
     return CommandOutcome::done({static_cast<float>(speed)});
 }
 
-CommandOutcome watchCommand(PlayerCall& call) {
+CommandOutcome watchCommand(LoadingState& loading, PlayerCall& call) {
     const double wanted = numberArgument(call.message, 0);
     if (wanted != 0 && wanted != 1) return CommandOutcome::fail("expects 1 (watch) or 0 (stop)");
     if (wanted == 0) {
@@ -66,7 +66,7 @@ CommandOutcome watchCommand(PlayerCall& call) {
     return CommandOutcome::done({int32_t{1}});
 }
 
-void loadingStatus(const PlayerContext&, StatusPairs& pairs) {
+void loadingStatus(const LoadingState& loading, StatusPairs& pairs) {
     const BackgroundLoads& loads = loading.loads;
     pairs.emplace_back("loading", static_cast<int32_t>(loads.busy() ? 1 : 0));
     pairs.emplace_back("progress", static_cast<float>(loads.progress()));
@@ -74,6 +74,11 @@ void loadingStatus(const PlayerContext&, StatusPairs& pairs) {
     pairs.emplace_back("speed", static_cast<float>(loading.speed));
     pairs.emplace_back("times", static_cast<int32_t>(loads.times().empty() ? 0 : 1));
     pairs.emplace_back("watch", static_cast<int32_t>(loading.watchWanted ? 1 : 0));
+}
+
+// Binds a command that acts on the loading state into the table's form.
+CommandHandler on(LoadingState& loading, CommandOutcome (*handler)(LoadingState&, PlayerCall&)) {
+    return [&loading, handler](PlayerCall& call) { return handler(loading, call); };
 }
 
 }  // namespace
@@ -87,61 +92,77 @@ BackgroundLoads::Acceptance acceptForClock(const PlayerState& player) {
     };
 }
 
-std::optional<std::string> timeClockRefusal() { return timesRefusal(loading.loads.times(), loading.loads.timeFault()); }
+std::optional<std::string> timeClockRefusal(const LoadingState& loading) {
+    return timesRefusal(loading.loads.times(), loading.loads.timeFault());
+}
 
-CommandOutcome startNamedLoad(PlayerCall& call, const std::string& path, std::optional<double> rate) {
+CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std::string& path,
+                              std::optional<double> rate) {
+    // The session outlives its loads: what the continuation changes is still there.
     VisualizerState* const visualizer = &call.context.visualizer;
     PlayerState* const player = &call.context.player;
-    PlayerReplies* const replies = &call.context.replies;
-    const ReplyTarget sender = call.sender;
-    const std::string word = commandWord(call.message.getAddress());
+    const Completion reply = call.defer();
     loading.loads.loadNamed(path, acceptForClock(*player), [=](const LoadReport& report) {
         if (!report.loaded) {
-            sendFail(*replies, sender, word, loadFailureFor(sender, path, report.failure));
+            reply.fail(loadFailureFor(reply.target(), path, report.failure));
             return;
         }
         if (rate) visualizer->playbackFps = *rate;
         player->file = path;
-        player->ended = false;
-        sendDone(*replies, sender, word,
-                 {static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
+        leaveEndForNewTable(*player);
+        reply.done({static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
     });
-    return CommandOutcome::answered();
+    return CommandOutcome::pending();
 }
 
-bool loadLaunchFile(const std::string& path, VisualizerState& visualizer, const PlayerState& player) {
+bool loadLaunchFile(LoadingState& loading, const std::string& path, VisualizerState& visualizer,
+                    const PlayerState& player) {
     const LoadReport report = loading.loads.loadNamedNow(visualizer, path, acceptForClock(player));
     if (!report.loaded) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, report.failure.c_str());
     return report.loaded;
 }
 
-void addLoadingCommands(CommandTable& table) {
+void addLoadingCommands(CommandTable& table, LoadingState& loading) {
     table.add({"/pathorb/time-column", "n",
                "the column (from 1) of named files that holds each row's time in seconds (default 4)",
-               timeColumnCommand, DuringLoads::wait});
-    table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast", speedCommand,
-               DuringLoads::answerAtOnce});
-    table.add({"/pathorb/watch", "b", "1: reload the loaded file whenever it is written anew; 0: stop", watchCommand,
-               DuringLoads::wait});
+               on(loading, timeColumnCommand), DuringLoads::wait});
+    table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast",
+               on(loading, speedCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/watch", "b", "1: reload the loaded file whenever it is written anew; 0: stop",
+               on(loading, watchCommand), DuringLoads::wait});
 }
 
-void addLoadingStatus(std::vector<StatusSource>& sources) { sources.push_back(loadingStatus); }
+void addLoadingStatus(std::vector<StatusSource>& sources, const LoadingState& loading) {
+    sources.push_back([&loading](const PlayerContext&, StatusPairs& pairs) { loadingStatus(loading, pairs); });
+}
 
-void addLoadingOptions(OptionTable& table) {
-    table.add(
-        {"--time-column", "N", "named files hold each row's time in seconds in column N (default 4)", takeTimeColumn});
-    table.add({"--watch", "", "reload the loaded file whenever it is written anew", [](const std::string&) {
+void addLoadingOptions(OptionTable& table, LoadingState& loading) {
+    table.add({"--time-column", "N", "named files hold each row's time in seconds in column N (default 4)",
+               [&loading](const std::string& value) { return takeTimeColumn(loading, value); }});
+    table.add({"--watch", "", "reload the loaded file whenever it is written anew", [&loading](const std::string&) {
                    loading.watchWanted = true;
                    return std::string();
                }});
 }
 
-LoaderHooks loaderHooks() {
-    const auto loadProgress = []() -> std::optional<double> {
+LoaderHooks loaderHooks(LoadingState& loading) {
+    LoaderHooks hooks;
+    hooks.startNamedLoad = [&loading](PlayerCall& call, const std::string& path, std::optional<double> rate) {
+        return startNamedLoad(loading, call, path, rate);
+    };
+    hooks.timeClockRefusal = [&loading] { return timeClockRefusal(loading); };
+    hooks.loadProgress = [&loading]() -> std::optional<double> {
         if (!loading.loads.busy()) return std::nullopt;
         return loading.loads.progress();
     };
-    return {startNamedLoad, timeClockRefusal, loadProgress};
+    return hooks;
 }
 
-TimeClockHooks timeClockHooks() { return {timePlaybackStep, holdTimeClock}; }
+TimeClockHooks timeClockHooks(LoadingState& loading) {
+    TimeClockHooks hooks;
+    hooks.due = [&loading](const VisualizerState& visualizer, const PlayerState& player, int64_t nowMicros) {
+        return timeClockDue(loading, visualizer, player, nowMicros);
+    };
+    hooks.hold = [&loading] { holdTimeClock(loading); };
+    return hooks;
+}

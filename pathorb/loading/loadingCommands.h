@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "loading/backgroundLoads.h"
+#include "loading/loadingState.h"
 #include "player/commandTable.h"
 #include "player/optionTable.h"
 #include "player/playerState.h"
@@ -23,21 +24,24 @@
 #include "player/statusReport.h"
 #include "player/transport.h"
 
-void addLoadingCommands(CommandTable& table);
-void addLoadingStatus(std::vector<StatusSource>& sources);
-void addLoadingOptions(OptionTable& table);
+// Each entry acts on loading, the session's loading state.
+void addLoadingCommands(CommandTable& table, LoadingState& loading);
+void addLoadingStatus(std::vector<StatusSource>& sources, const LoadingState& loading);
+void addLoadingOptions(OptionTable& table, LoadingState& loading);
 // What the player's commands and the overlay ask of the loader, and the time clock the
 // transport plays: the program hands these to the player.
-LoaderHooks loaderHooks();
-TimeClockHooks timeClockHooks();
+LoaderHooks loaderHooks(LoadingState& loading);
+TimeClockHooks timeClockHooks(LoadingState& loading);
 
 // /pathorb/load: starts the load of a named file off the frame loop; done (rows read,
 // lines skipped) or fail goes to the sender once the load is through.
-CommandOutcome startNamedLoad(PlayerCall& call, const std::string& path, std::optional<double> rate);
+CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std::string& path,
+                              std::optional<double> rate);
 // Why the time clock cannot play the table in place, if it cannot.
-std::optional<std::string> timeClockRefusal();
+std::optional<std::string> timeClockRefusal(const LoadingState& loading);
 // Loads the file named on the command line at once, with its times; false (with the
 // reason on standard error) when it cannot be loaded.
-bool loadLaunchFile(const std::string& path, VisualizerState& visualizer, const PlayerState& player);
+bool loadLaunchFile(LoadingState& loading, const std::string& path, VisualizerState& visualizer,
+                    const PlayerState& player);
 // Refuses a table the time clock cannot play while the clock is "time".
 BackgroundLoads::Acceptance acceptForClock(const PlayerState& player);

@@ -1,16 +1,11 @@
 #include "loading/loadingFrame.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "loading/loadFailure.h"
 #include "loading/loadingCommands.h"
 #include "loading/loadingState.h"
 #include "player/namespaceWords.h"
 #include "player/replies.h"
 #include "player/transport.h"
-
-LoadingState loading;
 
 namespace {
 
@@ -21,13 +16,13 @@ void pushToSubscribers(PlayerReplies& replies, const PlayerState& player, const 
     for (const ReplyTarget& target : player.subscribers.all()) replies.send(target, message);
 }
 
-void pushProgress(PlayerContext& context, double fraction) {
+void pushProgress(LoadingState& loading, PlayerContext& context, double fraction) {
     pushToSubscribers(context.replies, context.player, makeReply(kProgressPushAddress, {static_cast<float>(fraction)}));
     loading.lastProgressPushMicros = context.nowMicros;
 }
 
 // The watch follows the file in place: a load of another file moves it there.
-void followLoadedFile() {
+void followLoadedFile(LoadingState& loading) {
     if (!loading.watchWanted) return;
     const std::string& path = loading.loads.loadedPath();
     if (path.empty() || (loading.watch.watching() && loading.watch.path() == path)) return;
@@ -35,15 +30,9 @@ void followLoadedFile() {
     loading.watch.watch(path, why);
 }
 
-int foldedRow(int row, int rows) {
-    if (rows <= 0) return row;
-    const int folded = row % rows;
-    return folded < 0 ? folded + rows : folded;
-}
-
 // Reads the watched file again as it was read; keeps the row (folded into the new
 // length), the play state and the view; a failure keeps the table and says why.
-void startReload(PlayerContext& context) {
+void startReload(LoadingState& loading, PlayerContext& context) {
     loading.reloadWanted = false;
     VisualizerState* const visualizer = &context.visualizer;
     PlayerState* const player = &context.player;
@@ -57,7 +46,7 @@ void startReload(PlayerContext& context) {
             }
             return;
         }
-        visualizer->currentRow = foldedRow(visualizer->currentRow, tableRows(*visualizer));
+        keepRowInTable(*visualizer);
         pushToSubscribers(*replies, *player, makeReply(kReloadedPushAddress, {static_cast<int32_t>(report.rows)}));
     });
 }
@@ -76,38 +65,32 @@ TimeEnd timeEndOf(LoopMode loop) {
 
 }  // namespace
 
-void finishLoads(PlayerContext& context, ReplySender& replies) {
+void finishLoads(LoadingState& loading, PlayerContext& context, ReplySender& replies) {
     BackgroundLoads& loads = loading.loads;
     const bool wasLoading = loads.busy();
     loads.finishLoad(context.visualizer, replies);
-    if (wasLoading && !loads.busy()) pushProgress(context, 1.0);
+    if (wasLoading && !loads.busy()) pushProgress(loading, context, 1.0);
     // A table the time clock cannot play (a point file by the file command) leaves it.
-    if (context.player.clock == ClockMode::time && timeClockRefusal()) context.player.clock = ClockMode::frames;
-    followLoadedFile();
+    if (context.player.clock == ClockMode::time && timeClockRefusal(loading)) context.player.clock = ClockMode::frames;
+    followLoadedFile(loading);
     if (loading.watch.changed()) loading.reloadWanted = true;
-    if (loading.reloadWanted && !loads.busy()) startReload(context);
+    if (loading.reloadWanted && !loads.busy()) startReload(loading, context);
     if (loads.busy() && context.nowMicros - loading.lastProgressPushMicros >= kMicrosBetweenProgressPushes) {
-        pushProgress(context, loads.progress());
+        pushProgress(loading, context, loads.progress());
     }
 }
 
-void timePlaybackStep(VisualizerState& visualizer, PlayerState& player, int64_t nowMicros) {
+std::optional<TimedMove> timeClockDue(LoadingState& loading, const VisualizerState& visualizer,
+                                      const PlayerState& player, int64_t nowMicros) {
     const std::vector<double>& times = loading.loads.times();
     const int rows = tableRows(visualizer);
-    if (rows == 0 || times.size() != static_cast<std::size_t>(rows)) return;
+    if (rows == 0 || times.size() != static_cast<std::size_t>(rows)) return std::nullopt;
     if (visualizer.currentRow != loading.timeClockRow) loading.timeClock.seek(times, visualizer.currentRow);
     const double direction = player.direction == Direction::backward ? -1.0 : 1.0;
     const TimeStep step = loading.timeClock.advance(times, static_cast<double>(nowMicros) / kMicrosPerSecond,
                                                     loading.speed * direction, timeEndOf(player.loop));
-    visualizer.currentRow = step.row;
     loading.timeClockRow = step.row;
-    player.achieved.note(nowMicros, static_cast<int>(std::min<int64_t>(step.moved, std::numeric_limits<int>::max())));
-    if (step.ended) {
-        player.ended = true;
-        player.endedToAnnounce = true;
-    }
-    if (step.turned)
-        player.direction = player.direction == Direction::forward ? Direction::backward : Direction::forward;
+    return TimedMove{step.row, step.moved, step.ended, step.turned};
 }
 
-void holdTimeClock() { loading.timeClockRow = -1; }
+void holdTimeClock(LoadingState& loading) { loading.timeClockRow = -1; }

@@ -6,18 +6,21 @@
 // continuation; starts the reload of a watched file that changed (once no load runs);
 // pushes the progress of a running load to subscribers.
 //
-// timePlaybackStep, in place of the player's step when the clock is "time": rows at
-// their times (timeClock.h), scaled by the speed, in the player's direction, wrapping,
-// holding ("once") or turning ("pingpong") at the ends.
+// timeClockDue, the transport's "time" clock: the row due at the rows' times
+// (timeClock.h), scaled by the speed, in the player's direction, wrapping, holding
+// ("once") or turning ("pingpong") at the ends.
 
 #include <cstdint>
+#include <optional>
 
+#include "loading/loadingState.h"
 #include "player/commandTable.h"
 #include "player/playerState.h"
 #include "replySender.h"
 #include "state.h"
 
-void finishLoads(PlayerContext& context, ReplySender& replies);
-void timePlaybackStep(VisualizerState& visualizer, PlayerState& player, int64_t nowMicros);
+void finishLoads(LoadingState& loading, PlayerContext& context, ReplySender& replies);
+std::optional<TimedMove> timeClockDue(LoadingState& loading, const VisualizerState& visualizer,
+                                      const PlayerState& player, int64_t nowMicros);
 // The time clock counts from the next frame afresh (after a pause or a change of clock).
-void holdTimeClock();
+void holdTimeClock(LoadingState& loading);

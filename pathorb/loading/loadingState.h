@@ -27,6 +27,3 @@ struct LoadingState {
     // Progress pushed to subscribers at most this often while a load runs.
     int64_t lastProgressPushMicros = 0;
 };
-
-// The visualizer's one instance.
-extern LoadingState loading;

@@ -169,3 +169,9 @@ double numberArgument(const ofxOscMessage& message, int index) {
 }
 
 std::string stringArgument(const ofxOscMessage& message, int index) { return message.getArgAsString(index); }
+
+void Completion::done(const std::vector<ReplyValue>& values) const { sendDone(*replies, sender, word, values); }
+
+void Completion::fail(const std::string& reason) const { sendFail(*replies, sender, word, reason); }
+
+Completion PlayerCall::defer() const { return Completion(context.replies, sender, commandWord(message.getAddress())); }

@@ -28,9 +28,12 @@
 // applied after the load, in the order of arrival. Any other command (ping, status, a
 // view setting, the rate) is handled at once, so that a peer can follow the load.
 //
-// A handler returns its outcome: done (with values for the done reply), fail (with a
-// reason, having changed nothing) or answered (it has sent its own reply, as status
-// does). The dispatcher sends the done or fail reply to the sender.
+// A handler returns its outcome, and the dispatcher alone sends what it says: done (with
+// values for the done reply, after any messages of its own, as /pathorb/namespace's
+// entries), fail (with a reason, having changed nothing), reply (messages of its own
+// and no done, as status and pong), or pending: the reply follows later, when the work
+// the command started (a load, a snapshot) is through, from the Completion the handler
+// took with defer().
 
 struct PlayerState;
 struct VisualizerState;
@@ -47,21 +50,44 @@ struct PlayerContext {
     int64_t nowMicros;
 };
 
+// The reply a command owes its sender once deferred work is through: done or fail, once,
+// through the same sink and with the same command word as an answer at once.
+class Completion {
+public:
+    Completion(PlayerReplies& replies, ReplyTarget sender, std::string word)
+        : replies(&replies), sender(std::move(sender)), word(std::move(word)) {}
+    void done(const std::vector<ReplyValue>& values = {}) const;
+    void fail(const std::string& reason) const;
+    const ReplyTarget& target() const { return sender; }
+
+private:
+    PlayerReplies* replies;
+    ReplyTarget sender;
+    std::string word;
+};
+
 struct PlayerCall {
     PlayerContext& context;
     const ofxOscMessage& message;
     ReplyTarget sender;
+
+    // The reply, for a handler that answers later (and returns CommandOutcome::pending()).
+    Completion defer() const;
 };
 
 struct CommandOutcome {
-    enum class Kind { done, fail, answered };
+    enum class Kind { done, fail, reply, pending };
     Kind kind = Kind::done;
-    std::vector<ReplyValue> values;  // done
-    std::string reason;              // fail
+    std::vector<ReplyValue> values;       // done
+    std::string reason;                   // fail
+    std::vector<ofxOscMessage> messages;  // done (before it) and reply
 
-    static CommandOutcome done(std::vector<ReplyValue> values = {}) { return {Kind::done, std::move(values), {}}; }
-    static CommandOutcome fail(std::string reason) { return {Kind::fail, {}, std::move(reason)}; }
-    static CommandOutcome answered() { return {Kind::answered, {}, {}}; }
+    static CommandOutcome done(std::vector<ReplyValue> values = {}, std::vector<ofxOscMessage> before = {}) {
+        return {Kind::done, std::move(values), {}, std::move(before)};
+    }
+    static CommandOutcome fail(std::string reason) { return {Kind::fail, {}, std::move(reason), {}}; }
+    static CommandOutcome reply(ofxOscMessage message) { return {Kind::reply, {}, {}, {std::move(message)}}; }
+    static CommandOutcome pending() { return {Kind::pending, {}, {}, {}}; }
 };
 
 using CommandHandler = std::function<CommandOutcome(PlayerCall&)>;

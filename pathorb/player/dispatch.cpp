@@ -24,6 +24,7 @@ void dispatchPlayerMessage(const ofxOscMessage& message, PlayerContext& context)
         return;
     }
     const CommandOutcome outcome = command->handler(call);
+    for (const ofxOscMessage& reply : outcome.messages) context.replies.send(call.sender, reply);
     switch (outcome.kind) {
         case CommandOutcome::Kind::done:
             sendDone(context.replies, call.sender, word, outcome.values);
@@ -31,7 +32,8 @@ void dispatchPlayerMessage(const ofxOscMessage& message, PlayerContext& context)
         case CommandOutcome::Kind::fail:
             sendFail(context.replies, call.sender, word, outcome.reason);
             break;
-        case CommandOutcome::Kind::answered:
+        case CommandOutcome::Kind::reply:
+        case CommandOutcome::Kind::pending:
             break;
     }
 }

@@ -11,8 +11,6 @@ constexpr uint32_t kLoopbackNet = 127;
 
 }  // namespace
 
-LaunchSettings launchSettings;
-
 bool isLoopbackAddress(const std::string& address) {
     in_addr parsed{};
     if (::inet_pton(AF_INET, address.c_str(), &parsed) != 1) return false;

@@ -23,6 +23,3 @@ struct LaunchSettings {
 // Whether address (dotted IPv4) is one of this machine's loopback addresses; one that
 // does not parse is not.
 bool isLoopbackAddress(const std::string& address);
-
-// The program's settings, filled by the command line before the window opens.
-extern LaunchSettings launchSettings;

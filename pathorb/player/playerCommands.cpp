@@ -125,7 +125,7 @@ CommandOutcome clockCommand(PlayerCall& call) {
         if (const std::optional<std::string> refusal = call.context.registry.loader.timeClockRefusal()) {
             return CommandOutcome::fail(timeClockRefusalFor(call.sender, *refusal));
         }
-        holdPlayerTimeClock();
+        holdPlayerTimeClock(call.context.player);
     }
     call.context.player.clock = mode;
     return CommandOutcome::done({std::string(clockModeName(mode))});
@@ -133,8 +133,7 @@ CommandOutcome clockCommand(PlayerCall& call) {
 
 CommandOutcome statusCommand(PlayerCall& call) {
     forgetRefusingSubscribers(call.context);
-    call.context.replies.send(call.sender, statusMessage(gatherStatus(call.context.registry.status, call.context)));
-    return CommandOutcome::answered();
+    return CommandOutcome::reply(statusMessage(gatherStatus(call.context.registry.status, call.context)));
 }
 
 // The subscriber a (un)subscribe names: the sender, or the port given on its host.
@@ -166,19 +165,16 @@ CommandOutcome unsubscribeCommand(PlayerCall& call) {
     return CommandOutcome::done({static_cast<int32_t>(target.port)});
 }
 
-CommandOutcome pingCommand(PlayerCall& call) {
-    call.context.replies.send(call.sender, makeReply(kPongAddress, {}));
-    return CommandOutcome::answered();
-}
+CommandOutcome pingCommand(PlayerCall&) { return CommandOutcome::reply(makeReply(kPongAddress, {})); }
 
 CommandOutcome namespaceCommand(PlayerCall& call) {
     const std::vector<PlayerCommand>& commands = call.context.registry.commands.commands();
+    std::vector<ofxOscMessage> entries;
     for (const PlayerCommand& command : commands) {
-        call.context.replies.send(
-            call.sender,
+        entries.push_back(
             makeReply(kNamespaceAddress, {command.address, acceptedTypeTags(command.signature), command.description}));
     }
-    return CommandOutcome::done({static_cast<int32_t>(commands.size())});
+    return CommandOutcome::done({static_cast<int32_t>(commands.size())}, std::move(entries));
 }
 
 void playerStatus(const PlayerContext& context, StatusPairs& pairs) {

@@ -27,21 +27,20 @@ void scaleRate(PlayerContext& context, double factor) {
     if (rate > 0 && std::isfinite(rate * factor) && rate * factor > 0) rate *= factor;
 }
 
-void cycleLoopMode(PlayerContext& context) {
-    PlayerState& player = context.player;
-    switch (player.loop) {
+LoopMode nextLoopMode(LoopMode mode) {
+    switch (mode) {
         case LoopMode::loop:
-            player.loop = LoopMode::once;
-            break;
+            return LoopMode::once;
         case LoopMode::once:
-            player.loop = LoopMode::pingpong;
-            player.ended = false;
-            break;
+            return LoopMode::pingpong;
         case LoopMode::pingpong:
-            player.loop = LoopMode::loop;
             break;
     }
+    return LoopMode::loop;
 }
+
+// As /pathorb/loop does: leaving "once" after its end holds there, paused.
+void cycleLoopMode(PlayerContext& context) { setLoopMode(context.player, nextLoopMode(context.player.loop)); }
 
 }  // namespace
 

@@ -34,8 +34,6 @@ constexpr std::array<std::pair<const char*, Direction>, 2> kDirectionWords = {
 
 }  // namespace
 
-PlayerState player;
-
 void AchievedRateMeter::note(int64_t nowMicros, int rows) {
     forgetBefore(nowMicros - kMicrosPerSecond);
     if (rows == 0) return;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "player/subscriptions.h"
+#include "player/timeClockHooks.h"
 
 // The player's transport state, kept beside the core's VisualizerState. Its default
 // value means "behave as the core": not paused, loop at the end, frames clock, forward;
@@ -48,6 +49,8 @@ struct PlayerState {
     bool endedToAnnounce = false;
     Subscribers subscribers;
     PushMemory pushes;
+    // The "time" clock, which the table's loader keeps the times for; set by the wiring.
+    TimeClockHooks timeClock;
 
     // True while the playback step must be exactly the core's.
     bool behavesAsCore() const {
@@ -63,6 +66,3 @@ const char* directionName(Direction direction);
 bool parseLoopMode(const std::string& word, LoopMode& mode);
 bool parseClockMode(const std::string& word, ClockMode& mode);
 bool parseDirection(const std::string& word, Direction& direction);
-
-// The visualizer's one instance.
-extern PlayerState player;

@@ -22,9 +22,9 @@ struct LoaderHooks {
     std::function<std::optional<double>()> loadProgress;
 };
 
-// Every extension's commands, status pairs, options and keys, gathered once at start by
-// the program, the one place that names the extensions (extensions.cpp). Their order is
-// the order of --help, /pathorb/namespace and /pathorb/status.
+// Every extension's commands, status pairs, options and keys, gathered once by the
+// session, the one place that names the extensions (session.cpp). Their order is the
+// order of --help, /pathorb/namespace and /pathorb/status.
 struct PlayerRegistry {
     CommandTable commands;
     std::vector<StatusSource> status;
@@ -32,6 +32,3 @@ struct PlayerRegistry {
     KeyTable keys;
     LoaderHooks loader;
 };
-
-// The program's registry, filled on first use (defined where the extensions are wired).
-const PlayerRegistry& playerRegistry();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "playback.h"
 
@@ -12,8 +13,6 @@ constexpr double kMicrosPerSecond = 1e6;
 // Beyond this many rows since the anchor, exact timing starts counting afresh so that
 // the products stay exact in a double.
 constexpr int64_t kMostRowsPerAnchor = int64_t{1} << 40;
-
-TimeClockHooks timeClock;
 
 int64_t foldedRow(int64_t row, int rows) {
     if (rows <= 0) return row;
@@ -27,6 +26,24 @@ int64_t currentRowInTable(const VisualizerState& visualizer) {
 }
 
 void leaveWaiting(VisualizerState& visualizer) { visualizer.animationStarted = true; }
+
+void markEnded(PlayerState& player) {
+    player.ended = true;
+    player.endedToAnnounce = true;
+}
+
+void moveByTimes(VisualizerState& visualizer, PlayerState& player, int64_t nowMicros) {
+    const std::optional<TimedMove> move =
+        player.timeClock.due ? player.timeClock.due(visualizer, player, nowMicros) : std::nullopt;
+    if (!move) return;
+    visualizer.currentRow = move->row;
+    player.achieved.note(nowMicros,
+                         static_cast<int>(std::min<int64_t>(move->rowsPassed, std::numeric_limits<int>::max())));
+    if (move->ended) markEnded(player);
+    if (move->turned) {
+        player.direction = player.direction == Direction::forward ? Direction::backward : Direction::forward;
+    }
+}
 
 // Where a move of count rows (count >= 0) from row ends, and whether "once" ended there.
 struct Move {
@@ -155,13 +172,13 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
     if (player.paused || player.ended) {
         // Held: a resume counts a fresh interval from the frame it comes in.
         player.exactAnchor.set = false;
-        holdPlayerTimeClock();
+        holdPlayerTimeClock(player);
         player.achieved.note(nowMicros, 0);
         return true;
     }
     if (player.clock == ClockMode::time) {
         player.exactAnchor.set = false;
-        if (timeClock.step) timeClock.step(visualizer, player, nowMicros);
+        moveByTimes(visualizer, player, nowMicros);
         return false;
     }
     const bool framesClock = player.clock == ClockMode::frames;
@@ -173,18 +190,19 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
         const Move move = moveAlong(currentRowInTable(visualizer), count, rows, player.loop, player.direction);
         visualizer.currentRow = static_cast<int>(move.row);
         player.direction = move.direction;
-        if (move.ended) {
-            player.ended = true;
-            player.endedToAnnounce = true;
-        }
+        if (move.ended) markEnded(player);
     }
     const int64_t moved = rows > 0 ? std::min<int64_t>(count, std::numeric_limits<int>::max()) : 0;
     player.achieved.note(nowMicros, static_cast<int>(moved));
     return framesClock && count > 0;
 }
 
-void useTimeClock(const TimeClockHooks& hooks) { timeClock = hooks; }
+void keepRowInTable(VisualizerState& visualizer) {
+    visualizer.currentRow = static_cast<int>(currentRowInTable(visualizer));
+}
 
-void holdPlayerTimeClock() {
-    if (timeClock.hold) timeClock.hold();
+void leaveEndForNewTable(PlayerState& player) { player.ended = false; }
+
+void holdPlayerTimeClock(PlayerState& player) {
+    if (player.timeClock.hold) player.timeClock.hold();
 }

@@ -45,13 +45,12 @@ int64_t rowAtFraction(const VisualizerState& visualizer, double fraction);
 
 bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros);
 
-// The "time" clock plays rows at their times, which the table's loader keeps: the program
-// hands its step (run in place of the player's step) and its hold (the clock counts from
-// the next frame afresh, after a pause or a change of clock) in once at start. Until
-// then neither does anything.
-struct TimeClockHooks {
-    void (*step)(VisualizerState& visualizer, PlayerState& player, int64_t nowMicros) = nullptr;
-    void (*hold)() = nullptr;
-};
-void useTimeClock(const TimeClockHooks& hooks);
-void holdPlayerTimeClock();
+// The transport is the one writer of the playhead beside the core's own Goto and step:
+// a finished load, a reload and the time clock ask it to move.
+//
+// After a reload of the same file: the row kept, folded into the new table's rows.
+void keepRowInTable(VisualizerState& visualizer);
+// After a new table is put in place by a named load: "once" no longer holds at its end.
+void leaveEndForNewTable(PlayerState& player);
+// The time clock counts from the next frame afresh (after a pause or a change of clock).
+void holdPlayerTimeClock(PlayerState& player);

@@ -16,8 +16,6 @@
 #include "recording/recorder.h"
 #include "recording/windowCapture.h"
 
-RecordSettings recordSettings;
-
 namespace {
 
 constexpr int kMaxFrames = 1000000;
@@ -148,7 +146,7 @@ std::string recordSettingsProblem(const RecordSettings& settings, bool playGiven
 
 bool bindsCommandPort(const RecordSettings& settings, bool portAsked) { return !settings.requested() || portAsked; }
 
-int recordOffscreen(const RecordSettings& settings, ofBaseApp* app) {
+int recordOffscreen(const RecordSettings& settings, WindowCapture& capture, ofBaseApp* app) {
     RecordTarget target;
     std::string error;
     if (!resolveRecordTarget(settings.out, target, error)) {
@@ -167,7 +165,6 @@ int recordOffscreen(const RecordSettings& settings, ofBaseApp* app) {
     }
     warnOfPadding(target, settings);
 
-    WindowCapture& capture = windowCapture();
     capture.startRunRecording(target, settings.out, settings.framesPerSecond, kClearedStartFrames);
     endRunOnInterrupt();
     ofRunAppOffscreen(app, settings.frames + kClearedStartFrames, settings.framesPerSecond);

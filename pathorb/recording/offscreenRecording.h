@@ -28,9 +28,6 @@ struct RecordSettings {
     bool requested() const { return !out.empty() || framingGiven; }
 };
 
-// The program's settings, filled by the command line (addRecordingOptions).
-extern RecordSettings recordSettings;
-
 // The options --record, --frames, --frame-rate, --size and --no-play, into settings.
 class OptionTable;
 void addRecordingOptions(OptionTable& table, RecordSettings& settings);
@@ -59,4 +56,5 @@ bool parseFrameSize(const std::string& text, int& width, int& height);  // WxH, 
 // interrupts the run (it ends after its frame). Whatever fails or is interrupted leaves
 // nothing written. An MP4 of odd sides gets a black row or column (H.264 in 4:2:0 needs
 // even sides), said on standard error.
-int recordOffscreen(const RecordSettings& settings, ofBaseApp* app);
+class WindowCapture;
+int recordOffscreen(const RecordSettings& settings, WindowCapture& capture, ofBaseApp* app);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "ofAppOffscreen.h"
 #include "ofClock.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr double kMicrosPerSecond = 1e6;
-constexpr const char* kSnapshotWord = "snapshot";
 
 // Frames of video due by nowMicros, counting the first frame as due at once.
 long long framesDue(long long firstMicros, long long nowMicros) {
@@ -44,13 +44,13 @@ bool writeSnapshot(const std::string& path, const ofPixels& picture, std::string
 
 }  // namespace
 
-std::string WindowCapture::requestSnapshot(const std::string& path, PlayerReplies& replies, const ReplyTarget& sender) {
+std::string WindowCapture::requestSnapshot(const std::string& path, Completion reply) {
     if (path.empty()) return "the path is empty";
     if (lowerExtension(path) != ".png") return "a snapshot is a PNG file: " + path + " must end in .png";
     std::string problem = replaceProblem(path);
     if (!problem.empty()) return problem;
     if (!canCreateFileIn(folderOf(path), problem)) return "cannot write " + path + ": " + problem;
-    snapshots.push_back({path, &replies, sender});
+    snapshots.push_back({path, std::move(reply)});
     listenWhileNeeded();
     return "";
 }
@@ -112,9 +112,9 @@ void WindowCapture::frameFinished(int frameNum, long long nowMicros) {
         for (const PendingSnapshot& snapshot : snapshots) {
             std::string error;
             if (writeSnapshot(snapshot.path, picture, error)) {
-                sendDone(*snapshot.replies, snapshot.sender, kSnapshotWord, {snapshot.path});
+                snapshot.reply.done({snapshot.path});
             } else {
-                sendFail(*snapshot.replies, snapshot.sender, kSnapshotWord, error);
+                snapshot.reply.fail(error);
             }
         }
         snapshots.clear();
@@ -144,7 +144,7 @@ void WindowCapture::listenWhileNeeded() {
     }
 }
 
-WindowCapture& windowCapture() {
-    static WindowCapture capture;
-    return capture;
+WindowCapture::~WindowCapture() {
+    // The listener names this object.
+    if (!snapshots.empty() || recorder.recording()) ofSetFrameListener({});
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "player/replies.h"
+#include "player/commandTable.h"
 #include "recording/recorder.h"
 
 // Pictures of the frames the program draws, in a window or off screen: snapshots and
@@ -24,8 +24,14 @@ constexpr double kWindowRecordingRate = 30.0;
 
 class WindowCapture {
 public:
+    WindowCapture() = default;
+    // The frame listener holds this object.
+    WindowCapture(const WindowCapture&) = delete;
+    WindowCapture& operator=(const WindowCapture&) = delete;
+    ~WindowCapture();
+
     // Checks path; "" and the snapshot waits for the next frame, or why not.
-    std::string requestSnapshot(const std::string& path, PlayerReplies& replies, const ReplyTarget& sender);
+    std::string requestSnapshot(const std::string& path, Completion reply);
     // Checks the target (resolveRecordTarget); "" and recording starts with the next
     // frame, or why not.
     std::string startRecording(const std::string& out);
@@ -54,8 +60,7 @@ private:
 
     struct PendingSnapshot {
         std::string path;
-        PlayerReplies* replies = nullptr;
-        ReplyTarget sender;
+        Completion reply;
     };
     std::vector<PendingSnapshot> snapshots;
     Recorder recorder;
@@ -66,6 +71,3 @@ private:
     bool runRecording = false;
     int runFirstFrame = 0;
 };
-
-// The program's one.
-WindowCapture& windowCapture();

@@ -12,8 +12,6 @@
 #include "view/overlayDrawing.h"
 #include "viewAspect.h"
 
-SceneView sceneView;
-
 namespace {
 
 // GLUT reports the wheel as presses of these buttons.

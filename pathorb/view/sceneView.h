@@ -84,6 +84,3 @@ private:
 
     FrameRateMeter frameRate;
 };
-
-// The visualizer's one instance.
-extern SceneView sceneView;

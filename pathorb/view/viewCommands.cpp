@@ -14,67 +14,75 @@
 
 namespace {
 
-ViewSettings& settings() { return sceneView.settings; }
+int32_t overlayValue(const ViewSettings& settings) { return settings.overlay ? 1 : 0; }
 
-int32_t overlayValue() { return settings().overlay ? 1 : 0; }
-
-CommandOutcome trailCommand(PlayerCall& call) {
+CommandOutcome trailCommand(ViewSettings& settings, PlayerCall& call) {
     const double rows = numberArgument(call.message, 0);
     if (rows != std::trunc(rows) || rows > std::numeric_limits<int32_t>::max() ||
         !isTrailLength(static_cast<int>(std::max(rows, -2.0)))) {
         return CommandOutcome::fail("expects 0 (off), -1 (whole path) or a whole number of rows above 0");
     }
-    settings().trailRows = static_cast<int>(rows);
-    return CommandOutcome::done({static_cast<int32_t>(settings().trailRows)});
+    settings.trailRows = static_cast<int>(rows);
+    return CommandOutcome::done({static_cast<int32_t>(settings.trailRows)});
 }
 
-CommandOutcome overlayCommand(PlayerCall& call) {
+CommandOutcome overlayCommand(ViewSettings& settings, PlayerCall& call) {
     const double shown = numberArgument(call.message, 0);
     if (shown != 0 && shown != 1) return CommandOutcome::fail("expects 1 (show) or 0 (hide)");
-    settings().overlay = shown == 1;
-    return CommandOutcome::done({overlayValue()});
+    settings.overlay = shown == 1;
+    return CommandOutcome::done({overlayValue(settings)});
 }
 
-CommandOutcome cameraCommand(PlayerCall& call) {
+CommandOutcome cameraCommand(ViewSettings& settings, PlayerCall& call) {
     const auto mode = cameraModeNamed(stringArgument(call.message, 0));
     if (!mode) return CommandOutcome::fail("expects \"fixed\", \"orbit\", \"follow\" or \"fit\"");
-    settings().camera = *mode;
+    settings.camera = *mode;
     return CommandOutcome::done({std::string(cameraModeName(*mode))});
 }
 
-void viewStatus(const PlayerContext&, StatusPairs& pairs) {
-    pairs.emplace_back("trail", static_cast<int32_t>(settings().trailRows));
-    pairs.emplace_back("overlay", overlayValue());
-    pairs.emplace_back("camera", std::string(cameraModeName(settings().camera)));
+void viewStatus(const ViewSettings& settings, StatusPairs& pairs) {
+    pairs.emplace_back("trail", static_cast<int32_t>(settings.trailRows));
+    pairs.emplace_back("overlay", overlayValue(settings));
+    pairs.emplace_back("camera", std::string(cameraModeName(settings.camera)));
+}
+
+// Binds a command that changes the view's settings into the table's form.
+CommandHandler on(ViewSettings& settings, CommandOutcome (*handler)(ViewSettings&, PlayerCall&)) {
+    return [&settings, handler](PlayerCall& call) { return handler(settings, call); };
 }
 
 }  // namespace
 
-void addViewCommands(CommandTable& table) {
+void addViewCommands(CommandTable& table, SceneView& view) {
+    ViewSettings& settings = view.settings;
     table.add({"/pathorb/view/trail", "n", "draw the path's trail: 0 off, -1 the whole path, n the last n rows played",
-               trailCommand, DuringLoads::answerAtOnce});
+               on(settings, trailCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/view/overlay", "b", "show (1) or hide (0) the overlay of row, rates, modes and file",
-               overlayCommand, DuringLoads::answerAtOnce});
+               on(settings, overlayCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/view/camera", "s", "camera: \"fixed\", \"orbit\" (drag, wheel, 0), \"follow\" or \"fit\"",
-               cameraCommand, DuringLoads::answerAtOnce});
+               on(settings, cameraCommand), DuringLoads::answerAtOnce});
 }
 
-void addViewStatus(std::vector<StatusSource>& sources) { sources.push_back(viewStatus); }
+void addViewStatus(std::vector<StatusSource>& sources, const SceneView& view) {
+    sources.push_back([&view](const PlayerContext&, StatusPairs& pairs) { viewStatus(view.settings, pairs); });
+}
 
-void addViewKeys(KeyTable& table) {
+void addViewKeys(KeyTable& table, SceneView& view) {
+    ViewSettings& settings = view.settings;
     table.add({{'t', 'T'},
                ShiftRule::any,
                "T",
                "cycle the trail: off, the last 200 rows, the whole path",
-               [](PlayerContext&) { settings().trailRows = nextTrailLength(settings().trailRows); }});
-    table.add({{'h', 'H'}, ShiftRule::any, "H", "show or hide the overlay", [](PlayerContext&) {
-                   settings().overlay = !settings().overlay;
+               [&settings](PlayerContext&) { settings.trailRows = nextTrailLength(settings.trailRows); }});
+    table.add({{'h', 'H'}, ShiftRule::any, "H", "show or hide the overlay", [&settings](PlayerContext&) {
+                   settings.overlay = !settings.overlay;
                }});
-    table.add({{'c', 'C'}, ShiftRule::any, "C", "cycle the camera: fixed, orbit, follow, fit", [](PlayerContext&) {
-                   settings().camera = nextCameraMode(settings().camera);
-               }});
-    table.add({{'0'}, ShiftRule::any, "0", "put the orbit camera back to its first view", [](PlayerContext&) {
-                   sceneView.resetOrbit();
+    table.add(
+        {{'c', 'C'}, ShiftRule::any, "C", "cycle the camera: fixed, orbit, follow, fit", [&settings](PlayerContext&) {
+             settings.camera = nextCameraMode(settings.camera);
+         }});
+    table.add({{'0'}, ShiftRule::any, "0", "put the orbit camera back to its first view", [&view](PlayerContext&) {
+                   view.resetOrbit();
                }});
 }
 

@@ -6,8 +6,9 @@
 #include "player/keyTable.h"
 #include "player/statusReport.h"
 #include "view/overlayText.h"
+#include "view/sceneView.h"
 
-// The view's entries in the player's tables, acting on the one SceneView:
+// The view's entries in the player's tables, acting on the session's SceneView:
 //   /pathorb/view/trail n          0 off, -1 the whole path, n > 0 the last n rows played
 //   /pathorb/view/overlay 1|0      show or hide the overlay
 //   /pathorb/view/camera "fixed"|"orbit"|"follow"|"fit"
@@ -15,9 +16,9 @@
 // pairs "trail" (int), "overlay" (int, 1 or 0) and "camera" (string); keys T (trail: off,
 // last 200 rows, whole), H (overlay), C (camera: fixed, orbit, follow, fit) and 0 (the
 // orbit camera back to its first view).
-void addViewCommands(CommandTable& table);
-void addViewStatus(std::vector<StatusSource>& sources);
-void addViewKeys(KeyTable& table);
+void addViewCommands(CommandTable& table, SceneView& view);
+void addViewStatus(std::vector<StatusSource>& sources, const SceneView& view);
+void addViewKeys(KeyTable& table, SceneView& view);
 
 // What the overlay shows, from the core's and the player's state.
 OverlayFacts overlayFacts(const PlayerContext& context, double framesPerSecond);

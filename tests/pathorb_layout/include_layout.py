@@ -13,7 +13,7 @@ import re
 import sys
 
 EXTENSIONS = ("player", "loading", "view", "recording")
-PROGRAM_FILES = {"testApp.cpp", "testApp.h", "main.cpp", "extensions.cpp", "extensions.h"}
+PROGRAM_FILES = {"testApp.cpp", "testApp.h", "main.cpp", "session.cpp", "session.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -57,6 +57,7 @@ bool isGrey(const Rgb& c, int low, int high) {
 
 class FirstFramesProbe : public testApp {
 public:
+    using testApp::testApp;
     void setup() override {
         testApp::setup();
         // One row at the maxima: the sphere sits at (2, 2, 6), clear of the pixels read.
@@ -116,5 +117,7 @@ ofAppGlutWindow window;
 int main() {
     ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
     ofSetWindowPosition(kWindowX, kWindowY);
-    ofRunApp(new FirstFramesProbe());
+    UdpPlayerReplies replies;
+    Session session(visualizer, replies);
+    ofRunApp(new FirstFramesProbe(session));
 }

@@ -162,7 +162,9 @@ TEST_F(VertexBatchTest, DrawsWithoutTheColourArrayItFound) {
 TEST(CheckerTexture, UploadsTheImageToTheDefaultTextureWithItsSettings) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    auto app = std::make_unique<testApp>();
+    UdpPlayerReplies replies;
+    Session session(visualizer, replies);
+    auto app = std::make_unique<testApp>(session);
     app->fillCheckerImage();
     app->uploadCheckerTexture();
 

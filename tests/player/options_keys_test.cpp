@@ -14,6 +14,7 @@
 #include "player/registry.h"
 #include "player/transport.h"
 #include "recording_replies.h"
+#include "session.h"
 #include "state.h"
 
 namespace {
@@ -70,7 +71,8 @@ TEST(CommandLine, MistakesGiveUsageOnStandardErrorAndStatus2) {
         const Parsed parsed = parse(words);
         EXPECT_FALSE(parsed.outcome.run) << words[0];
         EXPECT_EQ(parsed.outcome.status, 2) << words[0];
-        EXPECT_NE(parsed.err.find("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [FILE]"), std::string::npos);
+        EXPECT_NE(parsed.err.find("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [FILE]"),
+                  std::string::npos);
         EXPECT_TRUE(parsed.out.empty());
     }
 }
@@ -87,14 +89,17 @@ TEST(CommandLine, HelpAndVersion) {
         EXPECT_NE(help.out.find(expected), std::string::npos) << expected;
     }
     // Every command of the program's table is listed.
-    const Parsed full = [] {
+    VisualizerState visualizer;
+    RecordingReplies replies;
+    const Session session(visualizer, replies);
+    const Parsed full = [&] {
         Parsed parsed;
         std::ostringstream out;
-        printHelp(playerRegistry(), out);
+        printHelp(session.registry, out);
         parsed.out = out.str();
         return parsed;
     }();
-    for (const PlayerCommand& command : playerRegistry().commands.commands()) {
+    for (const PlayerCommand& command : session.registry.commands.commands()) {
         EXPECT_NE(full.out.find(command.address), std::string::npos) << command.address;
     }
 }
@@ -102,7 +107,7 @@ TEST(CommandLine, HelpAndVersion) {
 class Keys : public ::testing::Test {
 protected:
     bool press(int key, bool shift = false) {
-        PlayerContext context{visualizer, player, replies, playerRegistry(), settings, 0};
+        PlayerContext context{visualizer, player, replies, session.registry, settings, 0};
         return keys.handle(key, shift, context);
     }
     void SetUp() override {
@@ -114,9 +119,10 @@ protected:
     }
     KeyTable keys;
     VisualizerState visualizer;
-    PlayerState player;
-    LaunchSettings settings;
     RecordingReplies replies;
+    Session session{visualizer, replies};
+    PlayerState& player = session.player;
+    LaunchSettings& settings = session.launch;
 };
 
 TEST_F(Keys, EachKeyDoesWhatItSays) {

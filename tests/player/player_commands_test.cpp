@@ -25,6 +25,7 @@
 #include "player/transport.h"
 #include "recording_replies.h"
 #include "replySender.h"
+#include "session.h"
 #include "state.h"
 
 namespace {
@@ -107,7 +108,7 @@ protected:
 
     std::vector<RecordingReplies::Sent> sendMessage(const ofxOscMessage& message) {
         replies.log.clear();
-        PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
+        PlayerContext context{visualizer, player, replies, registry, settings, nowMicros};
         dispatchPlayerMessage(message, context);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (loading.loads.busy() && std::chrono::steady_clock::now() < giveUp) {
@@ -127,9 +128,12 @@ protected:
     VisualizerState visualizer = loadedState();
     // The controller's Done replies: no load of these tests sends one.
     NoCoreReplies coreReplies;
-    PlayerState player;
-    LaunchSettings settings;
     RecordingReplies replies;
+    Session session{visualizer, replies};
+    PlayerState& player = session.player;
+    LaunchSettings& settings = session.launch;
+    LoadingState& loading = session.loading;
+    const PlayerRegistry& registry = session.registry;
     int64_t nowMicros = 1000000;
     TempDir dir;
 };
@@ -201,7 +205,7 @@ TEST_F(PlayerCommands, TransportLeavesWaitingAndStartResumesAPause) {
         bool targetsLoopback() const override { return false; }
         void sendMessage(const ofxOscMessage&) override {}
     } coreReplies;
-    PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
+    PlayerContext context{visualizer, player, replies, registry, settings, nowMicros};
     followCoreCommand(handleCommand(makeMessage("localhost", {std::string("Start")}), visualizer, coreReplies),
                       context);
     EXPECT_STREQ(playbackStateName(visualizer, player), "playing");
@@ -316,7 +320,7 @@ TEST_F(PlayerCommands, PingAndNamespace) {
     EXPECT_TRUE(pong[0].values.empty());
 
     const auto entries = send("/pathorb/namespace");
-    const auto& table = playerRegistry().commands.commands();
+    const auto& table = registry.commands.commands();
     ASSERT_EQ(entries.size(), table.size() + 1);
     for (std::size_t index = 0; index < table.size(); ++index) {
         EXPECT_EQ(entries[index].address, "/pathorb/namespace");
@@ -363,7 +367,7 @@ TEST_F(PlayerCommands, ListeningBeyondLoopbackConfinesNamedLoads) {
 }
 
 TEST_F(PlayerCommands, CoreCommandsFollowedByThePlayer) {
-    PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
+    PlayerContext context{visualizer, player, replies, registry, settings, nowMicros};
     player.paused = true;
     followCoreCommand(CoreCommand::start, context);
     EXPECT_FALSE(player.paused);
@@ -473,7 +477,7 @@ TEST_F(PlayerCommands, EveryArgumentTypeIsTakenOrRefusedByName) {
 TEST_F(PlayerCommands, RowIsReportedAsDrawn) {
     send("/pathorb/subscribe");
     send("/pathorb/pause");
-    PlayerContext context{visualizer, player, replies, playerRegistry(), settings, nowMicros};
+    PlayerContext context{visualizer, player, replies, registry, settings, nowMicros};
     publishPlayerChanges(context);
     // Where a Goto beyond the table leaves the row, and below it.
     for (const auto& [row, drawn] : {std::pair{1003, 3}, std::pair{-2, kRows - 2}}) {
@@ -508,7 +512,7 @@ public:
 
 TEST_F(PlayerCommands, SubscribersThatRefuseArePushedNoMore) {
     RefusingReplies refusing;
-    PlayerContext context{visualizer, player, refusing, playerRegistry(), settings, nowMicros};
+    PlayerContext context{visualizer, player, refusing, registry, settings, nowMicros};
     const auto dispatch = [&](const std::string& address, const std::vector<Arg>& args = {}) {
         refusing.log.clear();
         dispatchPlayerMessage(makeMessage(address, args), context);

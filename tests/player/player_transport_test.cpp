@@ -22,6 +22,7 @@
 #include "player/transport.h"
 #include "recording_replies.h"
 #include "replySender.h"
+#include "session.h"
 #include "state.h"
 
 namespace {
@@ -222,7 +223,7 @@ struct EndedPlayer {
         replies.log.clear();
     }
     PlayerContext context(int64_t micros) {
-        return PlayerContext{visualizer, player, replies, playerRegistry(), settings, micros};
+        return PlayerContext{visualizer, player, replies, session.registry, settings, micros};
     }
     void publishAt(int64_t micros) {
         PlayerContext now = context(micros);
@@ -252,7 +253,7 @@ struct EndedPlayer {
         followCoreCommand(handleCommand(message, visualizer, core), now);
     }
     std::string statusState() {
-        for (const auto& [key, value] : gatherStatus(playerRegistry().status, context(0))) {
+        for (const auto& [key, value] : gatherStatus(session.registry.status, context(0))) {
             if (key == "state") return std::get<std::string>(value);
         }
         return "";
@@ -266,9 +267,10 @@ struct EndedPlayer {
     }
 
     VisualizerState visualizer = stateWithRows(10, 1000.0);
-    PlayerState player;
-    LaunchSettings settings;
     RecordingReplies replies;
+    Session session{visualizer, replies};
+    PlayerState& player = session.player;
+    LaunchSettings& settings = session.launch;
 };
 
 TEST(AfterTheEnd, AMoveOrAModeThatDoesNotEndLeavesThePlayerPausedThere) {
@@ -338,7 +340,7 @@ TEST(Transport, StepWrapsInLoopAndStopsAtTheEndsOtherwise) {
 class Pushes : public ::testing::Test {
 protected:
     void publishAt(int64_t micros) {
-        PlayerContext context{visualizer, player, replies, playerRegistry(), settings, micros};
+        PlayerContext context{visualizer, player, replies, session.registry, settings, micros};
         publishPlayerChanges(context);
     }
     std::vector<std::string> addresses() const {
@@ -348,9 +350,10 @@ protected:
     }
 
     VisualizerState visualizer = stateWithRows(100, 30.0);
-    PlayerState player;
-    LaunchSettings settings;
     RecordingReplies replies;
+    Session session{visualizer, replies};
+    PlayerState& player = session.player;
+    LaunchSettings& settings = session.launch;
 };
 
 TEST_F(Pushes, RowsAtMostThirtyASecondTheLatestWinning) {

@@ -43,6 +43,7 @@ private:
 
 class FloodProbe : public testApp {
 public:
+    using testApp::testApp;
     // The visualizer's own set-up, but with the receiver of this probe.
     void setup() override {
         ofBackground(0, 0, 0);
@@ -78,5 +79,7 @@ ofAppGlutWindow window;
 int main() {
     ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
     ofSetWindowPosition(kWindowX, kWindowY);
-    ofRunApp(new FloodProbe());
+    UdpPlayerReplies replies;
+    Session session(visualizer, replies);
+    ofRunApp(new FloodProbe(session));
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// The "time" clock plays rows at their times, which the table's loader keeps; the
+// transport asks it where the playhead is due each frame and moves the playhead there
+// itself. Until the program hands the hooks in, neither does anything.
+
+struct VisualizerState;
+struct PlayerState;
+
+// Where the time clock puts the playhead this frame.
+struct TimedMove {
+    int row = 0;
+    int64_t rowsPassed = 0;  // for the achieved rate
+    bool ended = false;      // held at an end ("once")
+    bool turned = false;     // turned round at an end ("pingpong"): play on the other way
+};
+
+struct TimeClockHooks {
+    // Nothing when the table has no times to play.
+    std::function<std::optional<TimedMove>(const VisualizerState&, const PlayerState&, int64_t nowMicros)> due;
+    // The clock counts from the next frame afresh (after a pause or a change of clock).
+    std::function<void()> hold;
+};

@@ -1,0 +1,34 @@
+// The program's composition: the one place that names the extensions beside the core and
+// hands each one's commands, status pairs, options and keys to the player's registry.
+#include "session.h"
+
+#include "loading/loadingCommands.h"
+#include "player/playerCommands.h"
+#include "player/playerKeys.h"
+#include "player/playerOptions.h"
+#include "recording/recordingCommands.h"
+#include "view/viewCommands.h"
+#include "view/viewOptions.h"
+
+Session::Session(VisualizerState& visualizer, PlayerReplies& replies) : visualizer(visualizer), replies(replies) {
+    // Each extension adds its entries here, once; their order is the order of --help,
+    // /pathorb/namespace and /pathorb/status.
+    addPlayerCommands(registry.commands);
+    addPlayerStatus(registry.status);
+    addPlayerOptions(registry.options, launch);
+    addPlayerKeys(registry.keys);
+    addViewCommands(registry.commands, view);
+    addViewStatus(registry.status, view);
+    addViewKeys(registry.keys, view);
+    addViewOptions(registry.options, view.settings);
+    addLoadingCommands(registry.commands, loading);
+    addLoadingStatus(registry.status, loading);
+    addLoadingOptions(registry.options, loading);
+    addRecordingCommands(registry.commands, capture);
+    addRecordingStatus(registry.status, capture);
+    addRecordingOptions(registry.options, record);
+    registry.loader = loaderHooks(loading);
+    player.timeClock = timeClockHooks(loading);
+}
+
+PlayerContext Session::context(int64_t nowMicros) { return {visualizer, player, replies, registry, launch, nowMicros}; }
