@@ -5,6 +5,7 @@
 #include "loading/loadingState.h"
 #include "player/namespaceWords.h"
 #include "player/replies.h"
+#include "player/subscriptions.h"
 #include "player/transport.h"
 
 namespace {
@@ -12,12 +13,9 @@ namespace {
 constexpr int64_t kMicrosBetweenProgressPushes = 100000;
 constexpr double kMicrosPerSecond = 1e6;
 
-void pushToSubscribers(PlayerReplies& replies, const PlayerState& player, const ofxOscMessage& message) {
-    for (const ReplyTarget& target : player.subscribers.all()) replies.send(target, message);
-}
-
 void pushProgress(LoadingState& loading, PlayerContext& context, double fraction) {
-    pushToSubscribers(context.replies, context.player, makeReply(kProgressPushAddress, {static_cast<float>(fraction)}));
+    pushToSubscribers(context.replies, context.player.subscribers,
+                      makeReply(kProgressPushAddress, {static_cast<float>(fraction)}));
     loading.lastProgressPushMicros = context.nowMicros;
 }
 
@@ -47,7 +45,8 @@ void startReload(LoadingState& loading, PlayerContext& context) {
             return;
         }
         keepRowInTable(*visualizer);
-        pushToSubscribers(*replies, *player, makeReply(kReloadedPushAddress, {static_cast<int32_t>(report.rows)}));
+        pushToSubscribers(*replies, player->subscribers,
+                          makeReply(kReloadedPushAddress, {static_cast<int32_t>(report.rows)}));
     });
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr int64_t kMinMicrosBetweenRowPushes = 1000000 / 30;
 
 void pushToAll(PlayerContext& context, const ofxOscMessage& message) {
-    for (const ReplyTarget& target : context.player.subscribers.all()) context.replies.send(target, message);
+    pushToSubscribers(context.replies, context.player.subscribers, message);
 }
 
 }  // namespace
@@ -31,6 +31,10 @@ bool Subscribers::remove(const ReplyTarget& target) {
     if (found == targets.end()) return false;
     targets.erase(found);
     return true;
+}
+
+void pushToSubscribers(PlayerReplies& replies, const Subscribers& subscribers, const ofxOscMessage& message) {
+    for (const ReplyTarget& target : subscribers.all()) replies.send(target, message);
 }
 
 void forgetRefusingSubscribers(PlayerContext& context) {

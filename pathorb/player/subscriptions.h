@@ -43,3 +43,7 @@ void publishPlayerChanges(PlayerContext& context);
 
 // Drops the subscribers that refused something sent to them.
 void forgetRefusingSubscribers(PlayerContext& context);
+
+// Sends message to every subscriber: the pushes of the extensions beside the player (a
+// load's progress, a reload) go out the same way as the player's own.
+void pushToSubscribers(PlayerReplies& replies, const Subscribers& subscribers, const ofxOscMessage& message);

@@ -40,8 +40,8 @@ class IncludeLayout(unittest.TestCase):
              "include cycle loading -> recording -> view -> loading"),
             ({"scene.cpp": ["view/a.h"], "view/a.h": []}, "scene.cpp includes view/a.h"),
             ({"floor.cpp": ["testApp.h"], "testApp.h": []}, "floor.cpp includes testApp.h"),
-            ({"recording/a.cpp": ["extensions.h"], "extensions.h": []},
-             "recording/a.cpp includes extensions.h"),
+            ({"recording/a.cpp": ["session.h"], "session.h": []},
+             "recording/a.cpp includes session.h"),
         ]
         for files, expected in cases:
             with self.subTest(expected=expected), tempfile.TemporaryDirectory() as root:
@@ -54,7 +54,7 @@ class IncludeLayout(unittest.TestCase):
         # Extensions on the core and on each other one way; the program on everything; headers
         # from elsewhere (the framework's) are not ours to check.
         files = {"state.h": [], "player/a.h": ["state.h"], "loading/b.h": ["player/a.h", "state.h"],
-                 "testApp.cpp": ["loading/b.h", "state.h"], "extensions.cpp": ["player/a.h", "loading/b.h"],
+                 "testApp.cpp": ["loading/b.h", "state.h"], "session.cpp": ["player/a.h", "loading/b.h"],
                  "scene.cpp": ["state.h", "ofGraphics.h"]}
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, files)
