@@ -1,27 +1,34 @@
 #include "pointTable.h"
 
-#include <utility>
-
-#include "pointFileParse.h"
-
 bool loadPointTable(VisualizerState& state, const char* path) {
     // The rows are built in the storage of the table they replace.
     ParsedPointFile parsed;
     parsed.rows.swap(state.pointTable);
-    ParseOutcome outcome = parsePointFile(path, ParseSettings{}, parsed);
-    // A file that changed under a split read is read again the plain way, which reads
-    // whatever the file then holds up to its end.
-    if (outcome == ParseOutcome::changedWhileRead) {
-        ParseSettings sequential;
-        sequential.threads = 1;
-        outcome = parsePointFile(path, sequential, parsed);
+    const ParseOutcome outcome = readPointTable(path, ParseSettings{}, parsed);
+    if (outcome != ParseOutcome::parsed) {
+        // Untouched when the file cannot be opened: the table stays as it was.
+        parsed.rows.swap(state.pointTable);
+        return false;
     }
-    parsed.rows.swap(state.pointTable);
-    if (outcome != ParseOutcome::parsed) return false;
-    state.rowCount = static_cast<int>(state.pointTable.size() + 1);
-    state.maxX = parsed.maxX;
-    state.maxY = parsed.maxY;
-    state.maxZ = parsed.maxZ;
-    ++state.tableLoads;
+    installPointTable(state, parsed);
     return true;
+}
+
+ParseOutcome readPointTable(const char* path, ParseSettings settings, ParsedPointFile& into) {
+    ParseOutcome outcome = parsePointFile(path, settings, into);
+    const bool cancelled = settings.progress && settings.progress->cancel;
+    if (outcome == ParseOutcome::changedWhileRead && !cancelled) {
+        settings.threads = 1;
+        outcome = parsePointFile(path, settings, into);
+    }
+    return outcome;
+}
+
+void installPointTable(VisualizerState& state, ParsedPointFile& read) {
+    state.pointTable.swap(read.rows);
+    state.rowCount = static_cast<int>(state.pointTable.size() + 1);
+    state.maxX = read.maxX;
+    state.maxY = read.maxY;
+    state.maxZ = read.maxZ;
+    ++state.tableLoads;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "pointTable.h"
+
 BackgroundLoads::~BackgroundLoads() {
     if (disposer.joinable()) disposer.join();
 }
@@ -90,13 +92,8 @@ LoadReport BackgroundLoads::conclude(VisualizerState& state, FinishedLoad& finis
 
 void BackgroundLoads::putInPlace(VisualizerState& state, FinishedLoad& finished) {
     ParsedPointFile& table = finished.table;
-    state.pointTable.swap(table.rows);
+    installPointTable(state, table);
     tableTimes.swap(table.times);
-    state.rowCount = static_cast<int>(state.pointTable.size() + 1);
-    state.maxX = table.maxX;
-    state.maxY = table.maxY;
-    state.maxZ = table.maxZ;
-    ++state.tableLoads;
     tableSource = finished.request;
     tableTimeFault = finished.timeFault;
     disposeOf(std::move(table.rows), std::move(table.times));
