@@ -6,6 +6,7 @@
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"
 #include "player/playerOptions.h"
+#include "player/rangeCommands.h"
 #include "recording/recordingCommands.h"
 #include "view/viewCommands.h"
 #include "view/viewOptions.h"
@@ -17,6 +18,9 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies) : visualiz
     addPlayerStatus(registry.status);
     addPlayerOptions(registry.options, launch);
     addPlayerKeys(registry.keys);
+    addRangeCommands(registry.commands);
+    addRangeStatus(registry.status);
+    addRangeKeys(registry.keys);
     addViewCommands(registry.commands, view);
     addViewStatus(registry.status, view);
     addViewKeys(registry.keys, view);

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,17 @@ BackgroundLoads::Acceptance acceptForClock(const PlayerState& player) {
     };
 }
 
+std::variant<std::pair<int, int>, std::string> rowsWithinTimes(const LoadingState& loading, double from, double to) {
+    if (const std::optional<std::string> refusal = timeClockRefusal(loading)) return *refusal;
+    // Times never go back (the time clock plays no table whose times do).
+    const std::vector<double>& times = loading.loads.times();
+    const auto first = std::lower_bound(times.begin(), times.end(), from);
+    const auto afterLast = std::upper_bound(times.begin(), times.end(), to);
+    if (first >= afterLast) return std::string("no row's time lies within the range");
+    return std::pair<int, int>(static_cast<int>(first - times.begin()),
+                               static_cast<int>(afterLast - times.begin() - 1));
+}
+
 std::optional<std::string> timeClockRefusal(const LoadingState& loading) {
     return timesRefusal(loading.loads.times(), loading.loads.timeFault());
 }
@@ -155,6 +167,7 @@ LoaderHooks loaderHooks(LoadingState& loading) {
         if (!loading.loads.busy()) return std::nullopt;
         return loading.loads.progress();
     };
+    hooks.rowsWithinTimes = [&loading](double from, double to) { return rowsWithinTimes(loading, from, to); };
     return hooks;
 }
 

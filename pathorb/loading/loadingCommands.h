@@ -13,6 +13,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "loading/backgroundLoads.h"
@@ -39,6 +41,8 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
                               std::optional<double> rate);
 // Why the time clock cannot play the table in place, if it cannot.
 std::optional<std::string> timeClockRefusal(const LoadingState& loading);
+// The first and last rows whose times lie from `from` to `to` seconds, or why none.
+std::variant<std::pair<int, int>, std::string> rowsWithinTimes(const LoadingState& loading, double from, double to);
 // Loads the file named on the command line at once, with its times; false (with the
 // reason on standard error) when it cannot be loaded.
 bool loadLaunchFile(LoadingState& loading, const std::string& path, VisualizerState& visualizer,

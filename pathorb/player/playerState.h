@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,12 +37,21 @@ struct ExactClockAnchor {
     int64_t rowsDue = 0;  // rows already moved since the anchor
 };
 
+// The rows play is limited to (an A-B range), first to last inclusive.
+struct RowRange {
+    int64_t first = 0;
+    int64_t last = 0;
+    bool operator==(const RowRange& other) const { return first == other.first && last == other.last; }
+};
+
 struct PlayerState {
     bool paused = false;
     bool ended = false;  // "once" reached its end; play starts over
     LoopMode loop = LoopMode::loop;
     ClockMode clock = ClockMode::frames;
     Direction direction = Direction::forward;
+    // Set by /pathorb/range or the A and B keys; a table too short for it drops it.
+    std::optional<RowRange> range;
     std::string file;  // the last file loaded, as named
     ExactClockAnchor exactAnchor;
     AchievedRateMeter achieved;
@@ -55,7 +65,7 @@ struct PlayerState {
     // True while the playback step must be exactly the core's.
     bool behavesAsCore() const {
         return !paused && !ended && loop == LoopMode::loop && clock == ClockMode::frames &&
-               direction == Direction::forward;
+               direction == Direction::forward && !range;
     }
 };
 

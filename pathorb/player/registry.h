@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "player/commandTable.h"
@@ -20,6 +22,9 @@ struct LoaderHooks {
     std::function<std::optional<std::string>()> timeClockRefusal;
     // The fraction read while a load runs; nothing otherwise.
     std::function<std::optional<double>()> loadProgress;
+    // The rows whose times lie from `from` to `to` seconds (the first and the last), or
+    // why there are none.
+    std::function<std::variant<std::pair<int, int>, std::string>(double from, double to)> rowsWithinTimes;
 };
 
 // Every extension's commands, status pairs, options and keys, gathered once by the

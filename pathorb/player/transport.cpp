@@ -32,6 +32,40 @@ void markEnded(PlayerState& player) {
     player.endedToAnnounce = true;
 }
 
+Direction turned(Direction direction) {
+    return direction == Direction::forward ? Direction::backward : Direction::forward;
+}
+
+int64_t spanStart(const RowRange& span, Direction direction) {
+    return direction == Direction::forward ? span.first : span.last;
+}
+
+// A row the time clock took beyond the range's end is that end: wrapped, held or turned.
+void keepTimedRowInRange(VisualizerState& visualizer, PlayerState& player) {
+    if (!player.range) return;
+    const RowRange span = playSpan(visualizer, player);
+    const int64_t row = visualizer.currentRow;
+    const bool forward = player.direction == Direction::forward;
+    const bool beyondEnd = forward ? row > span.last : row < span.first;
+    const bool beforeStart = forward ? row < span.first : row > span.last;
+    if (beforeStart) visualizer.currentRow = static_cast<int>(spanStart(span, player.direction));
+    if (!beyondEnd) return;
+    const int64_t end = forward ? span.last : span.first;
+    switch (player.loop) {
+        case LoopMode::loop:
+            visualizer.currentRow = static_cast<int>(spanStart(span, player.direction));
+            break;
+        case LoopMode::once:
+            visualizer.currentRow = static_cast<int>(end);
+            markEnded(player);
+            break;
+        case LoopMode::pingpong:
+            visualizer.currentRow = static_cast<int>(end);
+            player.direction = turned(player.direction);
+            break;
+    }
+}
+
 void moveByTimes(VisualizerState& visualizer, PlayerState& player, int64_t nowMicros) {
     const std::optional<TimedMove> move =
         player.timeClock.due ? player.timeClock.due(visualizer, player, nowMicros) : std::nullopt;
@@ -40,9 +74,13 @@ void moveByTimes(VisualizerState& visualizer, PlayerState& player, int64_t nowMi
     player.achieved.note(nowMicros,
                          static_cast<int>(std::min<int64_t>(move->rowsPassed, std::numeric_limits<int>::max())));
     if (move->ended) markEnded(player);
-    if (move->turned) {
-        player.direction = player.direction == Direction::forward ? Direction::backward : Direction::forward;
-    }
+    if (move->turned) player.direction = turned(player.direction);
+    keepTimedRowInRange(visualizer, player);
+}
+
+// A range the table no longer holds (a shorter table was loaded) is dropped.
+void dropRangeBeyondTable(const VisualizerState& visualizer, PlayerState& player) {
+    if (player.range && player.range->last >= tableRows(visualizer)) player.range.reset();
 }
 
 // Where a move of count rows (count >= 0) from row ends, and whether "once" ended there.
@@ -52,7 +90,7 @@ struct Move {
     bool ended;
 };
 
-Move moveAlong(int64_t row, int64_t count, int rows, LoopMode loop, Direction direction) {
+Move moveWithin(int64_t row, int64_t count, int rows, LoopMode loop, Direction direction) {
     const int64_t last = rows - 1;
     const int64_t sign = direction == Direction::forward ? 1 : -1;
     switch (loop) {
@@ -75,6 +113,15 @@ Move moveAlong(int64_t row, int64_t count, int rows, LoopMode loop, Direction di
         }
     }
     return {row, direction, false};
+}
+
+// The same within span: a row outside it enters it at its start, as one move.
+Move moveAlong(int64_t row, int64_t count, const RowRange& span, LoopMode loop, Direction direction) {
+    if (row < span.first || row > span.last) return {spanStart(span, direction), direction, false};
+    const int rows = static_cast<int>(span.last - span.first + 1);
+    Move move = moveWithin(row - span.first, count, rows, loop, direction);
+    move.row += span.first;
+    return move;
 }
 
 int64_t exactRowsDue(ExactClockAnchor& anchor, double rate, int64_t nowMicros) {
@@ -107,7 +154,7 @@ const char* playbackStateName(const VisualizerState& visualizer, const PlayerSta
 void play(VisualizerState& visualizer, PlayerState& player) {
     leaveWaiting(visualizer);
     if (player.ended && tableRows(visualizer) > 0) {
-        visualizer.currentRow = player.direction == Direction::forward ? 0 : tableRows(visualizer) - 1;
+        visualizer.currentRow = static_cast<int>(spanStart(playSpan(visualizer, player), player.direction));
     }
     player.ended = false;
     player.paused = false;
@@ -130,16 +177,33 @@ void togglePause(VisualizerState& visualizer, PlayerState& player) {
 void stop(VisualizerState& visualizer, PlayerState& player) {
     pause(visualizer, player);
     player.ended = false;
-    visualizer.currentRow = 0;
+    visualizer.currentRow = tableRows(visualizer) > 0 ? static_cast<int>(playSpan(visualizer, player).first) : 0;
 }
 
 void step(VisualizerState& visualizer, PlayerState& player, int64_t rows) {
     pause(visualizer, player);
     player.ended = false;
-    const int count = tableRows(visualizer);
-    const int64_t target = currentRowInTable(visualizer) + rows;
-    visualizer.currentRow = static_cast<int>(player.loop == LoopMode::loop ? foldedRow(target, count)
-                                                                           : std::clamp<int64_t>(target, 0, count - 1));
+    const RowRange span = playSpan(visualizer, player);
+    const int64_t count = span.last - span.first + 1;
+    const int64_t target = currentRowInTable(visualizer) + rows - span.first;
+    const int64_t inSpan = player.loop == LoopMode::loop ? foldedRow(target, static_cast<int>(count))
+                                                         : std::clamp<int64_t>(target, 0, count - 1);
+    visualizer.currentRow = static_cast<int>(span.first + inSpan);
+}
+
+RowRange playSpan(const VisualizerState& visualizer, const PlayerState& player) {
+    const int64_t rows = tableRows(visualizer);
+    if (player.range && player.range->last < rows) return *player.range;
+    return {0, rows - 1};
+}
+
+void setRange(VisualizerState& visualizer, PlayerState& player, std::optional<RowRange> range) {
+    player.range = range;
+    if (!range) return;
+    const int64_t row = currentRowInTable(visualizer);
+    if (row < range->first || row > range->last) visualizer.currentRow = static_cast<int>(range->first);
+    // After "once" ended, the player waits in the range, paused, as after a seek.
+    leaveEnd(player);
 }
 
 void leaveEnd(PlayerState& player) {
@@ -163,6 +227,7 @@ int64_t rowAtFraction(const VisualizerState& visualizer, double fraction) {
 }
 
 bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros) {
+    dropRangeBeyondTable(visualizer, player);
     if (player.behavesAsCore()) {
         player.exactAnchor.set = false;
         const bool advanced = playbackStep(visualizer, elapsedMillis);
@@ -187,7 +252,8 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
                                       : exactRowsDue(player.exactAnchor, visualizer.playbackFps, nowMicros);
     const int rows = tableRows(visualizer);
     if (rows > 0 && count > 0) {
-        const Move move = moveAlong(currentRowInTable(visualizer), count, rows, player.loop, player.direction);
+        const Move move = moveAlong(currentRowInTable(visualizer), count, playSpan(visualizer, player), player.loop,
+                                    player.direction);
         visualizer.currentRow = static_cast<int>(move.row);
         player.direction = move.direction;
         if (move.ended) markEnded(player);

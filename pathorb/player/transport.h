@@ -38,6 +38,12 @@ void step(VisualizerState& visualizer, PlayerState& player, int64_t rows);
 // the core's Goto and a loop mode other than "once" do this; otherwise nothing.
 void leaveEnd(PlayerState& player);
 void setLoopMode(PlayerState& player, LoopMode mode);
+// The rows play moves within: the range when one is set and the table holds it, else
+// every row. Needs rows.
+RowRange playSpan(const VisualizerState& visualizer, const PlayerState& player);
+// Limits play, loop and pingpong to range (inside the table, first <= last); a row
+// outside it goes to its first row. Nothing clears it.
+void setRange(VisualizerState& visualizer, PlayerState& player, std::optional<RowRange> range);
 // Goes to row, clamped to the first and last; after an end, paused there. Needs rows.
 void seek(VisualizerState& visualizer, PlayerState& player, int64_t row);
 // The row at fraction (0..1) of the path.
