@@ -47,6 +47,7 @@ AT_THE_MAXIMA = (2, 2, 6)
 # (2, 1, 6) or (0, 2, 6) among the maxima (2, 2, 1) of both.
 VERSION_A_LINE = "2,1,1\n"
 VERSION_B_LINE = "1,2,1\n"
+AMONG_BOTH_VERSIONS = [(2, 1, 6), (0, 2, 6)]
 # Above the read-at-once size and below the split reader's chunk: one sequential read on
 # the worker. SPLIT_LINES spans several chunks, read on several threads.
 ONE_CHUNK_LINES = 1_000_000
@@ -158,19 +159,23 @@ class PathorbPeer(unittest.TestCase):
         self.status()
         self.status()
 
-    def check_change_under_a_load(self, lines, change, tables):
+    def check_change_under_a_load(self, lines, change, tables, change_first=False):
         """Loads the large version A of lines lines with change(path) made to the file
-        right after the load began; tables maps each acceptable row count to whether that
-        table is a version of the file (else it is the table before, kept). change may
-        give a function to call once the Done reply is in."""
+        right after the load began (or, change_first, right before the file command);
+        tables maps each acceptable row count to whether that table is a version of the
+        file (else it is the table before, kept). change may give a function to call once
+        the Done reply is in."""
         self.write(HALF_WAY_TABLE)
         self.load()
         self.wait_for_sphere(HALF_WAY, elsewhere=[AT_THE_MAXIMA])
         self.write(VERSION_A_LINE * lines)
+        if change_first:
+            after_done = change(self.point_file)
         # The status in the same datagram is answered in the hook that began the load.
         self.datagram(self.file_command(), harness.osc_message("/pathorb/status"))
         self.assertEqual(self.next_status()["loading"], 1)
-        after_done = change(self.point_file)
+        if not change_first:
+            after_done = change(self.point_file)
 
         self.expect_done()
         if after_done:
@@ -181,6 +186,9 @@ class PathorbPeer(unittest.TestCase):
         if tables[status["rows"]]:
             # The frame that no longer shows the table before shows the new one.
             window = wait_for_picture(lambda w: is_faint_grey(w.pixel(*project(*HALF_WAY))), "the table before gone")
+            mixed = [place for place in AMONG_BOTH_VERSIONS if self.sphere_at(window, place)]
+            self.assertFalse(mixed, "a table of rows from two versions of the file: the sphere at %r (screenshot %s)" %
+                             (mixed, window.save("live-file-command.png")))
             self.assert_sphere_only_at(window, AT_THE_MAXIMA, elsewhere=[HALF_WAY])
         else:
             self.wait_for_frames_after_commands()
@@ -281,9 +289,9 @@ class ReadUnderAWriter(PathorbPeer):
     """A file rewritten in place, again and again, while a large load reads it."""
 
     def test_file_rewritten_over_and_over_while_a_large_load_runs(self):
-        """A writer that rewrites the file in place, again and again, until the Done reply
-        (for a few seconds at most): whatever the reader takes, it is no mix of two
-        versions."""
+        """A writer that rewrites the file in place, again and again, from before the
+        file command until its Done reply (for a few seconds at most): whatever the reader
+        takes, it is no mix of two versions."""
         self.send("localhost", "Start")
         for lines in (ONE_CHUNK_LINES, SPLIT_LINES):
             with self.subTest(lines=lines):
@@ -308,7 +316,7 @@ class ReadUnderAWriter(PathorbPeer):
                     self.addCleanup(stop_writer)
                     return stop_writer
 
-                self.check_change_under_a_load(lines, rewrite_until_done, {lines: True, 2: False})
+                self.check_change_under_a_load(lines, rewrite_until_done, {lines: True, 2: False}, change_first=True)
 
 
 if __name__ == "__main__":
