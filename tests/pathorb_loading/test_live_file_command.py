@@ -48,11 +48,14 @@ AT_THE_MAXIMA = (2, 2, 6)
 VERSION_A_LINE = "2,1,1\n"
 VERSION_B_LINE = "1,2,1\n"
 AMONG_BOTH_VERSIONS = [(2, 1, 6), (0, 2, 6)]
-# Above the read-at-once size and below the split reader's chunk: one sequential read on
-# the worker. SPLIT_LINES spans several chunks, read on several threads.
+# A large file is split into chunks of about this size, read on several threads.
+SPLIT_CHUNK_BYTES = 8 << 20
+# Above the read-at-once size and within one chunk: one sequential read on the worker.
+# SPLIT_LINES spans several chunks.
 ONE_CHUNK_LINES = 1_000_000
 SPLIT_LINES = 3_000_000
-assert ONE_CHUNK_LINES * len(VERSION_A_LINE) > READ_AT_ONCE_BYTES
+assert READ_AT_ONCE_BYTES < ONE_CHUNK_LINES * len(VERSION_A_LINE) < SPLIT_CHUNK_BYTES
+assert SPLIT_LINES * len(VERSION_A_LINE) > 2 * SPLIT_CHUNK_BYTES
 # Lines "n,1,1": a file of them is read on the worker, over many frames.
 NUMBERED_LINES = 1_000_000
 
