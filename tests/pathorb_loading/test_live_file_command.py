@@ -59,6 +59,9 @@ assert SPLIT_LINES * len(VERSION_A_LINE) > 2 * SPLIT_CHUNK_BYTES
 # Lines "n,1,1": a file of them is read on the worker, over many frames.
 NUMBERED_LINES = 1_000_000
 
+# What a load under a change may leave in place (check_change_under_a_load).
+VERSION, EMPTY, BEFORE = "a version of the file", "the table of an emptied file", "the table before"
+
 
 class PathorbPeer(unittest.TestCase):
     """A pathorb of its own in a fresh folder, and the peer's ways to drive and watch it."""
@@ -165,37 +168,46 @@ class PathorbPeer(unittest.TestCase):
     def check_change_under_a_load(self, lines, change, tables, change_first=False):
         """Loads the large version A of lines lines with change(path) made to the file
         right after the load began (or, change_first, right before the file command);
-        tables maps each acceptable row count to whether that table is a version of the
-        file (else it is the table before, kept). change may give a function to call once
-        the Done reply is in."""
+        tables maps each acceptable row count to the table it is: VERSION (of the file,
+        with lines of one version alone), EMPTY (of an emptied file), BEFORE (the table
+        before, kept). change may give a function to call once the Done reply is in."""
         self.write(HALF_WAY_TABLE)
         self.load()
         self.wait_for_sphere(HALF_WAY, elsewhere=[AT_THE_MAXIMA])
         self.write(VERSION_A_LINE * lines)
-        if change_first:
-            after_done = change(self.point_file)
-        # The status in the same datagram is answered in the hook that began the load.
-        self.datagram(self.file_command(), harness.osc_message("/pathorb/status"))
-        self.assertEqual(self.next_status()["loading"], 1)
-        if not change_first:
-            after_done = change(self.point_file)
-
-        self.expect_done()
-        if after_done:
-            after_done()
+        after_done = None
+        try:
+            if change_first:
+                after_done = change(self.point_file)
+            # The status in the same datagram is answered in the hook that began the load.
+            self.datagram(self.file_command(), harness.osc_message("/pathorb/status"))
+            self.assertEqual(self.next_status()["loading"], 1)
+            if not change_first:
+                after_done = change(self.point_file)
+            self.expect_done()
+        finally:
+            if after_done:
+                after_done()
         status = self.status()
         self.assertEqual(status["loading"], 0)
         self.assertIn(status["rows"], tables, "rows of no version of the file")
-        if tables[status["rows"]]:
-            # The frame that no longer shows the table before shows the new one.
-            window = wait_for_picture(lambda w: is_faint_grey(w.pixel(*project(*HALF_WAY))), "the table before gone")
+        table = tables[status["rows"]]
+        if table == BEFORE:
+            self.wait_for_frames_after_commands()
+            self.assert_sphere_only_at(Window(), HALF_WAY, elsewhere=[AT_THE_MAXIMA])
+            self.no_more_done()
+            return
+        # The frame that no longer shows the table before shows the new one.
+        window = wait_for_picture(lambda w: is_faint_grey(w.pixel(*project(*HALF_WAY))), "the table before gone")
+        if table == EMPTY:
+            # Without a row, nothing but the floor.
+            self.assertTrue(all(is_faint_grey(window.pixel(*project(*place)))
+                                for place in [AT_THE_MAXIMA] + AMONG_BOTH_VERSIONS))
+        else:
             mixed = [place for place in AMONG_BOTH_VERSIONS if self.sphere_at(window, place)]
             self.assertFalse(mixed, "a table of rows from two versions of the file: the sphere at %r (screenshot %s)" %
                              (mixed, window.save("live-file-command.png")))
             self.assert_sphere_only_at(window, AT_THE_MAXIMA, elsewhere=[HALF_WAY])
-        else:
-            self.wait_for_frames_after_commands()
-            self.assert_sphere_only_at(Window(), HALF_WAY, elsewhere=[AT_THE_MAXIMA])
         self.no_more_done()
         self.assertTrue(self.pathorb.alive())
 
@@ -272,16 +284,16 @@ class LiveFileCommand(PathorbPeer):
                 os.rename(path + ".new", path)
 
             changes = [
-                ("grows", grow, {lines: True, grown: True}),
-                ("replaced", replace, {lines: True, replaced: True}),
-                ("removed", os.remove, {lines: True, 2: False}),
+                ("grows", grow, {lines: VERSION, grown: VERSION}),
+                ("replaced", replace, {lines: VERSION, replaced: VERSION}),
+                ("removed", os.remove, {lines: VERSION, 2: BEFORE}),
             ]
             # A file read in one piece is read on, from the descriptor it was opened as,
             # to its end: a change in place is seen by ReadUnderAWriter below.
             if lines == SPLIT_LINES:
                 changes += [
-                    ("shrinks", shrink, {lines: True, shrunk: True}),
-                    ("rewritten in place", rewrite_in_place, {lines: True}),
+                    ("shrinks", shrink, {lines: VERSION, shrunk: VERSION}),
+                    ("rewritten in place", rewrite_in_place, {lines: VERSION}),
                 ]
             for name, change, tables in changes:
                 with self.subTest(lines=lines, change=name):
@@ -289,37 +301,51 @@ class LiveFileCommand(PathorbPeer):
 
 
 class ReadUnderAWriter(PathorbPeer):
-    """A file rewritten in place, again and again, while a large load reads it."""
+    """A writer that rewrites the file again and again, from before the file command
+    until its Done reply (for a few seconds at most), while a large load reads it: the
+    table put in place is one the file held whole between two writes, or the table
+    before."""
 
-    def test_file_rewritten_over_and_over_while_a_large_load_runs(self):
-        """A writer that rewrites the file in place, again and again, from before the
-        file command until its Done reply (for a few seconds at most): whatever the reader
-        takes, it is no mix of two versions."""
+    def start_writer(self, path, mode, contents):
+        """Writes contents in turn to path, opened in mode each time, until stopped;
+        gives the function that stops it."""
+        stop = threading.Event()
+
+        def write_in_turn():
+            deadline = time.monotonic() + 5.0
+            turn = 0
+            while not stop.is_set() and time.monotonic() < deadline:
+                with open(path, mode) as f:
+                    f.write(contents[turn % len(contents)])
+                turn += 1
+
+        writer = threading.Thread(target=write_in_turn)
+        writer.start()
+
+        def stop_writer():
+            stop.set()
+            writer.join()
+        self.addCleanup(stop_writer)
+        return stop_writer
+
+    def test_file_rewritten_in_place_over_and_over(self):
+        """Two versions written over each other: no table of rows from both."""
         self.send("localhost", "Start")
         for lines in (ONE_CHUNK_LINES, SPLIT_LINES):
             with self.subTest(lines=lines):
-                def rewrite_until_done(path):
-                    stop = threading.Event()
+                versions = [VERSION_B_LINE * lines, VERSION_A_LINE * lines]
+                self.check_change_under_a_load(lines, lambda path: self.start_writer(path, "r+", versions),
+                                               {lines: VERSION, 2: BEFORE}, change_first=True)
 
-                    def rewrite():
-                        versions = [VERSION_B_LINE * lines, VERSION_A_LINE * lines]
-                        deadline = time.monotonic() + 5.0
-                        turn = 0
-                        while not stop.is_set() and time.monotonic() < deadline:
-                            with open(path, "r+") as f:
-                                f.write(versions[turn % 2])
-                            turn += 1
-
-                    writer = threading.Thread(target=rewrite)
-                    writer.start()
-
-                    def stop_writer():
-                        stop.set()
-                        writer.join()
-                    self.addCleanup(stop_writer)
-                    return stop_writer
-
-                self.check_change_under_a_load(lines, rewrite_until_done, {lines: True, 2: False}, change_first=True)
+    def test_file_emptied_and_written_again_over_and_over(self):
+        """The same content, the file emptied before each write (from once the load has
+        begun, so that the command finds it whole and large): no table cut short."""
+        self.send("localhost", "Start")
+        for lines in (ONE_CHUNK_LINES, SPLIT_LINES):
+            with self.subTest(lines=lines):
+                content = [VERSION_A_LINE * lines]
+                self.check_change_under_a_load(lines, lambda path: self.start_writer(path, "w", content),
+                                               {lines: VERSION, 0: EMPTY, 2: BEFORE})
 
 
 if __name__ == "__main__":
