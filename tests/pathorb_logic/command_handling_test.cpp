@@ -1,16 +1,23 @@
-// Recognition and effects of the controller's commands on the plain handler, with the
-// Done replies caught by a recording sender and the accessors' lines by captured stderr.
+// Recognition and effects of the controller's commands as the program handles them, its
+// file command loading through BackgroundLoads: a small file is read in the call that took
+// the command, a large one on the worker, put in place by finishLoad as the update hook
+// calls it. The Done replies are caught by a recording sender and the accessors' lines by
+// captured stderr.
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "commandHandling.h"
+#include "loading/backgroundLoads.h"
 #include "ofxOscMessage.h"
 #include "ports.h"
 #include "replySender.h"
@@ -217,9 +224,11 @@ TEST(HandleCommand, RecognitionAndEffects) {
         RecordingReplySender replies(state);
         const ofxOscMessage message = makeMessage(c.address, c.args);
 
+        BackgroundLoads loads;
         testing::internal::CaptureStderr();
-        handleCommand(message, state, replies, pointFile.c_str());
+        handleCommand(message, state, replies, pointFile.c_str(), &loads);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
+        EXPECT_FALSE(loads.busy()) << "a small file is read in the call that took the command";
 
         EXPECT_EQ(state.animationStarted, c.started);
         EXPECT_EQ(state.currentRow, c.currentRow);
@@ -251,9 +260,11 @@ TEST(HandleCommand, FileCommandForAMissingFileStillSetsTheRateAndAnswers) {
     state.pointTable = {{1, 9, 9, 9}};
     state.rowCount = 2;
     RecordingReplySender replies(state);
+    BackgroundLoads loads;
 
     handleCommand(makeMessage("localhost", {"file", "3dpoints.csv", 30.0f}), state, replies,
-                  dir.file("3dpoints.csv").c_str());
+                  dir.file("3dpoints.csv").c_str(), &loads);
+    EXPECT_FALSE(loads.busy()) << "a missing file fails in the call that took the command";
 
     EXPECT_EQ(state.playbackFps, 30.0);
     EXPECT_EQ(state.pointTable, (std::vector<PointRow>{{1, 9, 9, 9}}));
@@ -273,8 +284,9 @@ TEST(HandleCommand, ReplyOnlyToLoopback) {
         VisualizerState state = earlierState();
         RecordingReplySender replies(state);
         replies.loopback = false;
+        BackgroundLoads loads;
         testing::internal::CaptureStderr();
-        handleCommand(makeMessage(host, {"file", "3dpoints.csv", 30.0f}), state, replies, pointFile.c_str());
+        handleCommand(makeMessage(host, {"file", "3dpoints.csv", 30.0f}), state, replies, pointFile.c_str(), &loads);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(program_invocation_short_name) +
                                                               ": Done reply not sent: \"" + host +
                                                               "\" is not an address of this machine's loopback\n");
@@ -288,13 +300,143 @@ TEST(HandleCommand, ReplyOnlyToLoopback) {
         RecordingReplySender replies(state);
         replies.resolves = false;
         replies.loopback = false;
+        BackgroundLoads loads;
         testing::internal::CaptureStderr();
         handleCommand(makeMessage("no.such.host.invalid", {"file", "3dpoints.csv", 30.0f}), state, replies,
-                      pointFile.c_str());
+                      pointFile.c_str(), &loads);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_TRUE(replies.sent.empty());
         EXPECT_EQ(state.playbackFps, 30.0);
         EXPECT_EQ(state.pointTable.size(), kPointFileRows);
+    }
+}
+
+// A large point file: lines of kLineBytes bytes, "000001,2.5,-1.0" and so on, each
+// giving the row [n, n, 2.5, -1].
+constexpr std::size_t kLineBytes = 16;
+static_assert(kReadAtOnceBytes % kLineBytes == 0, "the threshold falls on a line end");
+constexpr std::size_t kThresholdLines = kReadAtOnceBytes / kLineBytes;
+
+std::string numberedLines(std::size_t lines, bool finalLineFeed) {
+    std::string content;
+    content.reserve(lines * kLineBytes);
+    char line[kLineBytes + 1];
+    for (std::size_t n = 1; n <= lines; ++n) {
+        std::snprintf(line, sizeof line, "%06zu,2.5,-1.0\n", n);
+        content.append(line, kLineBytes);
+    }
+    if (!finalLineFeed) content.pop_back();
+    return content;
+}
+
+// What the update hook does in every frame until the load on the worker is in place.
+// The bound only keeps a broken load from hanging the suite.
+void finishAsTheUpdateHookDoes(BackgroundLoads& loads, VisualizerState& state, ReplySender& replies) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (loads.busy() && std::chrono::steady_clock::now() < giveUp) {
+        loads.finishLoad(state, replies);
+        if (loads.busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(loads.busy()) << "the load did not finish";
+}
+
+void expectDoneTo(const RecordingReplySender& replies, const std::string& host) {
+    EXPECT_EQ(replies.setups, std::vector<std::string>{host + ":" + std::to_string(kReplyPort)});
+    ASSERT_EQ(replies.sent.size(), 1u);
+    EXPECT_EQ(replies.sent.front().getAddress(), host);
+    EXPECT_EQ(replies.sent.front().getArgAsString(0), "Done");
+}
+
+TEST(HandleCommand, FileCommandReadsAtOnceBelowTheThresholdAndOnTheWorkerFromIt) {
+    struct SizeCase {
+        const char* name;
+        bool finalLineFeed;
+        bool onTheWorker;
+    };
+    // Without its last line feed the file is one byte short of the threshold.
+    for (const SizeCase& c : {SizeCase{"one byte below", false, false}, SizeCase{"at the threshold", true, true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(dir.valid());
+        dir.write("3dpoints.csv", numberedLines(kThresholdLines, c.finalLineFeed));
+        VisualizerState state = earlierState();
+        state.pointTable = {{1, 9, 9, 9}};
+        state.rowCount = 2;
+        RecordingReplySender replies(state);
+        BackgroundLoads loads;
+
+        EXPECT_EQ(handleCommand(makeMessage("localhost", {"file", "3dpoints.csv", 30.0f}), state, replies,
+                                dir.file("3dpoints.csv").c_str(), &loads),
+                  CoreCommand::file);
+        EXPECT_EQ(state.playbackFps, 30.0) << "the rate is set when the command is taken";
+        EXPECT_EQ(loads.busy(), c.onTheWorker);
+        if (c.onTheWorker) {
+            // The frames go on with the table in place; no answer before the load is.
+            EXPECT_EQ(state.pointTable, (std::vector<PointRow>{{1, 9, 9, 9}}));
+            EXPECT_EQ(state.rowCount, 2);
+            EXPECT_TRUE(replies.setups.empty());
+            EXPECT_TRUE(replies.sent.empty());
+            finishAsTheUpdateHookDoes(loads, state, replies);
+        }
+
+        // The final line feed ends the last line and adds no row.
+        const std::size_t rows = kThresholdLines;
+        const double last = static_cast<double>(rows);
+        expectDoneTo(replies, "localhost");
+        EXPECT_EQ(replies.rowsAtSetup, rows) << "the Done reply follows the load";
+        EXPECT_EQ(replies.fpsAtSetup, 30.0);
+        ASSERT_EQ(state.pointTable.size(), rows);
+        EXPECT_EQ(state.rowCount, static_cast<int>(rows) + 1);
+        EXPECT_EQ(state.pointTable.front(), (PointRow{1, 1, 2.5, -1}));
+        EXPECT_EQ(state.pointTable.back(), (PointRow{last, last, 2.5, -1}));
+        EXPECT_EQ(state.maxX, last);
+        EXPECT_EQ(state.maxY, 2.5);
+        EXPECT_EQ(state.maxZ, -1.0);
+        EXPECT_EQ(state.currentRow, kEarlierRow) << "a load leaves the row as it was";
+    }
+}
+
+TEST(HandleCommand, EachFileCommandReadsThePointFileAsItIsThen) {
+    TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    const std::string pointFile = dir.file("3dpoints.csv");
+    VisualizerState state = earlierState();
+    BackgroundLoads loads;
+    const auto command = [&](const std::string& host) {
+        RecordingReplySender replies(state);
+        handleCommand(makeMessage(host, {"file", "3dpoints.csv", 30.0f}), state, replies, pointFile.c_str(), &loads);
+        finishAsTheUpdateHookDoes(loads, state, replies);
+        expectDoneTo(replies, host);
+        EXPECT_EQ(replies.rowsAtSetup, state.pointTable.size()) << "the Done reply follows the load";
+    };
+
+    dir.write("3dpoints.csv", "1,2,3\n4,5,6");
+    command("localhost");
+    EXPECT_EQ(state.pointTable, (std::vector<PointRow>{{1, 1, 2, 3}, {2, 4, 5, 6}}));
+
+    {
+        SCOPED_TRACE("rewritten larger: read on the worker, replacing the table");
+        dir.write("3dpoints.csv", numberedLines(kThresholdLines + 1, false));
+        command("127.0.0.1");
+        ASSERT_EQ(state.pointTable.size(), kThresholdLines + 1);
+        EXPECT_EQ(state.pointTable.back(), (PointRow{kThresholdLines + 1.0, kThresholdLines + 1.0, 2.5, -1}));
+        EXPECT_EQ(state.rowCount, static_cast<int>(kThresholdLines) + 2);
+    }
+    {
+        SCOPED_TRACE("gone: answered all the same, the table kept");
+        dir.remove("3dpoints.csv");
+        command("localhost");
+        EXPECT_EQ(state.pointTable.size(), kThresholdLines + 1);
+        EXPECT_EQ(state.rowCount, static_cast<int>(kThresholdLines) + 2);
+        EXPECT_EQ(state.maxX, kThresholdLines + 1.0);
+    }
+    {
+        SCOPED_TRACE("back, small: the rows of this file alone");
+        dir.write("3dpoints.csv", "7,8,9\n");
+        command("localhost");
+        EXPECT_EQ(state.pointTable, (std::vector<PointRow>{{1, 7, 8, 9}}));
+        EXPECT_EQ(state.rowCount, 2);
+        EXPECT_EQ((PointRow{0, state.maxX, state.maxY, state.maxZ}), (PointRow{0, 7, 8, 9}));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "../pathorb_logic/temp_dir.h"
 #include "commandHandling.h"
+#include "loading/backgroundLoads.h"
 #include "player/launchSettings.h"
 #include "player/optionTable.h"
 #include "player/playerOptions.h"
@@ -77,7 +78,8 @@ TEST(ReplyPortOption, TheDoneReplyGoesToTheGivenPort) {
     for (const int port : {12346, 12356}) {
         VisualizerState state;
         AimedReplies replies;
-        EXPECT_EQ(handleCommand(file, state, replies, dir.file("3dpoints.csv").c_str(), nullptr, port),
+        BackgroundLoads loads;
+        EXPECT_EQ(handleCommand(file, state, replies, dir.file("3dpoints.csv").c_str(), &loads, port),
                   CoreCommand::file);
         EXPECT_EQ(replies.targets, std::vector<std::string>{"127.0.0.2:" + std::to_string(port)});
         EXPECT_EQ(replies.sent, std::vector<std::string>{"Done"});
