@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "player/namedPointFile.h"
+#include "pointTable.h"
 
 namespace {
 
@@ -39,13 +40,7 @@ void readPointFile(FinishedLoad& done, ParseProgress& progress) {
     ParseSettings settings;
     settings.timeColumn = done.request.timeColumn;
     settings.progress = &progress;
-    ParseOutcome outcome = parsePointFile(done.request.path.c_str(), settings, done.table);
-    // The file command always takes what the file holds: one that changed under a split
-    // read is read again the plain way, which reads whatever it then holds to its end.
-    if (outcome == ParseOutcome::changedWhileRead && !progress.cancel) {
-        settings.threads = 1;
-        outcome = parsePointFile(done.request.path.c_str(), settings, done.table);
-    }
+    const ParseOutcome outcome = readPointTable(done.request.path.c_str(), settings, done.table);
     done.loaded = outcome == ParseOutcome::parsed;
     done.failure = describeFailure(outcome, done.request.path);
 }
