@@ -1,7 +1,7 @@
 """The transport over loopback, as a peer meets it: after "once" has ended a seek or a
 loop mode that does not end leaves the player paused there, in its replies, status and
 pushes alike; the time clock shows every row, the last included, and counts a wrap as
-the rows it passes.
+the rows it passes; a range keeps play to its rows.
 
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
 """
@@ -88,6 +88,40 @@ class TransportOverUdp(unittest.TestCase):
         achieved = self.peer.status()["achieved"]
         self.assertGreater(achieved, 200)
         self.assertLess(achieved, 400)
+
+    def test_a_range_keeps_play_to_its_rows_in_each_loop_mode(self):
+        self.done("/pathorb/load", "ten.csv", 20.0)
+        self.assertEqual(self.done("/pathorb/range", 3, 6), [3, 6])
+        self.done("/pathorb/play")
+        # "loop": every pushed row inside the range, and back to its start after its end.
+        rows = []
+        while rows[-2:] != [6, 3]:
+            row = self.peer.wait_for("/pathorb/row")[1][0]
+            self.assertTrue(3 <= row <= 6, rows + [row])
+            rows.append(row)
+            self.assertLess(len(rows), 40, rows)
+        # "pingpong": turns at the range's end.
+        self.done("/pathorb/loop", "pingpong")
+        rows = []
+        while rows[-3:] != [5, 6, 5]:
+            row = self.peer.wait_for("/pathorb/row")[1][0]
+            self.assertTrue(3 <= row <= 6, rows + [row])
+            rows.append(row)
+            self.assertLess(len(rows), 40, rows)
+        # "once": ends at the range's end (forwards: pingpong may have turned round, and
+        # "loop" keeps the direction set); play starts over at its start.
+        self.done("/pathorb/loop", "loop")
+        self.done("/pathorb/direction", "forward")
+        self.done("/pathorb/loop", "once")
+        self.peer.wait_for("/pathorb/ended")
+        self.assertEqual(self.peer.status()["row"], 6)
+        self.peer.collect(0)
+        self.done("/pathorb/play")
+        self.assertEqual(self.peer.wait_for("/pathorb/row")[1][0], 3)
+        # Cleared: every row again.
+        self.assertEqual(self.done("/pathorb/range"), [])
+        status = self.peer.status()
+        self.assertEqual((status["range-first"], status["range-last"]), (-1, -1))
 
 
 if __name__ == "__main__":
