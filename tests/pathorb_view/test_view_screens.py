@@ -191,6 +191,22 @@ def wait_for_picture(condition, what):
         time.sleep(0.1)
 
 
+def wait_for_steady_picture(condition, what, feature=lambda window: window.trail_pixels(step=2)):
+    """The window once condition holds and feature is the same in two screenshots in a
+    row: what was asked for has been drawn, and nothing in the picture still moves."""
+    deadline = time.monotonic() + PICTURE_TIMEOUT
+    before = None
+    while True:
+        window = Window()
+        now = feature(window) if condition(window) else None
+        if now is not None and now == before:
+            return window
+        before = now
+        if time.monotonic() > deadline:
+            raise AssertionError("the window never held %s (screenshot in %s)" % (what, window.save("view.png")))
+        time.sleep(0.1)
+
+
 def segment_points(a, b, count=5):
     """Points along the middle of the segment from pixel a to pixel b."""
     return [(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t) for t in
@@ -292,8 +308,7 @@ class ViewScreens(unittest.TestCase):
             time.sleep(0.05)
         self.assertEqual(self.command("/pathorb/pause")[0], "/pathorb/done")
         row = self.status()["row"]
-        time.sleep(0.3)
-        window = Window()
+        window = wait_for_steady_picture(lambda w: True, "the paused picture")
         played = [(row - k) % RECTANGLE_ROWS for k in range(1, 20)]
         # The 19 segments up to the row (none across the wrap), none well before them.
         self.assert_segments(window, [r for r in played if r != RECTANGLE_ROWS - 1], True, row)
@@ -392,9 +407,7 @@ class ViewScreens(unittest.TestCase):
         self.start(table)
         self.command("/pathorb/view/trail", -1)
         self.assertEqual(self.command("/pathorb/view/camera", "fit"), ("/pathorb/done", ["view/camera", "fit"]))
-        window = wait_for_picture(lambda w: len(w.trail_pixels(step=4)) > 50, "the framed trail")
-        time.sleep(0.3)
-        window = Window()
+        window = wait_for_steady_picture(lambda w: len(w.trail_pixels(step=4)) > 50, "the framed trail")
         trail = window.trail_pixels(step=2)
         xs = [x for x, _ in trail]
         ys = [y for _, y in trail]
@@ -410,9 +423,8 @@ class ViewScreens(unittest.TestCase):
         self.command("/pathorb/view/trail", -1)
         self.press("c")
         self.wait_for_status({"camera": "orbit"})
-        first = wait_for_picture(lambda w: len(w.trail_pixels(step=4)) > 20, "the trail from the orbit camera")
-        time.sleep(0.3)
-        first = Window().trail_pixels(step=2)
+        first = wait_for_steady_picture(lambda w: len(w.trail_pixels(step=4)) > 20,
+                                        "the trail from the orbit camera").trail_pixels(step=2)
         self.drag((500, 500), (700, 560))
         turned = wait_for_picture(lambda w: len(w.trail_pixels(step=2) ^ first) > len(first) // 2,
                                   "the orbit turned by the drag").trail_pixels(step=2)
@@ -455,9 +467,7 @@ class ViewScreens(unittest.TestCase):
         subprocess.run(["xdotool", "mousemove", str(WINDOW_X + 500), str(WINDOW_Y + 500)], check=True)
         for _ in range(12):
             subprocess.run(["xdotool", "click", "5"], check=True)
-        window = wait_for_picture(lambda w: w.trail_pixels(step=2) != first, "the orbit turned and zoomed")
-        time.sleep(0.3)
-        window = Window()
+        window = wait_for_steady_picture(lambda w: w.trail_pixels(step=2) != first, "the orbit turned and zoomed")
         self.assertGreater(len(window.trail_pixels(step=2)), 20,
                            "the path hidden (screenshot in %s)" % window.save("view-orbit-low.png"))
         self.assertTrue(window.trail_and_spheres()[1], "the sphere hidden")
@@ -472,11 +482,14 @@ class ViewScreens(unittest.TestCase):
         with open(EXAMPLE) as f:
             self.start([line.strip() for line in f if line.strip()])
         self.command("/pathorb/view/trail", -1)
+        shown = Window().trail_pixels(step=3)
         for camera in ("fit", "follow", "orbit"):
             self.command("/pathorb/view/camera", camera)
-            wait_for_picture(lambda w: len(w.trail_pixels(step=3)) > 20, "the trail")
-            time.sleep(0.3)
-            window = Window()
+            # The camera before showed the trail elsewhere: wait for this one's picture.
+            window = wait_for_steady_picture(
+                lambda w: len(w.trail_pixels(step=3)) > 20 and w.trail_pixels(step=3) != shown, "the trail",
+                lambda w: w.trail_pixels(step=3))
+            shown = window.trail_pixels(step=3)
             line = window.trail_pixels(step=1)
             on_light, on_dark = [], []
             for x, y in sorted(line)[::5]:
