@@ -50,10 +50,12 @@ def wait_for_frames(path, seconds, program):
 
 def points_file(settings, rows):
     """The generated file of `rows` points that the loading section reads too, written
-    once into the work folder."""
+    once into the work folder (whole or not at all: a run stopped while writing it leaves
+    no short file to be taken for it later)."""
     path = os.path.join(settings.directory("loading"), "points-%d.csv" % rows)
     if not os.path.exists(path):
-        loading.write_points(path, rows)
+        loading.write_points(path + ".part", rows)
+        os.replace(path + ".part", path)
     return path
 
 
