@@ -15,6 +15,7 @@ import traceback
 import command_latency
 import frame_rate
 import load_frames
+import load_waits
 import loading
 import osc_layer
 import player
@@ -29,6 +30,7 @@ SECTIONS = {
     "frame_rate": frame_rate,
     "loading": loading,
     "load_frames": load_frames,
+    "load_waits": load_waits,
     "latency": command_latency,
     "osc": osc_layer,
     "player": player,

@@ -142,13 +142,22 @@ def file_command(rate):
     return harness.osc_bundle(harness.osc_message("localhost", "file", "3dpoints.csv", float(rate)))
 
 
+def file_command_to_done(rate, timeout=REPLY_TIMEOUT):
+    """Sends the file command as the controller does and waits for its Done reply; gives
+    the (sent, done) moments on the monotonic clock."""
+    with harness.udp_listener(harness.REPLY_PORT) as replies:
+        replies.settimeout(timeout)
+        sent = time.monotonic()
+        harness.send_datagram(file_command(rate))
+        data = replies.recv(65536)
+        done = time.monotonic()
+    if harness.parse_single_message_bundle(data)[1] != ["Done"]:
+        raise RuntimeError("unexpected reply %r" % data)
+    return sent, done
+
+
 def load_and_start(rate):
     """Sends the file command, waits for its Done reply, then sends the Start command, as
     the controller does."""
-    with harness.udp_listener(harness.REPLY_PORT) as replies:
-        harness.send_datagram(file_command(rate))
-        replies.settimeout(REPLY_TIMEOUT)
-        data = replies.recv(65536)
-        if harness.parse_single_message_bundle(data)[1] != ["Done"]:
-            raise RuntimeError("unexpected reply %r" % data)
+    file_command_to_done(rate)
     harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "Start")))
