@@ -125,9 +125,15 @@ enum class LinesEnd { all, stopped, tooLong };
 // read(into, most) fills up to `most` bytes and gives how many; 0 ends the bytes. When
 // consumed is given, it holds the count of bytes up to the end of the line handed on
 // (its line end included) during each onLine.
-template <typename Read, typename OnLine>
-LinesEnd forEachLine(Read&& read, ReadBuffer& buffer, const LineRules& rules, OnLine&& onLine,
-                     std::uint64_t* consumed = nullptr) {
+//
+// Before each line is looked for, onPlainLine(cursor, bytesEnd) may take the line at
+// cursor whole, without its end being searched for first: it gives where the next line
+// starts, or nullptr to have the line found and handed to onLine as any other. It must
+// take only a line that ends in a line feed before bytesEnd, is within the line cap and
+// that onLine would take to the same effect.
+template <typename Read, typename OnLine, typename OnPlainLine>
+LinesEnd forEachLineTaking(Read&& read, ReadBuffer& buffer, const LineRules& rules, OnLine&& onLine,
+                           OnPlainLine&& onPlainLine, std::uint64_t* consumed = nullptr) {
     const auto tooLong = [&rules](const char* begin, const char* end) {
         return rules.longestLine != 0 && static_cast<std::size_t>(end - begin) > rules.longestLine;
     };
@@ -143,7 +149,13 @@ LinesEnd forEachLine(Read&& read, ReadBuffer& buffer, const LineRules& rules, On
         const char* cursor = buffer.data();
         const char* const end = buffer.data() + held + got;
         LineEndFinder ends(end, rules.anyLineEnd);
-        while (const char* found = ends.next(cursor)) {
+        for (;;) {
+            if (const char* next = onPlainLine(cursor, end)) {
+                cursor = next;
+                continue;
+            }
+            const char* found = ends.next(cursor);
+            if (!found) break;
             const char* lineEnd = found;
             const char* next = found + 1;
             if (*found == '\r') {
@@ -168,6 +180,14 @@ LinesEnd forEachLine(Read&& read, ReadBuffer& buffer, const LineRules& rules, On
     if (tooLong(buffer.data(), lineEnd)) return LinesEnd::tooLong;
     if (consumed) *consumed = discarded + held;
     return onLine(buffer.data(), lineEnd) ? LinesEnd::all : LinesEnd::stopped;
+}
+
+const char* noPlainLines(const char*, const char*) { return nullptr; }
+
+template <typename Read, typename OnLine>
+LinesEnd forEachLine(Read&& read, ReadBuffer& buffer, const LineRules& rules, OnLine&& onLine,
+                     std::uint64_t* consumed = nullptr) {
+    return forEachLineTaking(read, buffer, rules, onLine, noPlainLines, consumed);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -241,7 +261,8 @@ public:
     LineFields(const PointFileDialect& dialect, int timeColumn)
         : dialect(dialect),
           timeColumn(static_cast<std::size_t>(std::max(timeColumn, 0))),
-          lastField(std::max(kCoordinatesPerRow, this->timeColumn)) {}
+          lastField(std::max(kCoordinatesPerRow, this->timeColumn)),
+          plainSeparator(dialect.wholeNumbers ? dialect.separator : ',') {}
 
     unsigned read(const char* begin, const char* end, LineValues& values, WholeNumber& refused) const {
         refused = WholeNumber::number;
@@ -250,6 +271,27 @@ public:
         const char separator = dialect.separator;
         return readWhole(
             begin, end, [separator](char c) { return c == separator; }, values, refused);
+    }
+
+    // The line at cursor when it is three short plain decimals between separators ended
+    // by a line feed before end (readShortDecimal), as most lines are: its values into the
+    // slots as read() sets them, which slots it set, and where its line feed is. nullptr
+    // for any other line, and read() reads it.
+    const char* readPlain(const char* cursor, const char* end, LineValues& values, unsigned& setSlots) const {
+        const char* const begin = cursor;
+        std::array<double, kCoordinatesPerRow> xyz;
+        for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) {
+            if (end - cursor < kShortDecimalReadable) return nullptr;
+            cursor = readShortDecimal(cursor, xyz[axis]);
+            if (!cursor || *cursor != (axis + 1 == kCoordinatesPerRow ? '\n' : plainSeparator)) return nullptr;
+            ++cursor;
+        }
+        const char* const lineFeed = cursor - 1;
+        if (dialect.longestLine != 0 && static_cast<std::size_t>(lineFeed - begin) > dialect.longestLine)
+            return nullptr;
+        setSlots = 0;
+        for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) place(axis + 1, xyz[axis], values, setSlots);
+        return lineFeed;
     }
 
     bool readsTimes() const { return timeColumn != 0; }
@@ -333,6 +375,8 @@ private:
     const AtofFieldConverter toDouble;
     std::size_t timeColumn;
     std::size_t lastField;
+    // What stands between the fields of a plain line: a single blank is a run of blanks.
+    char plainSeparator;
 };
 
 // ---- The sequential reader: the reference of the file command's rules. ----
@@ -368,15 +412,18 @@ public:
 
     bool addLine(const char* begin, const char* end) {
         WholeNumber unused;
-        timesReached |= (lines.read(begin, end, scratch, unused) & (1u << kTimeSlot)) != 0;
-        scratch[0] = static_cast<double>(rows.size() + 1);
-        // Value by value: copying the row whole right after writing its number stalls
-        // on the store just made, and this runs once per line.
-        PointRow& row = rows.emplace_back();
-        for (std::size_t column = 0; column < row.size(); ++column) row[column] = scratch[column];
-        if (lines.readsTimes()) times.push_back(scratch[kTimeSlot]);
-        noteMaxima(row);
+        addRow(lines.read(begin, end, scratch, unused));
         return true;
+    }
+
+    // The line at cursor when LineFields::readPlain reads it: where the next line starts;
+    // nullptr leaves it to addLine.
+    const char* addPlainLine(const char* cursor, const char* end) {
+        unsigned setSlots;
+        const char* const lineFeed = lines.readPlain(cursor, end, scratch, setSlots);
+        if (!lineFeed) return nullptr;
+        addRow(setSlots);
+        return lineFeed + 1;
     }
 
     void finish(ParsedPointFile& into) {
@@ -387,6 +434,17 @@ public:
     }
 
 private:
+    void addRow(unsigned setSlots) {
+        timesReached |= (setSlots & (1u << kTimeSlot)) != 0;
+        scratch[0] = static_cast<double>(rows.size() + 1);
+        // Value by value: copying the row whole right after writing its number stalls
+        // on the store just made, and this runs once per line.
+        PointRow& row = rows.emplace_back();
+        for (std::size_t column = 0; column < row.size(); ++column) row[column] = scratch[column];
+        if (lines.readsTimes()) times.push_back(scratch[kTimeSlot]);
+        noteMaxima(row);
+    }
+
     void noteMaxima(const PointRow& row) {
         for (std::size_t axis = 1; axis <= kCoordinatesPerRow; ++axis) {
             if (rows.size() == 1 || row[axis] > maxima[axis]) maxima[axis] = row[axis];
@@ -416,8 +474,10 @@ ParseOutcome parseSequentially(std::FILE* file, const ParseSettings& settings, P
         addProgress(settings.progress, got);
         return got;
     };
-    forEachLine(read, buffer, LineRules{},
-                [&builder](const char* begin, const char* end) { return builder.addLine(begin, end); });
+    forEachLineTaking(
+        read, buffer, LineRules{},
+        [&builder](const char* begin, const char* end) { return builder.addLine(begin, end); },
+        [&builder](const char* cursor, const char* end) { return builder.addPlainLine(cursor, end); });
     if (stopped) return ParseOutcome::cancelled;
     builder.finish(into);
     return ParseOutcome::parsed;
@@ -645,6 +705,34 @@ public:
             refuse(line, begin, end, describe(refused));
             return false;
         }
+        addRow(setSlots, line);
+        return true;
+    }
+
+    // The line at cursor when LineFields::readPlain reads it: where the next line starts;
+    // nullptr leaves it to addLine.
+    const char* addPlainLine(const char* cursor, const char* end) {
+        if (chunk.parsedRows == chunk.rows) return nullptr;
+        unsigned setSlots;
+        const char* const lineFeed = lines.readPlain(cursor, end, scratch, setSlots);
+        if (!lineFeed) return nullptr;
+        addRow(setSlots, chunk.firstLine + chunk.parsedLines++);
+        return lineFeed + 1;
+    }
+
+    void finish(LinesEnd ended) {
+        if (ended == LinesEnd::tooLong && !chunk.refusal) {
+            const std::uint64_t line = chunk.firstLine + chunk.parsedLines;
+            chunk.refusal = LineRefusal{line, "line " + std::to_string(line) + " is longer than " +
+                                                  std::to_string(dialect.longestLine) + " bytes"};
+        }
+        for (std::size_t& unresolved : chunk.unresolvedRows) unresolved = std::min(unresolved, chunk.parsedRows);
+        chunk.lastValues = scratch;
+    }
+
+private:
+    // The row of the line just read into scratch, which set setSlots.
+    void addRow(unsigned setSlots, std::uint64_t line) {
         // Once every slot has been set, which the first full line does, nothing is left to note.
         if (const unsigned firstSet = setSlots & ~slotsSet) {
             for (std::size_t slot = 1; slot < kSlots; ++slot) {
@@ -664,20 +752,8 @@ public:
             if (setSlots & (1u << kTimeSlot)) noteTime(line);
         }
         ++chunk.parsedRows;
-        return true;
     }
 
-    void finish(LinesEnd ended) {
-        if (ended == LinesEnd::tooLong && !chunk.refusal) {
-            const std::uint64_t line = chunk.firstLine + chunk.parsedLines;
-            chunk.refusal = LineRefusal{line, "line " + std::to_string(line) + " is longer than " +
-                                                  std::to_string(dialect.longestLine) + " bytes"};
-        }
-        for (std::size_t& unresolved : chunk.unresolvedRows) unresolved = std::min(unresolved, chunk.parsedRows);
-        chunk.lastValues = scratch;
-    }
-
-private:
     void noteTime(std::uint64_t line) {
         if (chunk.firstTimeLine == 0) {
             chunk.firstTimeLine = line;
@@ -705,9 +781,10 @@ void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into,
                 bool readsTimes) {
     RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
     ChunkParser parser(chunk, into, settings, readsTimes);
-    const LinesEnd ended =
-        forEachLine(read, buffer, lineRulesOf(settings.dialect),
-                    [&parser](const char* begin, const char* end) { return parser.addLine(begin, end); });
+    const LinesEnd ended = forEachLineTaking(
+        read, buffer, lineRulesOf(settings.dialect),
+        [&parser](const char* begin, const char* end) { return parser.addLine(begin, end); },
+        [&parser](const char* cursor, const char* end) { return parser.addPlainLine(cursor, end); });
     parser.finish(ended);
     chunk.shortRead = chunk.shortRead || (ended == LinesEnd::all && !read.readAll());
 }
