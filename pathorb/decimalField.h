@@ -116,6 +116,10 @@ inline const char* readShortDecimal(const char* cursor, double& value) {
     }
     if (integerDigits + fractionDigits == 0 || (*cursor | 0x20) == 'e') return nullptr;
     const double magnitude = static_cast<double>(mantissa) / shortDecimal::kExactPowersOfTen[fractionDigits];
-    value = negative ? -magnitude : magnitude;
+    // The sign set without a branch: real files' signs are as good as random.
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    bits |= static_cast<std::uint64_t>(negative) << 63;
+    std::memcpy(&value, &bits, sizeof value);
     return cursor;
 }

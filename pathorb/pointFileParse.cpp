@@ -17,6 +17,7 @@
 
 #include "decimalField.h"
 #include "fileDescriptor.h"
+#include "lineScan.h"
 
 namespace {
 
@@ -620,14 +621,11 @@ void forEachChunk(std::size_t chunkCount, unsigned threads, std::size_t bufferBy
 
 // The file command's rules: every line feed ends a row, and bytes after the last one
 // are a row of their own.
-void countLineFeeds(RangeReader& read, Chunk& chunk, ReadBuffer& buffer, bool endsFile) {
+void countChunkLineFeeds(RangeReader& read, Chunk& chunk, ReadBuffer& buffer, bool endsFile) {
     std::size_t lineFeeds = 0;
     char last = '\n';
     for (std::size_t got; (got = read(buffer.data(), buffer.size())) != 0;) {
-        for (const char *cursor = buffer.data(), *end = buffer.data() + got; (cursor = findNewline(cursor, end));) {
-            ++lineFeeds;
-            ++cursor;
-        }
+        lineFeeds += countLineFeeds(buffer.data(), buffer.data() + got);
         last = buffer.data()[got - 1];
     }
     chunk.rows = lineFeeds + (endsFile && last != '\n' ? 1 : 0);
@@ -656,7 +654,7 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettin
     RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
     const PointFileDialect& dialect = settings.dialect;
     if (!dialect.anyLineEnd && !dialect.skipBlankLines) {
-        countLineFeeds(read, chunk, buffer, endsFile);
+        countChunkLineFeeds(read, chunk, buffer, endsFile);
         chunk.reachesTime = true;
     } else {
         // A line too long stops the count; the parse refuses it. Lines are looked at for
@@ -664,13 +662,34 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettin
         // memory for them.
         const auto timeColumn = static_cast<std::size_t>(std::max(settings.timeColumn, 0));
         chunk.reachesTime = timeColumn == 0;
-        const LinesEnd ended = forEachLine(read, buffer, lineRulesOf(dialect), [&](const char* begin, const char* end) {
-            ++chunk.lines;
-            if (dialect.skipBlankLines && isBlankLine(begin, end)) return true;
+        const auto addRow = [&](const char* begin, const char* end) {
             ++chunk.rows;
             if (!chunk.reachesTime) chunk.reachesTime = countFields(begin, end, dialect, timeColumn) >= timeColumn;
+        };
+        const auto onLine = [&](const char* begin, const char* end) {
+            ++chunk.lines;
+            if (!(dialect.skipBlankLines && isBlankLine(begin, end))) addRow(begin, end);
             return true;
-        });
+        };
+        // A line that starts with neither a blank nor a line end is no blank line, and
+        // cannot reach the time column with fewer separators than fields before it.
+        const bool blanksSeparate = dialect.separator == kBlankRunsSeparator;
+        const auto onPlainLine = [&](const char* cursor, const char* end) -> const char* {
+            if (end - cursor < kPlainLineReadable || isBlank(*cursor)) return nullptr;
+            std::size_t separators = 0;
+            const char* const lineFeed = plainLineEnd(cursor, dialect.separator, blanksSeparate, separators);
+            if (!lineFeed || lineFeed == cursor) return nullptr;
+            if (dialect.longestLine != 0 && static_cast<std::size_t>(lineFeed - cursor) > dialect.longestLine)
+                return nullptr;
+            ++chunk.lines;
+            if (chunk.reachesTime || separators + 1 < timeColumn) {
+                ++chunk.rows;
+            } else {
+                addRow(cursor, lineFeed);
+            }
+            return lineFeed + 1;
+        };
+        const LinesEnd ended = forEachLineTaking(read, buffer, lineRulesOf(dialect), onLine, onPlainLine);
         if (ended == LinesEnd::tooLong) return;
     }
     chunk.shortRead = !read.readAll();
