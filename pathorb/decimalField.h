@@ -56,7 +56,8 @@ WholeNumber readWholeNumber(const char* begin, const char* end, bool decimalComm
 constexpr std::ptrdiff_t kShortDecimalReadable = 17;
 
 // The number at cursor when it is [-] digits [. digits] with at most 7 digits on either
-// side of the point and at least one in all, not followed by an exponent: its value,
+// side of the point and at least one in all, followed by neither an exponent nor the x of
+// a hex number: its value,
 // correctly rounded as atof gives it, and its end. nullptr otherwise (the full rules then
 // read it). kShortDecimalReadable bytes from cursor must be readable.
 inline const char* readShortDecimal(const char* cursor, double& value);
@@ -114,7 +115,9 @@ inline const char* readShortDecimal(const char* cursor, double& value) {
         mantissa = mantissa * shortDecimal::kPowersOfTen[fractionDigits] + fraction;
         cursor += fractionDigits;
     }
-    if (integerDigits + fractionDigits == 0 || (*cursor | 0x20) == 'e') return nullptr;
+    // An exponent, or the x of a hex number's "0x", would go on with the number.
+    const char next = static_cast<char>(*cursor | 0x20);
+    if (integerDigits + fractionDigits == 0 || next == 'e' || next == 'x') return nullptr;
     const double magnitude = static_cast<double>(mantissa) / shortDecimal::kExactPowersOfTen[fractionDigits];
     // The sign set without a branch: real files' signs are as good as random.
     std::uint64_t bits;
