@@ -2,8 +2,8 @@
 
 // Scans of a point file's bytes many at a time, for the passes that only count its lines:
 // countLineFeeds counts the line feeds of a range; plainLineEnd finds where a line ends
-// and how many separators it holds, eight bytes at a time. Both give exactly what a scan
-// byte by byte gives.
+// and how many separators it holds. Both give exactly what a scan byte by byte gives
+// (sixteen bytes at a time where SSE2 is at hand, eight otherwise).
 
 #include <algorithm>
 #include <cstddef>
@@ -55,6 +55,9 @@ inline std::size_t highBitsSet(std::uint64_t mask) {
     return static_cast<std::size_t>(((mask >> 7) * kEveryByte) >> 56);
 }
 
+// From kFirstBytesSet + 16 - n, sixteen bytes of which the first n are all ones.
+inline constexpr char kFirstBytesSet[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
 }  // namespace lineScan
 
 // Bytes plainLineEnd may look at from its cursor.
@@ -65,6 +68,37 @@ constexpr std::ptrdiff_t kPlainLineReadable = 64;
 // otherwise. `separators` is then the count of the line's bytes that are separator, or
 // that are a space or a tab when blanksSeparate.
 inline const char* plainLineEnd(const char* cursor, char separator, bool blanksSeparate, std::size_t& separators) {
+#ifdef __SSE2__
+    // Sixteen bytes at a time; a byte counter a lane counts the separators, summed once
+    // the line end is found.
+    constexpr std::ptrdiff_t kBlock = 16;
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i oneSeparator = _mm_set1_epi8(blanksSeparate ? ' ' : separator);
+    const __m128i otherSeparator = _mm_set1_epi8(blanksSeparate ? '\t' : separator);
+    __m128i counters = _mm_setzero_si128();
+    for (std::ptrdiff_t offset = 0; offset < kPlainLineReadable; offset += kBlock) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor + offset));
+        const __m128i separatorBytes =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, oneSeparator), _mm_cmpeq_epi8(bytes, otherSeparator));
+        const auto lineEnds = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn))));
+        if (lineEnds != 0) {
+            const int endByte = __builtin_ctz(lineEnds);
+            const char* const lineEnd = cursor + offset + endByte;
+            if (*lineEnd != '\n') return nullptr;
+            const __m128i beforeEnd =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lineScan::kFirstBytesSet + kBlock - endByte));
+            counters = _mm_sub_epi8(counters, _mm_and_si128(separatorBytes, beforeEnd));
+            const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+            separators = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                         static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+            return lineEnd;
+        }
+        counters = _mm_sub_epi8(counters, separatorBytes);
+    }
+    return nullptr;
+#else
     using lineScan::bytesEqual;
     std::size_t counted = 0;
     for (std::ptrdiff_t offset = 0; offset < kPlainLineReadable; offset += 8) {
@@ -84,4 +118,5 @@ inline const char* plainLineEnd(const char* cursor, char separator, bool blanksS
         counted += lineScan::highBitsSet(separatorBytes);
     }
     return nullptr;
+#endif
 }
