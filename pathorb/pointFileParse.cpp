@@ -384,19 +384,31 @@ private:
 
 std::size_t fileReader(std::FILE* file, char* into, std::size_t most) { return std::fread(into, 1, most, file); }
 
+// The lines by the file command's rules of the bytes read() yields: every line feed ends
+// one, and bytes after the last one are one more when they end the file.
+template <typename Read>
+std::size_t countFileCommandLines(Read&& read, ReadBuffer& buffer, bool endsFile) {
+    std::size_t lineFeeds = 0;
+    char last = '\n';
+    for (std::size_t got; (got = read(buffer.data(), buffer.size())) != 0;) {
+        lineFeeds += countLineFeeds(buffer.data(), buffer.data() + got);
+        last = buffer.data()[got - 1];
+    }
+    return lineFeeds + (endsFile && last != '\n' ? 1 : 0);
+}
+
 // Lines of a regular file, so that the table is allocated once at its final size; 0
 // (no hint) for anything that cannot be read twice.
 std::size_t countLines(std::FILE* file, ReadBuffer& buffer, ParseProgress* progress) {
     struct stat status {};
     if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
     if (progress) progress->bytesTotal.store(static_cast<std::uint64_t>(status.st_size) * kPasses);
-    std::size_t lines = 0;
     const auto read = [&](char* into, std::size_t most) {
         const std::size_t got = fileReader(file, into, most);
         addProgress(progress, got);
         return got;
     };
-    forEachLine(read, buffer, LineRules{}, [&lines](const char*, const char*) { return ++lines, true; });
+    const std::size_t lines = countFileCommandLines(read, buffer, true);
     std::rewind(file);
     return lines;
 }
@@ -619,19 +631,6 @@ void forEachChunk(std::size_t chunkCount, unsigned threads, std::size_t bufferBy
     for (std::thread& helper : helpers) helper.join();
 }
 
-// The file command's rules: every line feed ends a row, and bytes after the last one
-// are a row of their own.
-void countChunkLineFeeds(RangeReader& read, Chunk& chunk, ReadBuffer& buffer, bool endsFile) {
-    std::size_t lineFeeds = 0;
-    char last = '\n';
-    for (std::size_t got; (got = read(buffer.data(), buffer.size())) != 0;) {
-        lineFeeds += countLineFeeds(buffer.data(), buffer.data() + got);
-        last = buffer.data()[got - 1];
-    }
-    chunk.rows = lineFeeds + (endsFile && last != '\n' ? 1 : 0);
-    chunk.lines = chunk.rows;
-}
-
 // The fields of a line as the dialect's reader counts them (empty ones dropped, and with
 // whole numbers fields of blanks too), up to `most`.
 std::size_t countFields(const char* begin, const char* end, const PointFileDialect& dialect, std::size_t most) {
@@ -654,7 +653,8 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettin
     RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
     const PointFileDialect& dialect = settings.dialect;
     if (!dialect.anyLineEnd && !dialect.skipBlankLines) {
-        countChunkLineFeeds(read, chunk, buffer, endsFile);
+        chunk.rows = countFileCommandLines(read, buffer, endsFile);
+        chunk.lines = chunk.rows;
         chunk.reachesTime = true;
     } else {
         // A line too long stops the count; the parse refuses it. Lines are looked at for
