@@ -1,9 +1,9 @@
 #pragma once
 
-// Scans of a point file's bytes many at a time, for the passes that only count its lines:
-// countLineFeeds counts the line feeds of a range; plainLineEnd finds where a line ends
-// and how many separators it holds. Both give exactly what a scan byte by byte gives
-// (sixteen bytes at a time where SSE2 is at hand, eight otherwise).
+// Scans of a point file's bytes many at a time: countLineFeeds counts the line feeds of a
+// range; plainLineEnd finds where a line ends and how many separators it holds;
+// markLineBytes marks where separators and line feeds are. Each gives exactly what a scan
+// byte by byte gives (sixteen bytes at a time where SSE2 is at hand, eight otherwise).
 
 #include <algorithm>
 #include <cstddef>
@@ -59,6 +59,38 @@ inline std::size_t highBitsSet(std::uint64_t mask) {
 inline constexpr char kFirstBytesSet[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 }  // namespace lineScan
+
+// Bytes markLineBytes looks at from its cursor.
+constexpr std::ptrdiff_t kMarkedBytes = 64;
+
+// A bit for each of the kMarkedBytes bytes from cursor (bit i for cursor[i]) that is the
+// separator, and one for each that is a line feed.
+inline void markLineBytes(const char* cursor, char separator, std::uint64_t& separators, std::uint64_t& lineFeeds) {
+    separators = 0;
+    lineFeeds = 0;
+#ifdef __SSE2__
+    const __m128i separatorByte = _mm_set1_epi8(separator);
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (int block = 0; block < kMarkedBytes / 16; ++block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor + 16 * block));
+        separators |=
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separatorByte))))
+            << (16 * block);
+        lineFeeds |=
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))))
+            << (16 * block);
+    }
+#else
+    // The high bits of a word's bytes gathered into its low eight bits, the first byte's lowest.
+    const auto gather = [](std::uint64_t highBits) { return ((highBits >> 7) * 0x0102040810204080) >> 56; };
+    for (int word = 0; word < kMarkedBytes / 8; ++word) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, cursor + 8 * word, sizeof bytes);
+        separators |= gather(lineScan::bytesEqual(bytes, separator)) << (8 * word);
+        lineFeeds |= gather(lineScan::bytesEqual(bytes, '\n')) << (8 * word);
+    }
+#endif
+}
 
 // Bytes plainLineEnd may look at from its cursor.
 constexpr std::ptrdiff_t kPlainLineReadable = 64;

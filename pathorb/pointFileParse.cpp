@@ -277,22 +277,31 @@ public:
     // The line at cursor when it is three short plain decimals between separators ended
     // by a line feed before end (readShortDecimal), as most lines are: its values into the
     // slots as read() sets them, which slots it set, and where its line feed is. nullptr
-    // for any other line, and read() reads it.
+    // for any other line, and read() reads it. Where its fields start is found from the
+    // bytes alone, so that reading one line's numbers need not wait for the last line's.
     const char* readPlain(const char* cursor, const char* end, LineValues& values, unsigned& setSlots) const {
-        const char* const begin = cursor;
+        if (end - cursor < kMarkedBytes + kShortDecimalReadable) return nullptr;
+        std::uint64_t separators = 0;
+        std::uint64_t lineFeeds = 0;
+        markLineBytes(cursor, plainSeparator, separators, lineFeeds);
+        if (lineFeeds == 0) return nullptr;
+        const int lineEnd = __builtin_ctzll(lineFeeds);
+        separators &= (std::uint64_t{1} << lineEnd) - 1;
+        if (separators == 0) return nullptr;
+        const int first = __builtin_ctzll(separators);
+        separators &= separators - 1;
+        if (separators == 0) return nullptr;
+        const int second = __builtin_ctzll(separators);
+        // Each number must end where its field does: the line is then its three fields.
         std::array<double, kCoordinatesPerRow> xyz;
-        for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) {
-            if (end - cursor < kShortDecimalReadable) return nullptr;
-            cursor = readShortDecimal(cursor, xyz[axis]);
-            if (!cursor || *cursor != (axis + 1 == kCoordinatesPerRow ? '\n' : plainSeparator)) return nullptr;
-            ++cursor;
-        }
-        const char* const lineFeed = cursor - 1;
-        if (dialect.longestLine != 0 && static_cast<std::size_t>(lineFeed - begin) > dialect.longestLine)
+        const bool plain = readShortDecimal(cursor, xyz[0]) == cursor + first &&
+                           readShortDecimal(cursor + first + 1, xyz[1]) == cursor + second &&
+                           readShortDecimal(cursor + second + 1, xyz[2]) == cursor + lineEnd;
+        if (!plain || (dialect.longestLine != 0 && static_cast<std::size_t>(lineEnd) > dialect.longestLine))
             return nullptr;
         setSlots = 0;
         for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) place(axis + 1, xyz[axis], values, setSlots);
-        return lineFeed;
+        return cursor + lineEnd;
     }
 
     bool readsTimes() const { return timeColumn != 0; }

@@ -192,6 +192,15 @@ TEST(LineScan, CountsAndEndsAsByteByByte) {
                       static_cast<std::size_t>(std::count(bytes.begin() + begin, bytes.begin() + end, '\n')));
         }
     }
+    for (std::size_t begin = 0; begin + kMarkedBytes <= bytes.size(); ++begin) {
+        std::uint64_t separators = 0;
+        std::uint64_t lineFeeds = 0;
+        markLineBytes(bytes.data() + begin, ',', separators, lineFeeds);
+        for (std::size_t at = 0; at < kMarkedBytes; ++at) {
+            ASSERT_EQ((separators >> at) & 1, bytes[begin + at] == ',' ? 1u : 0u) << begin << " + " << at;
+            ASSERT_EQ((lineFeeds >> at) & 1, bytes[begin + at] == '\n' ? 1u : 0u) << begin << " + " << at;
+        }
+    }
     for (std::size_t begin = 0; begin + kPlainLineReadable <= bytes.size(); ++begin) {
         for (const auto& [separator, blanks] : {std::pair{',', false}, std::pair{kBlankRunsSeparator, true}}) {
             const char* const cursor = bytes.data() + begin;
