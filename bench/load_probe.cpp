@@ -10,6 +10,15 @@
 //                            tokenizer, atof, push_back (the yardstick the loader grew from)
 //   getline-count            std::getline over the file counting lines: the floor that
 //                            any line-by-line reader through iostreams stands on
+//   fresh-table-memory       no parse: fresh memory for the table of the file's lines (32
+//                            bytes a line) mapped and cleared as the loader has it done,
+//                            on every core: the part of a load the machine's memory costs
+//                            whatever the parse (it varies widely on a virtual machine,
+//                            whose host may have to back every fresh page)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <boost/tokenizer.hpp>
 #include <chrono>
@@ -19,8 +28,10 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "lineScan.h"
 #include "player/namedPointFile.h"
 #include "pointFileParse.h"
 #include "pointTable.h"
@@ -112,12 +123,58 @@ LoadResult countWithGetline(const char* file) {
     return {lines, 0};
 }
 
+// Lines of the file, as the loader counts them (without a final line feed, one more).
+std::size_t countLines(const char* file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> piece(std::size_t{1} << 20);
+    std::size_t lines = 0;
+    char last = '\n';
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(in.gcount());
+        lines += countLineFeeds(piece.data(), piece.data() + got);
+        last = piece[got - 1];
+    }
+    return lines + (last != '\n' ? 1 : 0);
+}
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14 on
+#endif
+
+// Counted before the timed call: the yardstick is the memory alone.
+std::size_t freshTableRows = 0;
+
+LoadResult mapFreshTableMemory(const char*) {
+    const std::size_t rows = freshTableRows;
+    const std::size_t bytes = rows * sizeof(PointRow);
+    void* table = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (table == MAP_FAILED) return {0, 0};
+    ::madvise(table, bytes, MADV_HUGEPAGE);
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = bytes / pageSize;
+    std::vector<std::thread> workers;
+    for (unsigned thread = 0; thread < threads; ++thread) {
+        workers.emplace_back([=] {
+            char* const first = static_cast<char*>(table) + pages * thread / threads * pageSize;
+            char* const last = static_cast<char*>(table) + pages * (thread + 1) / threads * pageSize;
+            // Where the kernel cannot populate, the pages are written one by one.
+            if (::madvise(first, static_cast<std::size_t>(last - first), MADV_POPULATE_WRITE) != 0) {
+                for (char* page = first; page < last; page += pageSize) *page = 1;
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    return {rows, bytes};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: %s pathorb|pathorb-named|pathorb-parse-1|getline-tokenizer-atof|getline-count FILE\n",
+                     "usage: %s pathorb|pathorb-named|pathorb-parse-1|getline-tokenizer-atof|getline-count|"
+                     "fresh-table-memory FILE\n",
                      argv[0]);
         return 2;
     }
@@ -129,6 +186,10 @@ int main(int argc, char** argv) {
     if (loader == "pathorb-parse-1") load = parseOnOneThread;
     if (loader == "getline-tokenizer-atof") load = loadWithGetlineTokenizerAtof;
     if (loader == "getline-count") load = countWithGetline;
+    if (loader == "fresh-table-memory") {
+        load = mapFreshTableMemory;
+        freshTableRows = countLines(file);
+    }
     if (!load) {
         std::fprintf(stderr, "unknown loader %s\n", loader.c_str());
         return 2;

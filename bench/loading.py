@@ -2,8 +2,9 @@
 the same generated files, each load in a fresh process, timed around the load call
 alone (the file in the page cache: the parse isolated), with its memory (VmRSS before,
 VmHWM after). The named load (/pathorb/load's rules, time column asked for) and the file
-command's rules on one thread run beside it, and two plain C++ readers as yardsticks of
-the machine's speed at the time.
+command's rules on one thread run beside it, and as yardsticks of the machine at the
+time two plain C++ readers and the mapping of a table's fresh memory alone (which a load
+of a large file cannot go faster than).
 """
 import json
 import os
@@ -36,7 +37,8 @@ COORDINATE_RANGE = 1000.0
 FEWEST_DECIMALS = 2
 MOST_DECIMALS = 6
 
-NATIVE = ("pathorb", "pathorb-named", "pathorb-parse-1", "getline-tokenizer-atof", "getline-count")
+NATIVE = ("pathorb", "pathorb-named", "pathorb-parse-1", "getline-tokenizer-atof", "getline-count",
+          "fresh-table-memory")
 REFERENCE = ("numpy", "pandas")
 LOADERS = NATIVE + REFERENCE
 KIB = 1024
@@ -111,6 +113,7 @@ LOADER_NAMES = {
     "pandas": "pandas.read_csv(header=None)",
     "getline-tokenizer-atof": "plain getline + tokenizer + atof",
     "getline-count": "getline, counting lines",
+    "fresh-table-memory": "fresh table memory alone (32 B a row, all cores)",
 }
 
 
@@ -119,7 +122,7 @@ def rows(table, result, settings):
         figures = outcome["figures"]
         for loader, figure in figures.items():
             memory = ""
-            if loader != "getline-count":
+            if loader not in ("getline-count", "fresh-table-memory"):
                 memory = "; table %.1f B/row; peak +%.1f B/row" % (figure["table_bytes_per_row"],
                                                                    figure["peak_growth_bytes_per_row"])
             table.add("Load %s rows: %s" % (format(rows, ","), LOADER_NAMES[loader]),

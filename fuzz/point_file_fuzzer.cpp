@@ -7,7 +7,7 @@
 // which must give the sequential reader's result bit for bit. The same bytes are then
 // read as a named file (the dialects: header, separators, any line end, whole numbers):
 // split or on one thread the same table or the same refusal, and a table only of
-// finite numbers in range.
+// finite numbers in range; and with CR LF line ends for LF ones, the same again.
 //
 // The input's last 117 bytes are the numbers (FuzzedDataProvider takes numbers from the
 // end: 4 + 8 + 1 for the run, 13 for each of 2 x 4 frames); what comes before is the file.
@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -246,6 +247,23 @@ void checkNamedRead(std::size_t fileSize) {
     }
 }
 
+// The named read's shortcuts for plain lines against its full rules alone: the same
+// lines with CR LF ends, which no shortcut takes, read the same.
+void checkNamedShortcuts(const std::vector<uint8_t>& content) {
+    if (std::find(content.begin(), content.end(), '\r') != content.end()) return;
+    const int timeColumn = static_cast<int>(content.size() % kTimeColumns);
+    const NamedLoadResult whole = readNamed(1, kDefaultParseChunkBytes, timeColumn);
+    std::vector<uint8_t> withCarriageReturns;
+    for (uint8_t byte : content) {
+        if (byte == '\n') withCarriageReturns.push_back('\r');
+        withCarriageReturns.push_back(byte);
+    }
+    replacePointFile(withCarriageReturns);
+    const bool same = sameNamed(readNamed(1, kDefaultParseChunkBytes, timeColumn), whole);
+    replacePointFile(content);
+    if (!same) fail("the named read of plain lines differs from its full rules");
+}
+
 RunInput readNumbers(FuzzedDataProvider& input) {
     RunInput run{};
     run.startRow = input.ConsumeIntegral<int32_t>();
@@ -287,6 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<PointRow> expected = expectedRows(content);
     checkSplitRead(content.size());
     checkNamedRead(content.size());
+    checkNamedShortcuts(content);
 
     VisualizerState state;
     state.currentRow = run.startRow;

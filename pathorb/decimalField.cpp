@@ -45,33 +45,22 @@ bool isDigitByte(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 // when the path does not apply and fast_float must read it.
 constexpr std::uint64_t kPowersOfTen[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The value of eight digit values, one a byte, the first in the lowest byte.
-std::uint64_t eightDigitsValue(std::uint64_t digits) {
-    constexpr std::uint64_t kLowBytes = 0x000000FF000000FF;
-    digits = digits * 10 + (digits >> 8);
-    return ((digits & kLowBytes) * (100 + (std::uint64_t{1000000} << 32)) +
-            ((digits >> 16) & kLowBytes) * (1 + (std::uint64_t{10000} << 32))) >>
-           32;
-}
-
 // Reads the run of digits at cursor into mantissa (mantissa * 10 + digit for each, in
 // 64-bit arithmetic that may wrap: callers drop runs of more than 19 digits). Up to eight
 // at a time while eight bytes are there to look at: the run's end found without a
 // branch per digit, which real files' varying lengths would mispredict.
 inline __attribute__((always_inline)) const char* readDigits(const char* cursor, const char* end,
                                                              std::uint64_t& mantissa) {
-    constexpr std::uint64_t kZeros = 0x3030303030303030;
+    using shortDecimal::kZeros;
     while (end - cursor >= 8) {
         std::uint64_t word;
         std::memcpy(&word, cursor, sizeof word);
-        // A byte's high bit is set where it is not a digit; carries and borrows only
-        // reach the bytes after it.
-        const std::uint64_t nonDigits = ((word + 0x4646464646464646) | (word - kZeros)) & 0x8080808080808080;
+        const std::uint64_t nonDigits = shortDecimal::nonDigitBytes(word);
         const int digits = nonDigits ? __builtin_ctzll(nonDigits) >> 3 : 8;
         if (digits == 0) return cursor;
         // The digits shifted up to the last bytes: zeros before them read as leading zeros.
         const std::uint64_t values = (word - kZeros) << (8 * (8 - digits));
-        mantissa = mantissa * kPowersOfTen[digits] + eightDigitsValue(values);
+        mantissa = mantissa * kPowersOfTen[digits] + shortDecimal::eightDigitsValue(values);
         cursor += digits;
         if (digits < 8) return cursor;
     }

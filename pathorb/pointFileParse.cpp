@@ -17,6 +17,7 @@
 
 #include "decimalField.h"
 #include "fileDescriptor.h"
+#include "lineScan.h"
 
 namespace {
 
@@ -125,9 +126,15 @@ enum class LinesEnd { all, stopped, tooLong };
 // read(into, most) fills up to `most` bytes and gives how many; 0 ends the bytes. When
 // consumed is given, it holds the count of bytes up to the end of the line handed on
 // (its line end included) during each onLine.
-template <typename Read, typename OnLine>
-LinesEnd forEachLine(Read&& read, ReadBuffer& buffer, const LineRules& rules, OnLine&& onLine,
-                     std::uint64_t* consumed = nullptr) {
+//
+// Before each line is looked for, onPlainLine(cursor, bytesEnd) may take the line at
+// cursor whole, without its end being searched for first: it gives where the next line
+// starts, or nullptr to have the line found and handed to onLine as any other. It must
+// take only a line that ends in a line feed before bytesEnd, is within the line cap and
+// that onLine would take to the same effect.
+template <typename Read, typename OnLine, typename OnPlainLine>
+LinesEnd forEachLineTaking(Read&& read, ReadBuffer& buffer, const LineRules& rules, OnLine&& onLine,
+                           OnPlainLine&& onPlainLine, std::uint64_t* consumed = nullptr) {
     const auto tooLong = [&rules](const char* begin, const char* end) {
         return rules.longestLine != 0 && static_cast<std::size_t>(end - begin) > rules.longestLine;
     };
@@ -143,7 +150,13 @@ LinesEnd forEachLine(Read&& read, ReadBuffer& buffer, const LineRules& rules, On
         const char* cursor = buffer.data();
         const char* const end = buffer.data() + held + got;
         LineEndFinder ends(end, rules.anyLineEnd);
-        while (const char* found = ends.next(cursor)) {
+        for (;;) {
+            if (const char* next = onPlainLine(cursor, end)) {
+                cursor = next;
+                continue;
+            }
+            const char* found = ends.next(cursor);
+            if (!found) break;
             const char* lineEnd = found;
             const char* next = found + 1;
             if (*found == '\r') {
@@ -168,6 +181,14 @@ LinesEnd forEachLine(Read&& read, ReadBuffer& buffer, const LineRules& rules, On
     if (tooLong(buffer.data(), lineEnd)) return LinesEnd::tooLong;
     if (consumed) *consumed = discarded + held;
     return onLine(buffer.data(), lineEnd) ? LinesEnd::all : LinesEnd::stopped;
+}
+
+const char* noPlainLines(const char*, const char*) { return nullptr; }
+
+template <typename Read, typename OnLine>
+LinesEnd forEachLine(Read&& read, ReadBuffer& buffer, const LineRules& rules, OnLine&& onLine,
+                     std::uint64_t* consumed = nullptr) {
+    return forEachLineTaking(read, buffer, rules, onLine, noPlainLines, consumed);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -241,7 +262,8 @@ public:
     LineFields(const PointFileDialect& dialect, int timeColumn)
         : dialect(dialect),
           timeColumn(static_cast<std::size_t>(std::max(timeColumn, 0))),
-          lastField(std::max(kCoordinatesPerRow, this->timeColumn)) {}
+          lastField(std::max(kCoordinatesPerRow, this->timeColumn)),
+          plainSeparator(dialect.wholeNumbers ? dialect.separator : ',') {}
 
     unsigned read(const char* begin, const char* end, LineValues& values, WholeNumber& refused) const {
         refused = WholeNumber::number;
@@ -250,6 +272,36 @@ public:
         const char separator = dialect.separator;
         return readWhole(
             begin, end, [separator](char c) { return c == separator; }, values, refused);
+    }
+
+    // The line at cursor when it is three short plain decimals between separators ended
+    // by a line feed before end (readShortDecimal), as most lines are: its values into the
+    // slots as read() sets them, which slots it set, and where its line feed is. nullptr
+    // for any other line, and read() reads it. Where its fields start is found from the
+    // bytes alone, so that reading one line's numbers need not wait for the last line's.
+    const char* readPlain(const char* cursor, const char* end, LineValues& values, unsigned& setSlots) const {
+        if (end - cursor < kMarkedBytes + kShortDecimalReadable) return nullptr;
+        std::uint64_t separators = 0;
+        std::uint64_t lineFeeds = 0;
+        markLineBytes(cursor, plainSeparator, separators, lineFeeds);
+        if (lineFeeds == 0) return nullptr;
+        const int lineEnd = __builtin_ctzll(lineFeeds);
+        separators &= (std::uint64_t{1} << lineEnd) - 1;
+        if (separators == 0) return nullptr;
+        const int first = __builtin_ctzll(separators);
+        separators &= separators - 1;
+        if (separators == 0) return nullptr;
+        const int second = __builtin_ctzll(separators);
+        // Each number must end where its field does: the line is then its three fields.
+        std::array<double, kCoordinatesPerRow> xyz;
+        const bool plain = readShortDecimal(cursor, xyz[0]) == cursor + first &&
+                           readShortDecimal(cursor + first + 1, xyz[1]) == cursor + second &&
+                           readShortDecimal(cursor + second + 1, xyz[2]) == cursor + lineEnd;
+        if (!plain || (dialect.longestLine != 0 && static_cast<std::size_t>(lineEnd) > dialect.longestLine))
+            return nullptr;
+        setSlots = 0;
+        for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) place(axis + 1, xyz[axis], values, setSlots);
+        return cursor + lineEnd;
     }
 
     bool readsTimes() const { return timeColumn != 0; }
@@ -333,11 +385,26 @@ private:
     const AtofFieldConverter toDouble;
     std::size_t timeColumn;
     std::size_t lastField;
+    // What stands between the fields of a plain line: a single blank is a run of blanks.
+    char plainSeparator;
 };
 
 // ---- The sequential reader: the reference of the file command's rules. ----
 
 std::size_t fileReader(std::FILE* file, char* into, std::size_t most) { return std::fread(into, 1, most, file); }
+
+// The lines by the file command's rules of the bytes read() yields: every line feed ends
+// one, and bytes after the last one are one more when they end the file.
+template <typename Read>
+std::size_t countFileCommandLines(Read&& read, ReadBuffer& buffer, bool endsFile) {
+    std::size_t lineFeeds = 0;
+    char last = '\n';
+    for (std::size_t got; (got = read(buffer.data(), buffer.size())) != 0;) {
+        lineFeeds += countLineFeeds(buffer.data(), buffer.data() + got);
+        last = buffer.data()[got - 1];
+    }
+    return lineFeeds + (endsFile && last != '\n' ? 1 : 0);
+}
 
 // Lines of a regular file, so that the table is allocated once at its final size; 0
 // (no hint) for anything that cannot be read twice.
@@ -345,13 +412,12 @@ std::size_t countLines(std::FILE* file, ReadBuffer& buffer, ParseProgress* progr
     struct stat status {};
     if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
     if (progress) progress->bytesTotal.store(static_cast<std::uint64_t>(status.st_size) * kPasses);
-    std::size_t lines = 0;
     const auto read = [&](char* into, std::size_t most) {
         const std::size_t got = fileReader(file, into, most);
         addProgress(progress, got);
         return got;
     };
-    forEachLine(read, buffer, LineRules{}, [&lines](const char*, const char*) { return ++lines, true; });
+    const std::size_t lines = countFileCommandLines(read, buffer, true);
     std::rewind(file);
     return lines;
 }
@@ -368,15 +434,18 @@ public:
 
     bool addLine(const char* begin, const char* end) {
         WholeNumber unused;
-        timesReached |= (lines.read(begin, end, scratch, unused) & (1u << kTimeSlot)) != 0;
-        scratch[0] = static_cast<double>(rows.size() + 1);
-        // Value by value: copying the row whole right after writing its number stalls
-        // on the store just made, and this runs once per line.
-        PointRow& row = rows.emplace_back();
-        for (std::size_t column = 0; column < row.size(); ++column) row[column] = scratch[column];
-        if (lines.readsTimes()) times.push_back(scratch[kTimeSlot]);
-        noteMaxima(row);
+        addRow(lines.read(begin, end, scratch, unused));
         return true;
+    }
+
+    // The line at cursor when LineFields::readPlain reads it: where the next line starts;
+    // nullptr leaves it to addLine.
+    const char* addPlainLine(const char* cursor, const char* end) {
+        unsigned setSlots;
+        const char* const lineFeed = lines.readPlain(cursor, end, scratch, setSlots);
+        if (!lineFeed) return nullptr;
+        addRow(setSlots);
+        return lineFeed + 1;
     }
 
     void finish(ParsedPointFile& into) {
@@ -387,6 +456,17 @@ public:
     }
 
 private:
+    void addRow(unsigned setSlots) {
+        timesReached |= (setSlots & (1u << kTimeSlot)) != 0;
+        scratch[0] = static_cast<double>(rows.size() + 1);
+        // Value by value: copying the row whole right after writing its number stalls
+        // on the store just made, and this runs once per line.
+        PointRow& row = rows.emplace_back();
+        for (std::size_t column = 0; column < row.size(); ++column) row[column] = scratch[column];
+        if (lines.readsTimes()) times.push_back(scratch[kTimeSlot]);
+        noteMaxima(row);
+    }
+
     void noteMaxima(const PointRow& row) {
         for (std::size_t axis = 1; axis <= kCoordinatesPerRow; ++axis) {
             if (rows.size() == 1 || row[axis] > maxima[axis]) maxima[axis] = row[axis];
@@ -416,8 +496,10 @@ ParseOutcome parseSequentially(std::FILE* file, const ParseSettings& settings, P
         addProgress(settings.progress, got);
         return got;
     };
-    forEachLine(read, buffer, LineRules{},
-                [&builder](const char* begin, const char* end) { return builder.addLine(begin, end); });
+    forEachLineTaking(
+        read, buffer, LineRules{},
+        [&builder](const char* begin, const char* end) { return builder.addLine(begin, end); },
+        [&builder](const char* cursor, const char* end) { return builder.addPlainLine(cursor, end); });
     if (stopped) return ParseOutcome::cancelled;
     builder.finish(into);
     return ParseOutcome::parsed;
@@ -558,22 +640,6 @@ void forEachChunk(std::size_t chunkCount, unsigned threads, std::size_t bufferBy
     for (std::thread& helper : helpers) helper.join();
 }
 
-// The file command's rules: every line feed ends a row, and bytes after the last one
-// are a row of their own.
-void countLineFeeds(RangeReader& read, Chunk& chunk, ReadBuffer& buffer, bool endsFile) {
-    std::size_t lineFeeds = 0;
-    char last = '\n';
-    for (std::size_t got; (got = read(buffer.data(), buffer.size())) != 0;) {
-        for (const char *cursor = buffer.data(), *end = buffer.data() + got; (cursor = findNewline(cursor, end));) {
-            ++lineFeeds;
-            ++cursor;
-        }
-        last = buffer.data()[got - 1];
-    }
-    chunk.rows = lineFeeds + (endsFile && last != '\n' ? 1 : 0);
-    chunk.lines = chunk.rows;
-}
-
 // The fields of a line as the dialect's reader counts them (empty ones dropped, and with
 // whole numbers fields of blanks too), up to `most`.
 std::size_t countFields(const char* begin, const char* end, const PointFileDialect& dialect, std::size_t most) {
@@ -596,7 +662,8 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettin
     RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
     const PointFileDialect& dialect = settings.dialect;
     if (!dialect.anyLineEnd && !dialect.skipBlankLines) {
-        countLineFeeds(read, chunk, buffer, endsFile);
+        chunk.rows = countFileCommandLines(read, buffer, endsFile);
+        chunk.lines = chunk.rows;
         chunk.reachesTime = true;
     } else {
         // A line too long stops the count; the parse refuses it. Lines are looked at for
@@ -604,13 +671,34 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettin
         // memory for them.
         const auto timeColumn = static_cast<std::size_t>(std::max(settings.timeColumn, 0));
         chunk.reachesTime = timeColumn == 0;
-        const LinesEnd ended = forEachLine(read, buffer, lineRulesOf(dialect), [&](const char* begin, const char* end) {
-            ++chunk.lines;
-            if (dialect.skipBlankLines && isBlankLine(begin, end)) return true;
+        const auto addRow = [&](const char* begin, const char* end) {
             ++chunk.rows;
             if (!chunk.reachesTime) chunk.reachesTime = countFields(begin, end, dialect, timeColumn) >= timeColumn;
+        };
+        const auto onLine = [&](const char* begin, const char* end) {
+            ++chunk.lines;
+            if (!(dialect.skipBlankLines && isBlankLine(begin, end))) addRow(begin, end);
             return true;
-        });
+        };
+        // A line that starts with neither a blank nor a line end is no blank line, and
+        // cannot reach the time column with fewer separators than fields before it.
+        const bool blanksSeparate = dialect.separator == kBlankRunsSeparator;
+        const auto onPlainLine = [&](const char* cursor, const char* end) -> const char* {
+            if (end - cursor < kPlainLineReadable || isBlank(*cursor)) return nullptr;
+            std::size_t separators = 0;
+            const char* const lineFeed = plainLineEnd(cursor, dialect.separator, blanksSeparate, separators);
+            if (!lineFeed || lineFeed == cursor) return nullptr;
+            if (dialect.longestLine != 0 && static_cast<std::size_t>(lineFeed - cursor) > dialect.longestLine)
+                return nullptr;
+            ++chunk.lines;
+            if (chunk.reachesTime || separators + 1 < timeColumn) {
+                ++chunk.rows;
+            } else {
+                addRow(cursor, lineFeed);
+            }
+            return lineFeed + 1;
+        };
+        const LinesEnd ended = forEachLineTaking(read, buffer, lineRulesOf(dialect), onLine, onPlainLine);
         if (ended == LinesEnd::tooLong) return;
     }
     chunk.shortRead = !read.readAll();
@@ -645,6 +733,34 @@ public:
             refuse(line, begin, end, describe(refused));
             return false;
         }
+        addRow(setSlots, line);
+        return true;
+    }
+
+    // The line at cursor when LineFields::readPlain reads it: where the next line starts;
+    // nullptr leaves it to addLine.
+    const char* addPlainLine(const char* cursor, const char* end) {
+        if (chunk.parsedRows == chunk.rows) return nullptr;
+        unsigned setSlots;
+        const char* const lineFeed = lines.readPlain(cursor, end, scratch, setSlots);
+        if (!lineFeed) return nullptr;
+        addRow(setSlots, chunk.firstLine + chunk.parsedLines++);
+        return lineFeed + 1;
+    }
+
+    void finish(LinesEnd ended) {
+        if (ended == LinesEnd::tooLong && !chunk.refusal) {
+            const std::uint64_t line = chunk.firstLine + chunk.parsedLines;
+            chunk.refusal = LineRefusal{line, "line " + std::to_string(line) + " is longer than " +
+                                                  std::to_string(dialect.longestLine) + " bytes"};
+        }
+        for (std::size_t& unresolved : chunk.unresolvedRows) unresolved = std::min(unresolved, chunk.parsedRows);
+        chunk.lastValues = scratch;
+    }
+
+private:
+    // The row of the line just read into scratch, which set setSlots.
+    void addRow(unsigned setSlots, std::uint64_t line) {
         // Once every slot has been set, which the first full line does, nothing is left to note.
         if (const unsigned firstSet = setSlots & ~slotsSet) {
             for (std::size_t slot = 1; slot < kSlots; ++slot) {
@@ -664,20 +780,8 @@ public:
             if (setSlots & (1u << kTimeSlot)) noteTime(line);
         }
         ++chunk.parsedRows;
-        return true;
     }
 
-    void finish(LinesEnd ended) {
-        if (ended == LinesEnd::tooLong && !chunk.refusal) {
-            const std::uint64_t line = chunk.firstLine + chunk.parsedLines;
-            chunk.refusal = LineRefusal{line, "line " + std::to_string(line) + " is longer than " +
-                                                  std::to_string(dialect.longestLine) + " bytes"};
-        }
-        for (std::size_t& unresolved : chunk.unresolvedRows) unresolved = std::min(unresolved, chunk.parsedRows);
-        chunk.lastValues = scratch;
-    }
-
-private:
     void noteTime(std::uint64_t line) {
         if (chunk.firstTimeLine == 0) {
             chunk.firstTimeLine = line;
@@ -705,9 +809,10 @@ void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into,
                 bool readsTimes) {
     RangeReader read(fd, chunk.begin, chunk.end, settings.progress);
     ChunkParser parser(chunk, into, settings, readsTimes);
-    const LinesEnd ended =
-        forEachLine(read, buffer, lineRulesOf(settings.dialect),
-                    [&parser](const char* begin, const char* end) { return parser.addLine(begin, end); });
+    const LinesEnd ended = forEachLineTaking(
+        read, buffer, lineRulesOf(settings.dialect),
+        [&parser](const char* begin, const char* end) { return parser.addLine(begin, end); },
+        [&parser](const char* cursor, const char* end) { return parser.addPlainLine(cursor, end); });
     parser.finish(ended);
     chunk.shortRead = chunk.shortRead || (ended == LinesEnd::all && !read.readAll());
 }

@@ -133,4 +133,65 @@ TEST(AtofFieldConverter, GeneratedFields) {
     }
 }
 
+// readShortDecimal either declines or gives atof's value and strtod's end, bit for bit;
+// and it takes the short decimals real files hold. The field is followed by bytes that
+// end a number, or by more digits that must not be taken for its own.
+void expectShortDecimalAsStrtod(const std::string& field, const std::string& after) {
+    const std::string text = field + after + std::string(kShortDecimalReadable, '7');
+    double value = 0.0;
+    const char* end = readShortDecimal(text.c_str(), value);
+    if (!end) return;
+    char* strtodEnd = nullptr;
+    const double expected = std::strtod(text.c_str(), &strtodEnd);
+    ASSERT_EQ(end, strtodEnd) << "field \"" << field << "\" followed by \"" << after << "\"";
+    ASSERT_EQ(bitsOf(value), bitsOf(expected)) << "field \"" << field << "\": " << value << " vs " << expected;
+}
+
+TEST(ShortDecimal, TakesPlainDecimalsAsStrtodReadsThem) {
+    struct Taken {
+        const char* text;
+        double value;
+        std::ptrdiff_t length;
+    };
+    const Taken taken[] = {
+        {"-899.527376,", -899.527376, 11},
+        {"426.86\n", 426.86, 6},
+        {"0.1,", 0.1, 3},
+        {"-0,", -0.0, 2},
+        {"5.,", 5.0, 2},
+        {".5\n", 0.5, 2},
+        {"9999999.9999999,", 9999999.9999999, 15},
+        {"-0.0000001\n", -1e-7, 10},
+    };
+    for (const Taken& t : taken) {
+        SCOPED_TRACE(t.text);
+        const std::string text = t.text + std::string(kShortDecimalReadable, '\n');
+        double value = 1.0;
+        const char* end = readShortDecimal(text.c_str(), value);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end - text.c_str(), t.length);
+        EXPECT_EQ(bitsOf(value), bitsOf(t.value));
+    }
+    // Beyond its limits it declines: the full rules read these.
+    for (const char* declined : {"12345678.5", "1.12345678", "+1.5", "1.5e3", "1E3", ".", "-", "-.", "nan", " 1", ""}) {
+        SCOPED_TRACE(declined);
+        const std::string text = declined + std::string(kShortDecimalReadable, ',');
+        double value = 0.0;
+        EXPECT_EQ(readShortDecimal(text.c_str(), value), nullptr);
+    }
+}
+
+TEST(ShortDecimal, GeneratedDecimalsMatchStrtod) {
+    std::mt19937_64 random(20261216);
+    const char* const followers[] = {",", "\n", "\r\n", ";", " ", "e", "x", ".5", "\0"};
+    for (int i = 0; i < 200000; ++i) {
+        std::string field = random() % 2 ? "-" : "";
+        field += digits(random, static_cast<int>(random() % 10));
+        if (random() % 4 != 0) field += "." + digits(random, static_cast<int>(random() % 10));
+        const char* after = followers[random() % (sizeof followers / sizeof followers[0])];
+        expectShortDecimalAsStrtod(field, std::string(after, after[0] == '\0' ? 1 : std::strlen(after)));
+        expectShortDecimalAsStrtod(generatedJumble(random), ",");
+    }
+}
+
 }  // namespace

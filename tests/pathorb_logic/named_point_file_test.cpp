@@ -195,6 +195,57 @@ TEST(NamedPointFile, SplitReadMatchesOneThread) {
     }
 }
 
+// Lines of named files: mostly three short decimals, as the readers' shortcuts take
+// them, among blank lines, blanks around fields, times, long lines and now and then a
+// field that is refused.
+std::string generatedNamedLine(std::mt19937& random, int line) {
+    static const char* const kOdd[] = {
+        "",       "   ",    "\t",   " 1.5 , 2,3",   "1e3,2,3",        "+2,1,1",
+        "1,2,3,", ",1,2,3", "1,,2", "00012.50,1,2", "12345678.5,1,1", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18"};
+    switch (random() % 12) {
+        case 0:
+            return kOdd[random() % (sizeof kOdd / sizeof kOdd[0])];
+        case 1:
+            return "1,2,3," + std::to_string(line) + ".5";  // a time
+        case 2:
+            return "0." + std::string(66, '0') + "5,2,3";  // longer than the count's shortcut looks
+        default:
+            break;
+    }
+    std::string text;
+    for (int field = 0; field < 3; ++field) {
+        if (field != 0) text += ',';
+        if (random() % 2) text += '-';
+        text += std::to_string(random() % 1000) + "." + std::to_string(random() % 1000000);
+    }
+    return text;
+}
+
+// The shortcuts against the full rules alone: the same lines with CR LF ends, which no
+// shortcut takes, read the same on one thread, refusals and times included.
+TEST(NamedPointFile, PlainLinesReadAsTheFullRulesReadThem) {
+    std::mt19937 random(20261219);
+    TempDir dir;
+    for (int file = 0; file < 24; ++file) {
+        std::string content = file % 3 == 0 ? "x,y,z,t\n" : "";
+        for (int line = 0; line < 300; ++line) content += generatedNamedLine(random, line) + "\n";
+        if (file % 4 == 1) content.insert(content.size() / 2, "1,2,bad\n");
+        std::string crlf;
+        for (char c : content) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        for (int timeColumn : {0, 4}) {
+            SCOPED_TRACE("file " + std::to_string(file) + ", time column " + std::to_string(timeColumn));
+            dir.write("points.csv", crlf);
+            const NamedLoadResult reference = readNamed(dir.file("points.csv"), 1, kDefaultParseChunkBytes, timeColumn);
+            dir.write("points.csv", content);
+            for (unsigned threads : {1u, 2u}) {
+                for (std::size_t chunkBytes : {std::size_t{100}, kDefaultParseChunkBytes}) {
+                    expectSame(readNamed(dir.file("points.csv"), threads, chunkBytes, timeColumn), reference);
+                }
+            }
+        }
+    }
+}
+
 // Times are kept when any line reaches the time column, however its fields are separated,
 // and take no room otherwise.
 TEST(NamedPointFile, TimesWhereALineReachesTheTimeColumn) {
