@@ -2,6 +2,7 @@
 
 #include <osc/OscReceivedElements.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -211,6 +212,7 @@ struct DecodeContext {
     const std::string& remoteHost;
     int remotePort;
     const std::string& widePrefix;
+    uint64_t timeTag = ofxOscMessage::kImmediately;
 };
 
 // Returns false when the message carries an argument the programs cannot hold.
@@ -239,8 +241,11 @@ bool convertMessage(const osc::ReceivedMessage& received, const std::string& rem
 void collectMessages(const char* data, std::size_t size, const DecodeContext& context, std::vector<ofxOscMessage>& out);
 
 void collectBundle(const osc::ReceivedBundle& bundle, const DecodeContext& context, std::vector<ofxOscMessage>& out) {
+    DecodeContext inner = context;
+    // "Immediately" (1) is below every time, so the later tag wins either way.
+    inner.timeTag = std::max<uint64_t>(context.timeTag, bundle.TimeTag());
     for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
-        collectMessages(element->Contents(), static_cast<std::size_t>(element->Size()), context, out);
+        collectMessages(element->Contents(), static_cast<std::size_t>(element->Size()), inner, out);
     }
 }
 
@@ -256,12 +261,14 @@ void collectMessages(const char* data, std::size_t size, const DecodeContext& co
     if (startsWith(data, size, context.widePrefix)) {
         if (!WideMessageReader(data, size).read(message)) throw osc::MalformedMessageException("no address end");
         message.setRemoteEndpoint(context.remoteHost, context.remotePort);
+        message.setTimeTag(context.timeTag);
         out.push_back(std::move(message));
         return;
     }
     if (hasForeignArgument(data, size)) return;
     const osc::ReceivedPacket packet(data, size);
     if (convertMessage(osc::ReceivedMessage(packet), context.remoteHost, context.remotePort, message)) {
+        message.setTimeTag(context.timeTag);
         out.push_back(std::move(message));
     }
 }

@@ -7,8 +7,10 @@
 #include "ofxOscMessage.h"
 
 // Turns one received datagram into the messages it carries, in element order: a bare
-// message, or a bundle whose elements are messages or bundles to any depth. Time tags
-// are not looked at.
+// message, or a bundle whose elements are messages or bundles to any depth. Every
+// message is handed over at once, whatever its time tag; it carries the tag (the later of
+// its own bundle's and the enclosing bundles', so that no message of a bundle is due
+// before the bundle), and a bare message carries ofxOscMessage::kImmediately.
 //
 // A datagram that does not decode yields nothing at all, so that no half-read packet
 // reaches the programs. A message with an argument whose tag is not i, f or s is left

@@ -58,6 +58,7 @@ ofxOscMessage::ofxOscMessage(const ofxOscMessage& other)
     : address(other.address),
       remoteHost(other.remoteHost),
       remotePort(other.remotePort),
+      timeTag(other.timeTag),
       decodeFault(other.decodeFault) {
     appendArgsOf(other);
 }
@@ -67,6 +68,7 @@ ofxOscMessage& ofxOscMessage::operator=(const ofxOscMessage& other) {
     address = other.address;
     remoteHost = other.remoteHost;
     remotePort = other.remotePort;
+    timeTag = other.timeTag;
     decodeFault.clear();
     args.clear();
     appendArgsOf(other);

@@ -8,7 +8,9 @@
 #include "ofxOscArg.h"
 
 // An OSC message: an address pattern and an ordered list of owned arguments; a received
-// message also records the sender's IPv4 address and source port.
+// message also records the sender's IPv4 address and source port, and the time tag of
+// the bundle that carried it (kImmediately for a bare message, as for a bundle tagged
+// "immediately").
 //
 // Arguments of the types i, f and s are what the programs' own messages carry. A
 // received message may also hold h, d, T and F arguments, arguments of other OSC types
@@ -36,6 +38,14 @@ public:
     void setRemoteEndpoint(const std::string& host, int port);
     std::string getRemoteIp() const { return remoteHost; }
     int getRemotePort() const { return remotePort; }
+
+    // The bundle's time tag: NTP's 64-bit count (seconds since 1900 in the high 32 bits,
+    // the fraction of a second in the low 32). Only received messages carry one.
+    static constexpr uint64_t kImmediately = 1;
+    void setTimeTag(uint64_t tag) { timeTag = tag; }
+    uint64_t getTimeTag() const { return timeTag; }
+    // True for a bare message and for a bundle tagged "immediately".
+    bool isImmediate() const { return timeTag == kImmediately; }
 
     int getNumArgs() const { return static_cast<int>(args.size()); }
     ofxOscArgType getArgType(int index) const;
@@ -76,5 +86,6 @@ private:
     std::vector<std::unique_ptr<ofxOscArg>> args;
     std::string remoteHost;
     int remotePort = 0;
+    uint64_t timeTag = kImmediately;
     std::string decodeFault;
 };

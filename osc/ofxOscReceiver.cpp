@@ -127,6 +127,7 @@ bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) {
     }
     message->setAddress(oldest.getAddress());
     message->setRemoteEndpoint(oldest.getRemoteIp(), oldest.getRemotePort());
+    message->setTimeTag(oldest.getTimeTag());
     message->appendArgsOf(oldest);
     return true;
 }

@@ -43,7 +43,7 @@ public:
     void takeWidely(const std::string& prefix) { widePrefix = prefix; }
 
     bool hasWaitingMessages();
-    // Copies the oldest queued message into message (address, remote end, then its
+    // Copies the oldest queued message into message (address, remote end, time tag, then its
     // arguments appended after any already there, and its decode fault if it has one)
     // and removes it from the queue.
     // Returns false, leaving message untouched, when the queue is empty.
