@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +19,7 @@
 #include "ofConstants.h"
 #include "ofGraphics.h"
 #include "playback.h"
+#include "player/cueCommands.h"
 #include "player/dispatch.h"
 #include "player/namespaceWords.h"
 #include "player/startup.h"
@@ -65,12 +67,12 @@ void testApp::setup() {
 void testApp::update() {
     OscReplySender replies(sender);
     PlayerContext context = session.context(ofGetSystemTimeMicros());
+    const uint64_t now = timeTagOf(std::chrono::system_clock::now());
     LoadingState& loading = session.loading;
     finishLoads(loading, context, replies);
-    const auto waits = [&](const ofxOscMessage& message) { return waitsForLoads(message, context.registry.commands); };
-    handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, [&](const ofxOscMessage& message) {
+    const auto handle = [&](const ofxOscMessage& message, const CueTiming* cue) {
         if (isPlayerAddress(message.getAddress())) {
-            dispatchPlayerMessage(message, context);
+            dispatchPlayerMessage(message, context, cue);
         } else {
             followCoreCommand(
                 handleCommand(message, visualizer, replies, kPointFileName, &loading.loads, session.launch.replyPort),
@@ -78,6 +80,20 @@ void testApp::update() {
         }
         // Each message's change is pushed on its own, not merged with the next one's.
         publishPlayerChanges(context);
+    };
+    // A cue waits for its time first, and then for a load as its command declares.
+    const auto waits = [&](const ofxOscMessage& message) {
+        return !isCue(message, now) && waitsForLoads(message, context.registry.commands);
+    };
+    handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, [&](const ofxOscMessage& message) {
+        if (!cueForLater(session.cues, message, now, context.replies)) handle(message, nullptr);
+    });
+    const auto mayGo = [&](const ofxOscMessage& message) {
+        return !(loading.loads.busy() && waitsForLoads(message, context.registry.commands));
+    };
+    session.cues.releaseDue(now, mayGo, [&](const ofxOscMessage& message) {
+        const CueTiming timing{message.getTimeTag(), now};
+        handle(message, &timing);
     });
     publishPlayerChanges(context);
     ofSetFramePacing(session.loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);
