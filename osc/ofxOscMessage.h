@@ -69,6 +69,10 @@ public:
     void addDoubleArg(double value);
     void addBoolArg(bool value);
     void addUnsupportedArg(char typeTag);
+    // An OSC time tag argument (t): NTP's 64-bit count, as getTimeTag gives it.
+    void addTimeTagArg(uint64_t tag);
+    // The value of a t argument; 0 (after a line on standard error) for any other.
+    uint64_t getArgAsTimeTag(int index) const;
 
     // Why the arguments of a received message could not all be read ("the message has no
     // type tag string", ...); empty when they could.

@@ -14,7 +14,7 @@
 //
 // A message that waits says nothing until it runs; when it runs, each command it reaches
 // first sends /pathorb/cued <command> <tag> <time> (the tag and the frame's time it took
-// effect, both 64-bit NTP time tags as int64) to the sender, then its own replies as
+// effect, both OSC time tags) to the sender, then its own replies as
 // ever. A message the queue cannot take is refused at once: /pathorb/fail naming why.
 
 void addCueCommands(CommandTable& table, CueQueue& cues);

@@ -36,8 +36,8 @@ void sendCued(PlayerReplies& replies, const ReplyTarget& sender, const std::stri
     ofxOscMessage cued;
     cued.setAddress(kCuedAddress);
     cued.addStringArg(word);
-    cued.addInt64Arg(static_cast<int64_t>(cue.tag));
-    cued.addInt64Arg(static_cast<int64_t>(cue.applied));
+    cued.addTimeTagArg(cue.tag);
+    cued.addTimeTagArg(cue.applied);
     replies.send(sender, cued);
 }
 

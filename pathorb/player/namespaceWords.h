@@ -30,7 +30,7 @@ constexpr SentMessage kPlayerSends[] = {
     {kStatusAddress, "KEY VALUE ...", "answers /pathorb/status"},
     {kPongAddress, "", "answers /pathorb/ping"},
     {kCuedAddress, "COMMAND TAG TIME",
-     "a cued command runs: its bundle's time tag and the time it took effect (NTP, int64), before its replies"},
+     "a cued command runs: its bundle's time tag and the time it took effect (time tags), before its replies"},
     {kNamespaceAddress, "ADDRESS TYPETAGS DESCRIPTION", "one a command, answering /pathorb/namespace"},
     {kRowPushAddress, "ROW", "push: the row drawn, while it changes (at most 30 a second, the latest)"},
     {kStatePushAddress, "STATE", "push: waiting, playing, paused or ended, on every change"},

@@ -104,7 +104,7 @@ TEST(PlayerRouting, PatternsReachThePlayerWhenTheirFirstPartMatchesItsWord) {
     for (const auto& [address, player] : cases) EXPECT_EQ(isPlayerAddress(address), player) << address;
 }
 
-// What the player sends, as the messages themselves (cued times are int64s).
+// What the player sends, as the messages themselves (cued times are time tags).
 class KeptReplies : public PlayerReplies {
 public:
     void send(const ReplyTarget&, const ofxOscMessage& message) override { sent.push_back(message); }
@@ -200,8 +200,8 @@ TEST_F(PlayerWithCues, ACueRunsWithItsTimingBeforeEachReply) {
               (Words{"/pathorb/cued pause", "/pathorb/done pause", "/pathorb/cued ping", "/pathorb/pong"}));
     const ofxOscMessage& cued = replies.sent[0];
     ASSERT_EQ(cued.getNumArgs(), 3);
-    EXPECT_EQ(static_cast<uint64_t>(cued.getArgAsInt64(1)), timing.tag);
-    EXPECT_EQ(static_cast<uint64_t>(cued.getArgAsInt64(2)), timing.applied);
+    EXPECT_EQ(cued.getArgAsTimeTag(1), timing.tag);
+    EXPECT_EQ(cued.getArgAsTimeTag(2), timing.applied);
 }
 
 TEST_F(PlayerWithCues, PlayerMessagesTaggedAheadWaitAndCanBeCleared) {
