@@ -26,8 +26,9 @@ from programs import harness
 LATENESS_P99_TARGET = 1.0  # frame periods
 CUES = 300
 QUICK_CUES = 30
-# Each cue's tag lies this far ahead of its send, plus up to two frame periods drawn at
-# random, so that tags fall at every phase of the frame.
+# Each cue's tag lies this far and a frame period ahead of its send (so that it has come
+# before its tag), plus up to two frame periods drawn at random, so that tags fall at
+# every phase of the frame.
 AHEAD_SECONDS = 0.02
 SPREAD_IN_FRAME_PERIODS = 2.0
 SPREAD_SEED = 2468
@@ -77,8 +78,8 @@ def run(settings):
     trace_file = os.path.join(cwd, "cues.trace")
     if os.path.exists(trace_file):
         os.remove(trace_file)
-    command = "/pathorb/ping in a bundle tagged %.0f ms + 0..%g frame periods ahead, while playing a row a frame" % (
-        AHEAD_SECONDS * 1000, SPREAD_IN_FRAME_PERIODS)
+    command = "/pathorb/ping in a bundle tagged %.0f ms + 1..%g frame periods ahead, while playing a row a frame" % (
+        AHEAD_SECONDS * 1000, 1 + SPREAD_IN_FRAME_PERIODS)
     frame_rate.write_path(os.path.join(cwd, "path.csv"))
     program, client = player.start_playing(settings, cwd, "cues", {"BENCH_TRACE_FILE": trace_file})
     cues = []
@@ -92,7 +93,7 @@ def run(settings):
         wall_minus_monotonic = time.time() - time.monotonic()
         lost = 0
         for _ in range(QUICK_CUES if settings.quick else CUES):
-            timing = cue(sock, AHEAD_SECONDS + spread.uniform(0, SPREAD_IN_FRAME_PERIODS * period_guess))
+            timing = cue(sock, AHEAD_SECONDS + period_guess * (1 + spread.uniform(0, SPREAD_IN_FRAME_PERIODS)))
             if timing is None:
                 lost += 1
             else:

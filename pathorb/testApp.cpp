@@ -86,7 +86,10 @@ void testApp::update() {
         return !isCue(message, now) && waitsForLoads(message, context.registry.commands);
     };
     handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, [&](const ofxOscMessage& message) {
-        if (!cueForLater(session.cues, message, now, context.replies)) handle(message, nullptr);
+        if (cueForLater(session.cues, message, now, context.replies)) return;
+        // A tag already passed runs now, and says so as a cue does.
+        const CueTiming timing{message.getTimeTag(), now};
+        handle(message, message.isImmediate() ? nullptr : &timing);
     });
     const auto mayGo = [&](const ofxOscMessage& message) {
         return !(loading.loads.busy() && waitsForLoads(message, context.registry.commands));

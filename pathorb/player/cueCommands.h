@@ -14,7 +14,9 @@
 //
 // A message that waits says nothing until it runs; when it runs, each command it reaches
 // first sends /pathorb/cued <command> <tag> <time> (the tag and the frame's time it took
-// effect, both OSC time tags) to the sender, then its own replies as
+// effect, both OSC time tags) to the sender, then its own replies as ever. So does a
+// player message whose tag had passed when a frame took it: it runs at once, and its
+// sender learns how late. A message tagged "immediately", or sent bare, is answered as
 // ever. A message the queue cannot take is refused at once: /pathorb/fail naming why.
 
 void addCueCommands(CommandTable& table, CueQueue& cues);

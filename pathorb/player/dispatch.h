@@ -22,8 +22,9 @@
 // table's order, each checked and answered on its own with its own word; a pattern that
 // matches none is refused as an unknown address, a malformed one as such.
 //
-// A cue (cueCommands.h), when it runs, is dispatched with its timing: each command it
-// reaches first sends /pathorb/cued to the sender.
+// A time-tagged message (a cue when it runs, or one whose tag had passed: cueCommands.h)
+// is dispatched with its timing: each command it reaches first sends /pathorb/cued to the
+// sender.
 
 struct CueTiming {
     uint64_t tag;      // the bundle's time tag

@@ -1,7 +1,7 @@
 """Cues on time and address patterns, over loopback with real clients: bundles tagged
 ahead by liblo's Python binding and by node's osc package take effect at their tags and
-never before (as the status seen before each tag and the cued times show), a later
-bundle clears what waits, the controller's messages in a bundle tagged ahead act at
+never before (as the status seen before each tag and the cued times show), a tag gone
+by runs at once and says so, a later bundle clears what waits, the controller's messages in a bundle tagged ahead act at
 once, and patterns with each wildcard reach the player's commands.
 
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
@@ -183,6 +183,20 @@ class CuesOverUdp(unittest.TestCase):
         self.assertEqual((status["row"], status["cues"]), (0, 0))
         sender.sock.settimeout(0)
         self.assertRaises(BlockingIOError, sender.sock.recv, 65536)
+
+    def test_passed_and_immediate_tags_run_at_once(self):
+        sender = self.raw_sender()
+        # "Immediately": the replies of today, nothing more.
+        sender.send(harness.osc_bundle(harness.osc_message("/pathorb/seek", 2)))
+        self.assertEqual(sender.reply(), ("/pathorb/done", ["seek", 2]))
+        # A tag gone by: at once, and the sender learns when.
+        passed = int((ntp_now() - 10.0) * TWO_32)
+        sender.send(harness.osc_bundle(harness.osc_message("/pathorb/seek", 4), time_tag=passed))
+        address, (word, tag, applied) = sender.reply()
+        self.assertEqual((address, word, tag), ("/pathorb/cued", "seek", passed))
+        self.assertGreaterEqual(applied, passed + int(10.0 * TWO_32))
+        self.assertEqual(sender.reply(), ("/pathorb/done", ["seek", 4]))
+        self.assertEqual(self.peer.status()["cues"], 0)
 
     def test_the_controllers_messages_act_on_arrival_whatever_the_tag(self):
         # One bundle tagged ahead: the controller's fps command now, the player's rate at the tag.
