@@ -169,6 +169,20 @@ class CuesOverUdp(unittest.TestCase):
         self.assertTrue(os.path.isdir(os.path.join(NODE_MODULES, "osc")), "npm install in tests/node (scripts/deps)")
         self.cue_two_seeks(["node", os.path.join(CLIENTS, "node_cue.js"), str(harness.COMMAND_PORT)], env)
 
+    def test_the_example_cues_a_start(self):
+        python = liblo_python()
+        self.assertIsNotNone(python, "python3-liblo is not installed (scripts/deps)")
+        example = os.path.join(os.environ["SOURCE_DIR"], "examples", "cue_start.py")
+        self.assertEqual(self.peer.ask("/pathorb/seek", 5), ("/pathorb/done", ["seek", 5]))
+        done = subprocess.run([python, example, "--in", "0.5", "127.0.0.1:%d" % harness.COMMAND_PORT],
+                              capture_output=True, text=True, timeout=player_peer.HANG_GUARD)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        lines = [line.split(": ", 1)[-1] for line in done.stdout.splitlines()]
+        self.assertTrue(lines[0].startswith("cued for "), lines)
+        self.assertEqual([line.split(" ran ")[0] for line in lines[1:]], ["seek", "done seek 0", "play",
+                                                                         "done play playing"])
+        self.assertEqual(self.peer.status()["state"], "playing")
+
     def test_a_later_bundle_clears_the_waiting_cues(self):
         tag = ntp_now() + 1.0
         sender = self.raw_sender()
