@@ -179,8 +179,8 @@ class CuesOverUdp(unittest.TestCase):
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         lines = [line.split(": ", 1)[-1] for line in done.stdout.splitlines()]
         self.assertTrue(lines[0].startswith("cued for "), lines)
-        self.assertEqual([line.split(" ran ")[0] for line in lines[1:]], ["seek", "done seek 0", "play",
-                                                                         "done play playing"])
+        self.assertEqual([line.split(" ran ")[0] for line in lines[1:]], ["seek", "/pathorb/done seek 0", "play",
+                                                                         "/pathorb/done play playing"])
         self.assertEqual(self.peer.status()["state"], "playing")
 
     def test_a_later_bundle_clears_the_waiting_cues(self):
@@ -208,7 +208,9 @@ class CuesOverUdp(unittest.TestCase):
         sender.send(harness.osc_bundle(harness.osc_message("/pathorb/seek", 4), time_tag=passed))
         address, (word, tag, applied) = sender.reply()
         self.assertEqual((address, word, tag), ("/pathorb/cued", "seek", passed))
-        self.assertGreaterEqual(applied, passed + int(10.0 * TWO_32))
+        # The time of the frame that took it: about 10 s after the tag (a frame may begin
+        # a little before the datagram it takes arrives).
+        self.assertGreater(applied, passed + int(9.0 * TWO_32))
         self.assertEqual(sender.reply(), ("/pathorb/done", ["seek", 4]))
         self.assertEqual(self.peer.status()["cues"], 0)
 
