@@ -52,6 +52,8 @@ void testApp::setup() {
     if (!applyLaunchSettings(launch, visualizer, session.player, loadFile)) std::exit(1);
     // The player answers every message of its namespace, so it takes them all.
     receiver.takeWidely(kPlayerPrefix);
+    // And the address patterns that reach it (/*/ping): its dispatcher answers those too.
+    receiver.takeWidelyWhen([](const std::string& address) { return isPlayerAddress(address); });
     // A recording takes the port only when asked, so that recordings run side by side.
     if (!bindsCommandPort(session.record, launch.portAsked)) return;
     if (!receiver.setup(launch.port, launch.listenAddress)) std::exit(1);

@@ -252,3 +252,31 @@ TEST(OscDecoder, LongDatagramsCarryOnlyWideMessagesToTheListener) {
     const Bytes small = bundle({word("localhost", "Start"), number("/wide/seek", 1)});
     EXPECT_EQ(decodeReceivedDatagram(small.data(), small.size(), "127.0.0.1", 1, kWide).size(), 2u);
 }
+
+namespace {
+
+// A rule takes what no prefix names (address patterns, say), from long datagrams too;
+// the rest keeps the narrow rules.
+TEST(OscDecoder, TheWideRuleTakesTheAddressesItNames) {
+    WideAddresses wide(kWide);
+    wide.rule = [](const std::string& address) { return address.rfind("/*/", 0) == 0; };
+    const Bytes int64 = bigEndian(0) + bigEndian(7);
+    std::vector<Bytes> elements = {message("/*/seek", "h", int64), message("/other/seek", "h", int64),
+                                   message("/wide/seek", "h", int64), word("localhost", "Start")};
+    const Bytes small = bundle(elements);
+    const auto taken = decodeReceivedDatagram(small.data(), small.size(), "127.0.0.1", 1, wide);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0].getAddress(), "/*/seek");
+    EXPECT_EQ(taken[0].getArgAsInt64(0), 7);
+    EXPECT_EQ(taken[1].getAddress(), "/wide/seek");
+    EXPECT_EQ(taken[2].getAddress(), "localhost");
+    while (elements.size() < 2000) elements.push_back(word("localhost", "Start"));
+    const Bytes large = bundle(elements);
+    ASSERT_GT(large.size(), kNarrowDatagramLimit);
+    const auto fromLarge = decodeReceivedDatagram(large.data(), large.size(), "127.0.0.1", 1, wide);
+    ASSERT_EQ(fromLarge.size(), 2u);
+    EXPECT_EQ(fromLarge[0].getAddress(), "/*/seek");
+    EXPECT_EQ(fromLarge[1].getAddress(), "/wide/seek");
+}
+
+}  // namespace

@@ -246,6 +246,11 @@ class CuesOverUdp(unittest.TestCase):
                 got = [self.peer.take(lambda m: m[0] != "/pathorb/state") for _ in expected]
                 self.assertEqual(got, expected)
         self.assertEqual(self.peer.status()["state"], "paused")
+        # Taken as the player's own messages are: with a double, or refused with a string.
+        self.peer.send_bare("/*/seek", ("d", struct.pack(">d", 2.0)))
+        self.assertEqual(self.peer.take(lambda m: m[0] != "/pathorb/state"), ("/pathorb/done", ["seek", 2]))
+        self.peer.send_bare("/*/seek", ("s", harness.osc_string("two")))
+        self.assertEqual(self.peer.take(lambda m: m[0] != "/pathorb/state")[0], "/pathorb/fail")
 
 
 if __name__ == "__main__":
