@@ -13,6 +13,7 @@ import sys
 import traceback
 
 import command_latency
+import cues
 import frame_rate
 import load_frames
 import load_waits
@@ -34,6 +35,7 @@ SECTIONS = {
     "latency": command_latency,
     "osc": osc_layer,
     "player": player,
+    "cues": cues,
     "view_trail": view_trail,
     "recording": recording,
     "recording_memory": recording_memory,

@@ -20,6 +20,8 @@ enum ofxOscArgType {
     // Any other type tag: kept by its letter only, so that a message carrying it can be
     // refused by name rather than lost.
     OFXOSC_TYPE_UNSUPPORTED = 11,
+    // An OSC time tag (t), as replies carry one; received ones are kept as unsupported.
+    OFXOSC_TYPE_TIMETAG = 12,
 };
 
 // One argument of an OSC message; a message owns its arguments.
@@ -94,6 +96,17 @@ public:
 
 private:
     bool value;
+};
+
+class ofxOscArgTimeTag : public ofxOscArg {
+public:
+    explicit ofxOscArgTimeTag(uint64_t value) : value(value) {}
+    ofxOscArgType getType() const override { return OFXOSC_TYPE_TIMETAG; }
+    std::string getTypeName() const override { return "time tag"; }
+    uint64_t get() const { return value; }
+
+private:
+    uint64_t value;
 };
 
 // An argument of a type the programs do not take; only its type tag is kept.

@@ -2,6 +2,7 @@
 
 #include <osc/OscReceivedElements.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -210,7 +211,8 @@ bool startsWith(const char* data, std::size_t size, const std::string& prefix) {
 struct DecodeContext {
     const std::string& remoteHost;
     int remotePort;
-    const std::string& widePrefix;
+    const WideAddresses& wide;
+    uint64_t timeTag = ofxOscMessage::kImmediately;
 };
 
 // Returns false when the message carries an argument the programs cannot hold.
@@ -239,8 +241,11 @@ bool convertMessage(const osc::ReceivedMessage& received, const std::string& rem
 void collectMessages(const char* data, std::size_t size, const DecodeContext& context, std::vector<ofxOscMessage>& out);
 
 void collectBundle(const osc::ReceivedBundle& bundle, const DecodeContext& context, std::vector<ofxOscMessage>& out) {
+    DecodeContext inner = context;
+    // "Immediately" (1) is below every time, so the later tag wins either way.
+    inner.timeTag = std::max<uint64_t>(context.timeTag, bundle.TimeTag());
     for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
-        collectMessages(element->Contents(), static_cast<std::size_t>(element->Size()), context, out);
+        collectMessages(element->Contents(), static_cast<std::size_t>(element->Size()), inner, out);
     }
 }
 
@@ -253,26 +258,35 @@ void collectMessages(const char* data, std::size_t size, const DecodeContext& co
         return;
     }
     ofxOscMessage message;
-    if (startsWith(data, size, context.widePrefix)) {
+    if (context.wide.takes(data, size)) {
         if (!WideMessageReader(data, size).read(message)) throw osc::MalformedMessageException("no address end");
         message.setRemoteEndpoint(context.remoteHost, context.remotePort);
+        message.setTimeTag(context.timeTag);
         out.push_back(std::move(message));
         return;
     }
     if (hasForeignArgument(data, size)) return;
     const osc::ReceivedPacket packet(data, size);
     if (convertMessage(osc::ReceivedMessage(packet), context.remoteHost, context.remotePort, message)) {
+        message.setTimeTag(context.timeTag);
         out.push_back(std::move(message));
     }
 }
 
 }  // namespace
 
+bool WideAddresses::takes(const char* data, std::size_t size) const {
+    if (startsWith(data, size, prefix)) return true;
+    if (!rule) return false;
+    const void* end = std::memchr(data, '\0', size);
+    return rule(std::string(data, end ? static_cast<const char*>(end) - data : size));
+}
+
 std::vector<ofxOscMessage> decodeOscDatagram(const char* data, std::size_t size, const std::string& remoteHost,
-                                             int remotePort, const std::string& widePrefix) {
+                                             int remotePort, const WideAddresses& wide) {
     std::vector<ofxOscMessage> messages;
     if (!elementSizesFit(data, size)) return messages;
-    const DecodeContext context{remoteHost, remotePort, widePrefix};
+    const DecodeContext context{remoteHost, remotePort, wide};
     try {
         collectMessages(data, size, context, messages);
     } catch (const osc::Exception&) {
@@ -282,15 +296,13 @@ std::vector<ofxOscMessage> decodeOscDatagram(const char* data, std::size_t size,
 }
 
 std::vector<ofxOscMessage> decodeReceivedDatagram(const char* data, std::size_t size, const std::string& remoteHost,
-                                                  int remotePort, const std::string& widePrefix) {
-    if (size > kLargestOscDatagram || (size > kNarrowDatagramLimit && widePrefix.empty())) return {};
-    std::vector<ofxOscMessage> messages = decodeOscDatagram(data, size, remoteHost, remotePort, widePrefix);
+                                                  int remotePort, const WideAddresses& wide) {
+    if (size > kLargestOscDatagram || (size > kNarrowDatagramLimit && !wide.any())) return {};
+    std::vector<ofxOscMessage> messages = decodeOscDatagram(data, size, remoteHost, remotePort, wide);
     if (size <= kNarrowDatagramLimit) return messages;
-    std::vector<ofxOscMessage> wide;
+    std::vector<ofxOscMessage> taken;
     for (ofxOscMessage& message : messages) {
-        if (startsWith(message.getAddress().data(), message.getAddress().size(), widePrefix)) {
-            wide.push_back(std::move(message));
-        }
+        if (wide.takes(message.getAddress().data(), message.getAddress().size())) taken.push_back(std::move(message));
     }
-    return wide;
+    return taken;
 }

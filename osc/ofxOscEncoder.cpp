@@ -27,6 +27,9 @@ void writeMessage(osc::OutboundPacketStream& stream, const ofxOscMessage& messag
             case OFXOSC_TYPE_FALSE:
                 stream << message.getArgAsBool(i);
                 break;
+            case OFXOSC_TYPE_TIMETAG:
+                stream << osc::TimeTag(message.getArgAsTimeTag(i));
+                break;
             default:
                 break;  // an unsupported argument has no value to write
         }

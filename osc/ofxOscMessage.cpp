@@ -19,6 +19,8 @@ std::unique_ptr<ofxOscArg> copyArg(const ofxOscArg& arg) {
         case OFXOSC_TYPE_TRUE:
         case OFXOSC_TYPE_FALSE:
             return std::make_unique<ofxOscArgBool>(static_cast<const ofxOscArgBool&>(arg).get());
+        case OFXOSC_TYPE_TIMETAG:
+            return std::make_unique<ofxOscArgTimeTag>(static_cast<const ofxOscArgTimeTag&>(arg).get());
         case OFXOSC_TYPE_UNSUPPORTED:
             return std::make_unique<ofxOscArgUnsupported>(static_cast<const ofxOscArgUnsupported&>(arg).getTypeTag());
         default:
@@ -58,6 +60,7 @@ ofxOscMessage::ofxOscMessage(const ofxOscMessage& other)
     : address(other.address),
       remoteHost(other.remoteHost),
       remotePort(other.remotePort),
+      timeTag(other.timeTag),
       decodeFault(other.decodeFault) {
     appendArgsOf(other);
 }
@@ -67,6 +70,7 @@ ofxOscMessage& ofxOscMessage::operator=(const ofxOscMessage& other) {
     address = other.address;
     remoteHost = other.remoteHost;
     remotePort = other.remotePort;
+    timeTag = other.timeTag;
     decodeFault.clear();
     args.clear();
     appendArgsOf(other);
@@ -186,6 +190,14 @@ bool ofxOscMessage::getArgAsBool(int index) const {
     std::fprintf(stderr, "ofxOscMessage:getArgAsBool: error: argument %i is not true or false\n", index);
     return false;
 }
+
+uint64_t ofxOscMessage::getArgAsTimeTag(int index) const {
+    if (getArgType(index) == OFXOSC_TYPE_TIMETAG) return static_cast<const ofxOscArgTimeTag&>(arg(index)).get();
+    std::fprintf(stderr, "ofxOscMessage:getArgAsTimeTag: error: argument %i is not a time tag\n", index);
+    return 0;
+}
+
+void ofxOscMessage::addTimeTagArg(uint64_t tag) { args.push_back(std::make_unique<ofxOscArgTimeTag>(tag)); }
 
 void ofxOscMessage::addIntArg(int32_t value) { args.push_back(std::make_unique<ofxOscArgInt32>(value)); }
 

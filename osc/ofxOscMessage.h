@@ -8,7 +8,9 @@
 #include "ofxOscArg.h"
 
 // An OSC message: an address pattern and an ordered list of owned arguments; a received
-// message also records the sender's IPv4 address and source port.
+// message also records the sender's IPv4 address and source port, and the time tag of
+// the bundle that carried it (kImmediately for a bare message, as for a bundle tagged
+// "immediately").
 //
 // Arguments of the types i, f and s are what the programs' own messages carry. A
 // received message may also hold h, d, T and F arguments, arguments of other OSC types
@@ -37,6 +39,14 @@ public:
     std::string getRemoteIp() const { return remoteHost; }
     int getRemotePort() const { return remotePort; }
 
+    // The bundle's time tag: NTP's 64-bit count (seconds since 1900 in the high 32 bits,
+    // the fraction of a second in the low 32). Only received messages carry one.
+    static constexpr uint64_t kImmediately = 1;
+    void setTimeTag(uint64_t tag) { timeTag = tag; }
+    uint64_t getTimeTag() const { return timeTag; }
+    // True for a bare message and for a bundle tagged "immediately".
+    bool isImmediate() const { return timeTag == kImmediately; }
+
     int getNumArgs() const { return static_cast<int>(args.size()); }
     ofxOscArgType getArgType(int index) const;
     std::string getArgTypeName(int index) const;
@@ -59,6 +69,10 @@ public:
     void addDoubleArg(double value);
     void addBoolArg(bool value);
     void addUnsupportedArg(char typeTag);
+    // An OSC time tag argument (t): NTP's 64-bit count, as getTimeTag gives it.
+    void addTimeTagArg(uint64_t tag);
+    // The value of a t argument; 0 (after a line on standard error) for any other.
+    uint64_t getArgAsTimeTag(int index) const;
 
     // Why the arguments of a received message could not all be read ("the message has no
     // type tag string", ...); empty when they could.
@@ -76,5 +90,6 @@ private:
     std::vector<std::unique_ptr<ofxOscArg>> args;
     std::string remoteHost;
     int remotePort = 0;
+    uint64_t timeTag = kImmediately;
     std::string decodeFault;
 };

@@ -103,7 +103,7 @@ void ofxOscReceiver::receivePending(char* buffer) {
         char host[INET_ADDRSTRLEN] = "";
         ::inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
         std::vector<ofxOscMessage> messages =
-            decodeReceivedDatagram(buffer, static_cast<std::size_t>(length), host, ntohs(from.sin_port), widePrefix);
+            decodeReceivedDatagram(buffer, static_cast<std::size_t>(length), host, ntohs(from.sin_port), wide);
         if (messages.empty()) continue;
 
         std::lock_guard<std::mutex> lock(queueLock);
@@ -127,6 +127,7 @@ bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) {
     }
     message->setAddress(oldest.getAddress());
     message->setRemoteEndpoint(oldest.getRemoteIp(), oldest.getRemotePort());
+    message->setTimeTag(oldest.getTimeTag());
     message->appendArgsOf(oldest);
     return true;
 }

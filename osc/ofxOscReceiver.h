@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,10 +41,13 @@ public:
     // Messages whose address starts with prefix are taken as decodeOscDatagram's wide
     // prefix takes them: from datagrams of any size UDP carries, with every argument
     // type. Call before setup.
-    void takeWidely(const std::string& prefix) { widePrefix = prefix; }
+    void takeWidely(const std::string& prefix) { wide.prefix = prefix; }
+    // Messages for which rule(address) holds are taken so too; rule runs on the listener
+    // thread. Call before setup.
+    void takeWidelyWhen(std::function<bool(const std::string& address)> rule) { wide.rule = std::move(rule); }
 
     bool hasWaitingMessages();
-    // Copies the oldest queued message into message (address, remote end, then its
+    // Copies the oldest queued message into message (address, remote end, time tag, then its
     // arguments appended after any already there, and its decode fault if it has one)
     // and removes it from the queue.
     // Returns false, leaving message untouched, when the queue is empty.
@@ -57,7 +61,7 @@ private:
     void receivePending(char* buffer);
     void shutdown();
 
-    std::string widePrefix;
+    WideAddresses wide;
     int socketFd = -1;
     int stopEventFd = -1;
     std::thread listener;

@@ -3,6 +3,7 @@
 #include "session.h"
 
 #include "loading/loadingCommands.h"
+#include "player/cueCommands.h"
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"
 #include "player/playerOptions.h"
@@ -31,6 +32,8 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies) : visualiz
     addRecordingCommands(registry.commands, capture);
     addRecordingStatus(registry.status, capture);
     addRecordingOptions(registry.options, record);
+    addCueCommands(registry.commands, cues);
+    addCueStatus(registry.status, cues);
     registry.loader = loaderHooks(loading);
     player.timeClock = timeClockHooks(loading);
 }

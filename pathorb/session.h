@@ -4,6 +4,7 @@
 
 #include "loading/loadingState.h"
 #include "player/commandTable.h"
+#include "player/cueQueue.h"
 #include "player/launchSettings.h"
 #include "player/playerState.h"
 #include "player/registry.h"
@@ -36,6 +37,7 @@ struct Session {
     VisualizerState& visualizer;
     PlayerReplies& replies;
     PlayerState player;
+    CueQueue cues;
     LoadingState loading;
     SceneView view;
     WindowCapture capture;

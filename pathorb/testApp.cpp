@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +19,7 @@
 #include "ofConstants.h"
 #include "ofGraphics.h"
 #include "playback.h"
+#include "player/cueCommands.h"
 #include "player/dispatch.h"
 #include "player/namespaceWords.h"
 #include "player/startup.h"
@@ -50,6 +52,8 @@ void testApp::setup() {
     if (!applyLaunchSettings(launch, visualizer, session.player, loadFile)) std::exit(1);
     // The player answers every message of its namespace, so it takes them all.
     receiver.takeWidely(kPlayerPrefix);
+    // And the address patterns that reach it (/*/ping): its dispatcher answers those too.
+    receiver.takeWidelyWhen([](const std::string& address) { return isPlayerAddress(address); });
     // A recording takes the port only when asked, so that recordings run side by side.
     if (!bindsCommandPort(session.record, launch.portAsked)) return;
     if (!receiver.setup(launch.port, launch.listenAddress)) std::exit(1);
@@ -65,12 +69,12 @@ void testApp::setup() {
 void testApp::update() {
     OscReplySender replies(sender);
     PlayerContext context = session.context(ofGetSystemTimeMicros());
+    const uint64_t now = timeTagOf(std::chrono::system_clock::now());
     LoadingState& loading = session.loading;
     finishLoads(loading, context, replies);
-    const auto waits = [&](const ofxOscMessage& message) { return waitsForLoads(message, context.registry.commands); };
-    handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, [&](const ofxOscMessage& message) {
+    const auto handle = [&](const ofxOscMessage& message, const CueTiming* cue) {
         if (isPlayerAddress(message.getAddress())) {
-            dispatchPlayerMessage(message, context);
+            dispatchPlayerMessage(message, context, cue);
         } else {
             followCoreCommand(
                 handleCommand(message, visualizer, replies, kPointFileName, &loading.loads, session.launch.replyPort),
@@ -78,6 +82,23 @@ void testApp::update() {
         }
         // Each message's change is pushed on its own, not merged with the next one's.
         publishPlayerChanges(context);
+    };
+    // A cue waits for its time first, and then for a load as its command declares.
+    const auto waits = [&](const ofxOscMessage& message) {
+        return !isCue(message, now) && waitsForLoads(message, context.registry.commands);
+    };
+    handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, [&](const ofxOscMessage& message) {
+        if (cueForLater(session.cues, message, now, context.replies)) return;
+        // A tag already passed runs now, and says so as a cue does.
+        const CueTiming timing{message.getTimeTag(), now};
+        handle(message, message.isImmediate() ? nullptr : &timing);
+    });
+    const auto mayGo = [&](const ofxOscMessage& message) {
+        return !(loading.loads.busy() && waitsForLoads(message, context.registry.commands));
+    };
+    session.cues.releaseDue(now, mayGo, [&](const ofxOscMessage& message) {
+        const CueTiming timing{message.getTimeTag(), now};
+        handle(message, &timing);
     });
     publishPlayerChanges(context);
     ofSetFramePacing(session.loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);

@@ -5,6 +5,5 @@
 bool waitsForLoads(const ofxOscMessage& message, const CommandTable& commands) {
     const std::string& address = message.getAddress();
     if (!isPlayerAddress(address)) return true;
-    const PlayerCommand* command = commands.find(address);
-    return command && command->duringLoads == DuringLoads::wait;
+    return playerMessageWaitsForLoads(address, commands);
 }

@@ -9,6 +9,7 @@ constexpr const char* kDoneAddress = "/pathorb/done";
 constexpr const char* kFailAddress = "/pathorb/fail";
 constexpr const char* kStatusAddress = "/pathorb/status";
 constexpr const char* kPongAddress = "/pathorb/pong";
+constexpr const char* kCuedAddress = "/pathorb/cued";
 constexpr const char* kNamespaceAddress = "/pathorb/namespace";
 constexpr const char* kRowPushAddress = "/pathorb/row";
 constexpr const char* kStatePushAddress = "/pathorb/state";
@@ -28,6 +29,8 @@ constexpr SentMessage kPlayerSends[] = {
     {kFailAddress, "COMMAND REASON", "a command was refused and changed nothing"},
     {kStatusAddress, "KEY VALUE ...", "answers /pathorb/status"},
     {kPongAddress, "", "answers /pathorb/ping"},
+    {kCuedAddress, "COMMAND TAG TIME",
+     "a cued command runs: its bundle's time tag and the time it took effect (time tags), before its replies"},
     {kNamespaceAddress, "ADDRESS TYPETAGS DESCRIPTION", "one a command, answering /pathorb/namespace"},
     {kRowPushAddress, "ROW", "push: the row drawn, while it changes (at most 30 a second, the latest)"},
     {kStatePushAddress, "STATE", "push: waiting, playing, paused or ended, on every change"},

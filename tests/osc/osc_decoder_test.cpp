@@ -67,6 +67,36 @@ TEST(OscDecoder, NestedBundlesYieldTheirMessagesInElementOrderWhateverTheTimeTag
     EXPECT_EQ(firstWords(decode(datagram)), (std::vector<std::string>{"a:first", "b:second", "c:third"}));
 }
 
+// Each message carries the time tag it came with: none for a bare one (immediately), its
+// bundle's, and in a nested bundle the later of its own and the enclosing ones', wide
+// or narrow alike.
+TEST(OscDecoder, EveryMessageCarriesItsBundlesTimeTag) {
+    const uint64_t early = 0xe000000000000000ull;
+    const uint64_t late = 0xe000000100000000ull;
+    const Bytes wide = message("/wide/ping", "");
+    const Bytes datagram = bundle(
+        {word("a", "outer"), wide, bundle({word("b", "later")}, late), bundle({word("c", "earlier"), wide}, early + 5)},
+        early + 10);
+    const std::vector<ofxOscMessage> messages =
+        decodeOscDatagram(datagram.data(), datagram.size(), "127.0.0.1", 40000, "/wide/");
+    ASSERT_EQ(messages.size(), 5u);
+    const std::vector<uint64_t> expected = {early + 10, early + 10, late, early + 10, early + 10};
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(messages[i].getTimeTag(), expected[i]) << i;
+        EXPECT_FALSE(messages[i].isImmediate()) << i;
+    }
+    for (const Bytes& immediate : {word("a", "bare"), bundle({word("a", "now")}), bundle({wide})}) {
+        const std::vector<ofxOscMessage> now =
+            decodeOscDatagram(immediate.data(), immediate.size(), "127.0.0.1", 40000, "/wide/");
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_TRUE(now[0].isImmediate());
+        EXPECT_EQ(now[0].getTimeTag(), ofxOscMessage::kImmediately);
+    }
+    // A copy keeps it.
+    const ofxOscMessage copy = messages[2];
+    EXPECT_EQ(copy.getTimeTag(), late);
+}
+
 TEST(OscDecoder, DeeplyNestedBundleStillDecodes) {
     Bytes datagram = word("deep", "down");
     for (int depth = 0; depth < 20; ++depth) datagram = bundle({datagram});
@@ -222,3 +252,31 @@ TEST(OscDecoder, LongDatagramsCarryOnlyWideMessagesToTheListener) {
     const Bytes small = bundle({word("localhost", "Start"), number("/wide/seek", 1)});
     EXPECT_EQ(decodeReceivedDatagram(small.data(), small.size(), "127.0.0.1", 1, kWide).size(), 2u);
 }
+
+namespace {
+
+// A rule takes what no prefix names (address patterns, say), from long datagrams too;
+// the rest keeps the narrow rules.
+TEST(OscDecoder, TheWideRuleTakesTheAddressesItNames) {
+    WideAddresses wide(kWide);
+    wide.rule = [](const std::string& address) { return address.rfind("/*/", 0) == 0; };
+    const Bytes int64 = bigEndian(0) + bigEndian(7);
+    std::vector<Bytes> elements = {message("/*/seek", "h", int64), message("/other/seek", "h", int64),
+                                   message("/wide/seek", "h", int64), word("localhost", "Start")};
+    const Bytes small = bundle(elements);
+    const auto taken = decodeReceivedDatagram(small.data(), small.size(), "127.0.0.1", 1, wide);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0].getAddress(), "/*/seek");
+    EXPECT_EQ(taken[0].getArgAsInt64(0), 7);
+    EXPECT_EQ(taken[1].getAddress(), "/wide/seek");
+    EXPECT_EQ(taken[2].getAddress(), "localhost");
+    while (elements.size() < 2000) elements.push_back(word("localhost", "Start"));
+    const Bytes large = bundle(elements);
+    ASSERT_GT(large.size(), kNarrowDatagramLimit);
+    const auto fromLarge = decodeReceivedDatagram(large.data(), large.size(), "127.0.0.1", 1, wide);
+    ASSERT_EQ(fromLarge.size(), 2u);
+    EXPECT_EQ(fromLarge[0].getAddress(), "/*/seek");
+    EXPECT_EQ(fromLarge[1].getAddress(), "/wide/seek");
+}
+
+}  // namespace

@@ -45,6 +45,18 @@ TEST(OscEncoder, StartCommandIsTheFortyFourByteWorkedExample) {
     EXPECT_EQ(encode(command("Start")), expected);
 }
 
+TEST(OscEncoder, TimeTagArgumentIsItsEightBytesBigEndian) {
+    ofxOscMessage message;
+    message.setAddress("localhost");
+    message.addTimeTagArg(0xe0010203a0b0c0d0ull);
+    const Bytes expected =
+        bundleHead(24) + kAddress + Bytes{',', 't', 0, 0} + Bytes{0xe0, 0x01, 0x02, 0x03, 0xa0, 0xb0, 0xc0, 0xd0};
+    EXPECT_EQ(encode(message), expected);
+    const ofxOscMessage copy = message;
+    EXPECT_EQ(copy.getArgAsTimeTag(0), 0xe0010203a0b0c0d0ull);
+    EXPECT_EQ(copy.getArgTypeName(0), "time tag");
+}
+
 TEST(OscEncoder, DoneReplyDiffersFromStartOnlyInItsWord) {
     const Bytes expected = bundleHead(24) + kAddress + Bytes{',', 's', 0, 0} + text(std::string("Done\0\0\0\0", 8));
     EXPECT_EQ(encode(command("Done")), expected);

@@ -132,6 +132,19 @@ TEST(OscReceiver, NestedBundleIsQueuedInElementOrder) {
     EXPECT_EQ(words(take(receiver, 3)), (std::vector<std::string>{"a:first", "b:second", "c:third"}));
 }
 
+TEST(OscReceiver, TakenMessagesKeepTheirTimeTag) {
+    const int port = freshPort();
+    ofxOscReceiver receiver;
+    ASSERT_TRUE(receiver.setup(port));
+    UdpTestPeer peer;
+    peer.sendTo(port, bundle({word("a", "cued")}, 0xe000000180000000ull));
+    peer.sendTo(port, word("b", "bare"));
+    const std::vector<ofxOscMessage> taken = take(receiver, 2);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].getTimeTag(), 0xe000000180000000ull);
+    EXPECT_TRUE(taken[1].isImmediate());
+}
+
 TEST(OscReceiver, DamagedDatagramsAreDroppedAndTheListenerGoesOn) {
     const int port = freshPort();
     ofxOscReceiver receiver;
