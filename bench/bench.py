@@ -12,6 +12,7 @@ import subprocess
 import sys
 import traceback
 
+import append
 import command_latency
 import frame_rate
 import load_frames
@@ -33,6 +34,7 @@ SECTIONS = {
     "osc": osc_layer,
     "player": player,
     "view_trail": view_trail,
+    "append": append,
     "recording": recording,
     "recording_memory": recording_memory,
 }

@@ -6,6 +6,8 @@ Runs under tests/support/isolated --display: the ports and the X screen are this
 """
 import math
 import os
+import struct
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -15,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import player_peer  # noqa: E402
 import test_view_screens as view  # noqa: E402
 
+EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "live_stream.py")
 LATENCY_ROWS = 5
 BULK_FROM = 50  # the rectangle's top edge comes in one message
 
@@ -83,6 +86,20 @@ class AppendOverUdp(unittest.TestCase):
             with self.subTest(message=message):
                 self.assertEqual(self.peer.ask(*message), ("/pathorb/fail", [message[0][len("/pathorb/"):], reason]))
         self.assertEqual(self.peer.status()["rows"], 1)
+
+    def test_the_example_streams_a_path_the_sphere_follows(self):
+        rows, rate, latency = 300, 300.0, 0.5
+        done = subprocess.run([sys.executable, EXAMPLE, "--rows", str(rows), "--rate", str(rate), "--bulk", "50",
+                               "--latency", str(latency)], capture_output=True, text=True, timeout=120,
+                              stdin=subprocess.DEVNULL)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(done.stdout.splitlines()[-1], "rows in the table: %d" % rows)
+        # The times as they travel (32-bit floats); the row shown is the last not after
+        # the newest time less the latency.
+        times = [struct.unpack(">f", struct.pack(">f", row / rate))[0] for row in range(rows)]
+        expected = max(row for row in range(rows) if times[row] <= times[-1] - latency)
+        status = self.peer.status()
+        self.assertEqual((status["rows"], status["row"], status["live"]), (rows, expected, 1))
 
 
 if __name__ == "__main__":
