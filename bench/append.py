@@ -5,6 +5,7 @@ messages, against the rate without appending, in the same run; and the frame tim
 appending). The visualizer draws the last 200 rows' trail, the live latency 100 rows.
 """
 import math
+import select
 import socket
 import struct
 import threading
@@ -22,6 +23,7 @@ SMALL_TABLE = 1_000
 TRAIL_ROWS = 200
 LATENCY_ROWS = 100
 FILL_TIMEOUT = 600.0
+IN_FLIGHT = 8
 
 
 def point(row):
@@ -43,9 +45,11 @@ def bulk_message(first_row):
 
 
 class Stream:
-    """Sends rows at a rate from a thread of its own until stopped or `total` rows are sent;
-    pathorb's done replies go to a socket nobody reads. Bulk messages are made once and
-    sent over and over (the rows repeat every few messages)."""
+    """Sends rows at a rate from a thread of its own until stopped or `total` rows are sent,
+    with at most IN_FLIGHT messages unanswered: a stream faster than pathorb takes it is
+    slowed to what it takes (a sender that floods would keep its frames from ending, as
+    every message waiting is handled before the frame is drawn). Bulk messages are made
+    once and sent over and over (the rows repeat every few messages)."""
 
     def __init__(self, rate, bulk, total=None):
         self.rate, self.bulk, self.total = rate, bulk, total
@@ -56,17 +60,23 @@ class Stream:
     def send(self):
         rows_a_message = ROWS_PER_BULK if self.bulk else 1
         made = [bulk_message(n * ROWS_PER_BULK) for n in range(8)] if self.bulk else None
+        messages = answered = 0
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
-            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
             sock.bind(("127.0.0.1", 0))
             start = time.monotonic()
             while not self.stopping.is_set() and (self.total is None or self.sent < self.total):
-                due = start + self.sent / self.rate
-                wait = due - time.monotonic()
+                while select.select([sock], [], [], 0 if messages - answered < IN_FLIGHT else 1.0)[0]:
+                    sock.recv(65536)
+                    answered += 1
+                if messages - answered >= IN_FLIGHT:
+                    answered = messages  # lost on the way: go on
+                    continue
+                wait = start + self.sent / self.rate - time.monotonic()
                 if wait > 0:
                     time.sleep(wait)
                 data = made[(self.sent // rows_a_message) % len(made)] if self.bulk else single_message(self.sent)
                 sock.sendto(data, ("127.0.0.1", harness.COMMAND_PORT))
+                messages += 1
                 self.sent += rows_a_message
         self.seconds = time.monotonic() - start
 
@@ -155,7 +165,7 @@ def rows(table, results, settings):
     for kind, label, wanted in (("single", "one a message", SINGLE_RATE), ("bulk", "in bulk", BULK_RATE)):
         ratio = median([programs.rate(r[kind]) / programs.rate(r["still"]) for r in results])
         sent = median([r[kind + "_rate"] for r in results])
-        table.add("Append %s (%s rows/s wanted, %s sent): frames/s while appending / without" %
+        table.add("Append %s (%s rows/s wanted, %s taken): frames/s while appending / without" %
                   (label, format(wanted, ","), format(int(sent), ",")),
                   "%.3f (%.1f against %.1f frames/s)" % (ratio, median([programs.rate(r[kind]) for r in results]),
                                                          still),

@@ -22,7 +22,9 @@ constexpr int kWheelTowardsButton = 4;
 }  // namespace
 
 void SceneView::beforePlayback(const VisualizerState& state) {
-    if (state.currentRow != rowAfterPlayback || state.tableLoads != playedTable) jumped = true;
+    // Live follow moves the row on as rows arrive: the stream played on, no jump.
+    const bool followedNewRows = state.pointTable.size() > rowsAfterPlayback && state.currentRow > rowAfterPlayback;
+    if ((state.currentRow != rowAfterPlayback && !followedNewRows) || state.tableLoads != playedTable) jumped = true;
 }
 
 const PathBounds& SceneView::boundsOf(const VisualizerState& state) {
@@ -102,6 +104,7 @@ float SceneView::shadowSphereY() const {
 void SceneView::notePlayback(const VisualizerState& state, bool forwards) {
     rowAfterPlayback = state.currentRow;
     playedTable = state.tableLoads;
+    rowsAfterPlayback = state.pointTable.size();
     if (jumped) {
         history.restart(state.currentRow);
         jumped = false;

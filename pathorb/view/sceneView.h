@@ -30,7 +30,8 @@ public:
     ViewSettings settings;
 
     // Just before the frame's playback step: a row that something else has moved since
-    // the last step (a Goto, a seek, a key, a new table) is a jump, not playback.
+    // the last step (a Goto, a seek, a key, a new table) is a jump, not playback; but a
+    // row moved on as rows were appended (live follow) is the stream playing on.
     void beforePlayback(const VisualizerState& state);
 
     // In place of the scene's camera call and floor; the other cameras place the floor
@@ -67,6 +68,7 @@ private:
     void buildTrail(const VisualizerState& state, int width, int height);
 
     int rowAfterPlayback = 0;
+    std::size_t rowsAfterPlayback = 0;
     unsigned playedTable = 0;
     bool jumped = true;
 

@@ -58,6 +58,18 @@ class AppendOverUdp(unittest.TestCase):
         view.wait_for_picture(
             lambda window: all(window.trail_near(x, y) for x, y in wanted) and view.is_sphere(window.pixel(*sphere)),
             "the trail along the rows appended and the sphere %d rows behind the newest" % LATENCY_ROWS)
+        # A trail of the last rows follows the sphere as rows come in, one a message:
+        # live follow plays the stream on, it does not jump.
+        self.assertEqual(self.done("/pathorb/view/trail", 30), [30])
+        for row in range(view.RECTANGLE_ROWS, view.RECTANGLE_ROWS + 20):
+            self.done("/pathorb/append", *map(float, view.rectangle_point(row)))
+        shown = view.RECTANGLE_ROWS + 19 - LATENCY_ROWS
+        self.assertEqual(self.peer.status()["row"], shown)
+        behind = [view.rectangle_pixel(row) for row in (shown - 25, shown - 15)]
+        dropped = view.rectangle_pixel(shown - 45)
+        view.wait_for_picture(
+            lambda window: all(window.trail_near(x, y) for x, y in behind) and not window.trail_near(*dropped),
+            "the trail of the last 30 rows behind the sphere, and none before them")
 
     def test_a_latency_in_seconds_holds_behind_the_newest_rows_time(self):
         self.assertEqual(self.done("/pathorb/live/seconds", 2.0), [2.0, "seconds"])
