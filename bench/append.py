@@ -23,7 +23,11 @@ SMALL_TABLE = 1_000
 TRAIL_ROWS = 200
 LATENCY_ROWS = 100
 FILL_TIMEOUT = 600.0
-IN_FLIGHT = 8
+# Messages unanswered at most: enough for a frame's worth of single rows at the rates
+# wanted, and no more bulk messages than a socket's default receive buffer (about 200 KiB)
+# holds.
+IN_FLIGHT_SINGLE = 256
+IN_FLIGHT_BULK = 3
 
 
 def point(row):
@@ -46,7 +50,7 @@ def bulk_message(first_row):
 
 class Stream:
     """Sends rows at a rate from a thread of its own until stopped or `total` rows are sent,
-    with at most IN_FLIGHT messages unanswered: a stream faster than pathorb takes it is
+    with at most a few messages unanswered: a stream faster than pathorb takes it is
     slowed to what it takes (a sender that floods would keep its frames from ending, as
     every message waiting is handled before the frame is drawn). Bulk messages are made
     once and sent over and over (the rows repeat every few messages)."""
@@ -61,14 +65,15 @@ class Stream:
         rows_a_message = ROWS_PER_BULK if self.bulk else 1
         made = [bulk_message(n * ROWS_PER_BULK) for n in range(8)] if self.bulk else None
         messages = answered = 0
+        in_flight = IN_FLIGHT_BULK if self.bulk else IN_FLIGHT_SINGLE
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
             sock.bind(("127.0.0.1", 0))
             start = time.monotonic()
             while not self.stopping.is_set() and (self.total is None or self.sent < self.total):
-                while select.select([sock], [], [], 0 if messages - answered < IN_FLIGHT else 1.0)[0]:
+                while select.select([sock], [], [], 0 if messages - answered < in_flight else 1.0)[0]:
                     sock.recv(65536)
                     answered += 1
-                if messages - answered >= IN_FLIGHT:
+                if messages - answered >= in_flight:
                     answered = messages  # lost on the way: go on
                     continue
                 wait = start + self.sent / self.rate - time.monotonic()
@@ -85,7 +90,9 @@ class Stream:
         return self
 
     def __exit__(self, *exc):
-        self.stopping.set()
+        # A stream of so many rows ends when they are sent; an endless one when told.
+        if self.total is None or exc[0] is not None:
+            self.stopping.set()
         self.thread.join()
 
 
