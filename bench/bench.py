@@ -12,6 +12,7 @@ import subprocess
 import sys
 import traceback
 
+import append
 import command_latency
 import cues
 import frame_rate
@@ -37,6 +38,7 @@ SECTIONS = {
     "player": player,
     "cues": cues,
     "view_trail": view_trail,
+    "append": append,
     "recording": recording,
     "recording_memory": recording_memory,
 }

@@ -2,6 +2,7 @@
 // hands each one's commands, status pairs, options and keys to the player's registry.
 #include "session.h"
 
+#include "loading/appendCommands.h"
 #include "loading/loadingCommands.h"
 #include "player/cueCommands.h"
 #include "player/playerCommands.h"
@@ -29,6 +30,8 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies) : visualiz
     addLoadingCommands(registry.commands, loading);
     addLoadingStatus(registry.status, loading);
     addLoadingOptions(registry.options, loading);
+    addAppendCommands(registry.commands, loading);
+    addAppendStatus(registry.status, loading);
     addRecordingCommands(registry.commands, capture);
     addRecordingStatus(registry.status, capture);
     addRecordingOptions(registry.options, record);

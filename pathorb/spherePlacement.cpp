@@ -27,7 +27,11 @@ std::optional<SpherePosition> spherePosition(const VisualizerState& state) {
 }
 
 SpherePosition placePoint(const PointRow& point, const VisualizerState& state) {
-    return SpherePosition{worldCoordinate(axisRatio(point[1], state.maxX), kPathXSpan, kPathXOffset),
-                          worldCoordinate(axisRatio(point[2], state.maxY), kPathYSpan, 0.0),
-                          worldCoordinate(axisRatio(point[3], state.maxZ), kPathZSpan, 0.0)};
+    return placePoint(point, state.maxX, state.maxY, state.maxZ);
+}
+
+SpherePosition placePoint(const PointRow& point, double maxX, double maxY, double maxZ) {
+    return SpherePosition{worldCoordinate(axisRatio(point[1], maxX), kPathXSpan, kPathXOffset),
+                          worldCoordinate(axisRatio(point[2], maxY), kPathYSpan, 0.0),
+                          worldCoordinate(axisRatio(point[3], maxZ), kPathZSpan, 0.0)};
 }

@@ -23,6 +23,9 @@ std::optional<SpherePosition> spherePosition(const VisualizerState& state);
 
 // Where the scene puts any point row of state's table, by the same rule.
 SpherePosition placePoint(const PointRow& point, const VisualizerState& state);
+// The same with other axis maxima than the table's (what was built for maxima since
+// grown, as rows appended raise them).
+SpherePosition placePoint(const PointRow& point, double maxX, double maxY, double maxZ);
 
 // Far outside the view volume in every direction (the camera sees at most 10000 units
 // deep), so holding a coordinate here changes nothing on screen while keeping it a

@@ -26,9 +26,9 @@
 #include "commandHandling.h"
 #include "loading/fileWatch.h"
 #include "loading/loadJob.h"
-#include "timeColumn.h"
 #include "replySender.h"
 #include "state.h"
+#include "timeColumn.h"
 
 // How a load of a named file ended, for its continuation.
 struct LoadReport {
@@ -79,6 +79,10 @@ public:
     int timeColumnSetting() const { return timeColumn; }
     // Times of the rows in place: one a row, or empty when the table has none.
     const std::vector<double>& times() const { return tableTimes; }
+    // Rows appended to the table in place (appendRows.h) bring their times along.
+    void appendTimes(const std::vector<double>& times) {
+        tableTimes.insert(tableTimes.end(), times.begin(), times.end());
+    }
     // Where the table in place came from (empty path before the first load that
     // succeeded), so that a reload reads it the same way; and the first line whose time
     // cannot be played.

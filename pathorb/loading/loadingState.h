@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "loading/appendLive.h"
 #include "loading/backgroundLoads.h"
 #include "loading/fileWatch.h"
 #include "loading/heldCommands.h"
@@ -26,4 +27,6 @@ struct LoadingState {
     bool reloadWanted = false;  // the file changed while another load ran
     // Progress pushed to subscribers at most this often while a load runs.
     int64_t lastProgressPushMicros = 0;
+    // The playhead held behind rows appended live.
+    LiveFollow live;
 };

@@ -14,17 +14,21 @@ constexpr const char* kNumberTags = "ifhd";
 constexpr const char* kFlagTags = "ifhdTF";
 constexpr char kOptionalOpen = '[';
 constexpr char kOptionalClose = ']';
+constexpr char kRestLetter = '*';
 
 struct ParsedSignature {
-    std::string letters;  // brackets removed
+    std::string letters;  // brackets and the rest's star removed
     std::size_t required = 0;
+    bool restAreNumbers = false;
 };
 
 ParsedSignature parseSignature(const std::string& signature) {
     ParsedSignature parsed;
     bool optional = false;
     for (const char letter : signature) {
-        if (letter == kOptionalOpen) {
+        if (letter == kRestLetter) {
+            parsed.restAreNumbers = true;
+        } else if (letter == kOptionalOpen) {
             optional = true;
         } else if (letter != kOptionalClose) {
             parsed.letters += letter;
@@ -88,13 +92,14 @@ bool isFiniteNumber(const ofxOscMessage& message, int index) {
 }
 
 std::string expectation(const ParsedSignature& parsed) {
-    if (parsed.letters.empty()) return "expects no arguments";
+    if (parsed.letters.empty() && !parsed.restAreNumbers) return "expects no arguments";
     std::string text = "expects ";
     for (std::size_t index = 0; index < parsed.letters.size(); ++index) {
         if (index > 0) text += index == parsed.required ? " [then " : ", ";
         text += describeLetter(parsed.letters[index]);
     }
     if (parsed.required < parsed.letters.size()) text += parsed.required == 0 ? " (optional)" : "]";
+    if (parsed.restAreNumbers) text += parsed.letters.empty() ? "numbers" : ", then numbers";
     return text;
 }
 
@@ -128,7 +133,9 @@ std::string acceptedTypeTags(const std::string& signature) {
         alternatives = longer;
     }
     std::string joined;
-    for (const std::string& tags : accepted) joined += (joined.empty() ? "" : "|") + tags;
+    for (const std::string& tags : accepted) {
+        joined += (joined.empty() ? "" : "|") + tags + (parsed.restAreNumbers ? std::string(1, kRestLetter) : "");
+    }
     return joined;
 }
 
@@ -136,15 +143,16 @@ std::string signatureMismatch(const std::string& signature, const ofxOscMessage&
     if (!message.getDecodeFault().empty()) return message.getDecodeFault();
     const ParsedSignature parsed = parseSignature(signature);
     const auto count = static_cast<std::size_t>(message.getNumArgs());
-    if (count < parsed.required || count > parsed.letters.size()) {
+    if (count < parsed.required || (count > parsed.letters.size() && !parsed.restAreNumbers)) {
         return expectation(parsed) + ", got " + std::to_string(count);
     }
     for (std::size_t index = 0; index < count; ++index) {
         const int position = static_cast<int>(index);
         const ofxOscArgType type = message.getArgType(position);
-        if (!fitsLetter(parsed.letters[index], type)) {
-            return "argument " + std::to_string(index + 1) + " must be " + describeLetter(parsed.letters[index]) +
-                   ", got " + message.getArgTypeName(position);
+        const char letter = index < parsed.letters.size() ? parsed.letters[index] : kNumberLetter;
+        if (!fitsLetter(letter, type)) {
+            return "argument " + std::to_string(index + 1) + " must be " + describeLetter(letter) + ", got " +
+                   message.getArgTypeName(position);
         }
         if (!isFiniteNumber(message, position)) {
             return "argument " + std::to_string(index + 1) + " must be a finite number";

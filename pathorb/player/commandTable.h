@@ -17,10 +17,11 @@
 // brackets at the end: "s" a string; "n" a number, which may come as an int32, float,
 // int64 or double and must be finite and within a float's range; "b" a flag, a number
 // as "n" takes it or true or false (read as 1 and 0). So "s[n]" takes a string and an
-// optional number. The dispatcher checks a message against the signature before the
-// handler runs, so a handler reads its arguments without further checks (numberArgument,
-// stringArgument); arguments of any other type, and a message whose arguments could not
-// be read, are refused there.
+// optional number. A "*" last takes any count (none too) of further numbers, each as "n"
+// takes it: "n*" takes one number or more (bulk rows in one message, which the datagram
+// bounds); its accepted type tags end in "*" (",i*" and so on). The dispatcher checks a message against the signature
+// before the handler runs, so a handler reads its arguments without further checks (numberArgument, stringArgument);
+// arguments of any other type, and a message whose arguments could not be read, are refused there.
 //
 // Each entry also declares whether it waits for a load in progress. A command whose
 // meaning depends on the table being loaded (a seek, a transport command, a load, a

@@ -272,3 +272,9 @@ void leaveEndForNewTable(PlayerState& player) { player.ended = false; }
 void holdPlayerTimeClock(PlayerState& player) {
     if (player.timeClock.hold) player.timeClock.hold();
 }
+
+void followLive(VisualizerState& visualizer, PlayerState& player, int64_t row) {
+    pause(visualizer, player);
+    player.ended = false;
+    visualizer.currentRow = static_cast<int>(std::clamp<int64_t>(row, 0, tableRows(visualizer) - 1));
+}

@@ -60,3 +60,6 @@ void keepRowInTable(VisualizerState& visualizer);
 void leaveEndForNewTable(PlayerState& player);
 // The time clock counts from the next frame afresh (after a pause or a change of clock).
 void holdPlayerTimeClock(PlayerState& player);
+// Live follow (rows appended while playing): shows row, clamped into the table, paused,
+// so that only the stream moves the playhead. Needs rows.
+void followLive(VisualizerState& visualizer, PlayerState& player, int64_t row);

@@ -140,12 +140,16 @@ FramedBox framedBox(const PathBounds& bounds) {
             {highest[0] + radius, highest[1] + radius, highest[2] + radius}};
 }
 
-Framing fitFraming(const VisualizerState& state, const PathBounds& bounds, double aspect) {
+namespace {
+
+// The fit framing of the spheres forEach visits.
+template <typename ForEachSphere>
+Framing framingOfSpheres(const PathBounds& bounds, double aspect, ForEachSphere forEach) {
     const Axes axes = axesOf(0.0, kFitPitchDegrees);
     const double tanVertical = std::tan(kFieldOfViewDegrees / 2.0 * kDegreesToRadians) * kFitFill;
     Reach across(tanVertical * aspect);
     Reach upwards(tanVertical);
-    forEachSphere(state, bounds, [&](const Vector3& sphere) {
+    forEach([&](const Vector3& sphere) {
         const double depth = dot(sphere, axes.forward);
         across.add(dot(sphere, axes.right), depth);
         upwards.add(dot(sphere, axes.up), depth);
@@ -160,6 +164,30 @@ Framing fitFraming(const VisualizerState& state, const PathBounds& bounds, doubl
     const double middle = (box.lowest[1] + box.highest[1]) / 2;
     const double distance = std::max((middle - eye[1]) / axes.forward[1], kNearLeastShare * back);
     return {plus(eye, axes.forward, distance), distance, box, floorUnderPath(bounds).y};
+}
+
+}  // namespace
+
+Framing fitFraming(const VisualizerState& state, const PathBounds& bounds, double aspect) {
+    return framingOfSpheres(bounds, aspect, [&](auto visit) { forEachSphere(state, bounds, visit); });
+}
+
+// Each sphere's reach is linear in its centre, so the box's corners reach furthest.
+Framing fitFramingOfBox(const PathBounds& bounds, double aspect) {
+    return framingOfSpheres(bounds, aspect, [&](auto visit) {
+        if (bounds.empty) {
+            visit(Vector3{});
+            return;
+        }
+        const double shadowY = shadowSphereY(floorUnderPath(bounds));
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 centre = {(corner & 1) ? bounds.highest[0] : bounds.lowest[0],
+                                    (corner & 2) ? bounds.highest[1] : bounds.lowest[1],
+                                    (corner & 4) ? bounds.highest[2] : bounds.lowest[2]};
+            visit(centre);
+            visit(Vector3{centre[0], shadowY, centre[2]});
+        }
+    });
 }
 
 CameraPose fitPose(const Framing& framing) { return orbitPose(framing, OrbitAngles{}); }

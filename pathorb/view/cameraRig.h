@@ -79,6 +79,10 @@ struct Framing {
 };
 
 Framing fitFraming(const VisualizerState& state, const PathBounds& bounds, double aspect);
+// The same for every sphere the box could hold (its corners and the shadow spheres under
+// them): in time independent of the rows, for a path that grows, and never tighter than
+// fitFraming of the rows in the box.
+Framing fitFramingOfBox(const PathBounds& bounds, double aspect);
 CameraPose fitPose(const Framing& framing);
 CameraPose orbitPose(const Framing& framing, const OrbitAngles& angles);
 // The lowest pitch (OrbitAngles::pitchDegrees) that keeps the orbit's eye kEyeAboveFloor

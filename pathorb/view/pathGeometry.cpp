@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "spherePlacement.h"
 
@@ -58,17 +59,38 @@ PathGeometry::Span PathGeometry::verticesOfRows(int lowRow, int highRow) const {
     return {static_cast<int>(first - rows.begin()), static_cast<int>(end - first)};
 }
 
+void PathBounds::grow(const std::array<float, 3>& point) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        lowest[axis] = empty ? point[axis] : std::min(lowest[axis], point[axis]);
+        highest[axis] = empty ? point[axis] : std::max(highest[axis], point[axis]);
+    }
+    empty = false;
+}
+
 PathBounds pathBounds(const VisualizerState& state) {
     PathBounds bounds;
-    for (const PointRow& row : state.pointTable) {
-        const std::array<float, 3> point = asArray(placePoint(row, state));
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            bounds.lowest[axis] = bounds.empty ? point[axis] : std::min(bounds.lowest[axis], point[axis]);
-            bounds.highest[axis] = bounds.empty ? point[axis] : std::max(bounds.highest[axis], point[axis]);
-        }
-        bounds.empty = false;
-    }
+    for (const PointRow& row : state.pointTable) bounds.grow(asArray(placePoint(row, state)));
     return bounds;
+}
+
+std::vector<float> extendPathGeometry(PathGeometry& geometry, const VisualizerState& state, std::size_t fromRow,
+                                      const std::array<double, 3>& maxima, double pixelsAcross) {
+    const auto position = [&](std::size_t row) {
+        return asArray(placePoint(state.pointTable[row], maxima[0], maxima[1], maxima[2]));
+    };
+    std::vector<float> added;
+    std::optional<std::array<float, 3>> kept;
+    if (!geometry.rows.empty()) kept = position(static_cast<std::size_t>(geometry.rows.back()));
+    for (std::size_t row = fromRow; row < state.pointTable.size(); ++row) {
+        const std::array<float, 3> point = position(row);
+        geometry.bounds.grow(point);
+        const double tolerance = geometry.bounds.diagonal() / (pixelsAcross * kTrailVerticesPerPixel);
+        if (kept && squaredDistance(point, *kept) < tolerance * tolerance) continue;
+        kept = point;
+        added.insert(added.end(), point.begin(), point.end());
+        geometry.rows.push_back(static_cast<int>(row));
+    }
+    return added;
 }
 
 PathGeometry buildPathGeometry(const VisualizerState& state, double pixelsAcross) {

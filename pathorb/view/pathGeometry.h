@@ -28,6 +28,7 @@ struct PathBounds {
 
     std::array<float, 3> centre() const;
     float diagonal() const;
+    void grow(const std::array<float, 3>& point);
 };
 
 struct PathGeometry {
@@ -48,3 +49,11 @@ struct PathGeometry {
 
 PathBounds pathBounds(const VisualizerState& state);
 PathGeometry buildPathGeometry(const VisualizerState& state, double pixelsAcross);
+
+// Rows appended since (fromRow on) added to geometry, placed with the axis maxima the
+// geometry was built with, in time independent of the rows before: the box grows by
+// them, and a row becomes a vertex when it lies at least the tolerance (of the box grown
+// so far) from the last vertex, so that the last row may be none. Gives the vertices
+// added (x, y, z each).
+std::vector<float> extendPathGeometry(PathGeometry& geometry, const VisualizerState& state, std::size_t fromRow,
+                                      const std::array<double, 3>& maxima, double pixelsAcross);

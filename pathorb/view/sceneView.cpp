@@ -22,15 +22,28 @@ constexpr int kWheelTowardsButton = 4;
 }  // namespace
 
 void SceneView::beforePlayback(const VisualizerState& state) {
-    if (state.currentRow != rowAfterPlayback || state.tableLoads != playedTable) jumped = true;
+    // Live follow moves the row on as rows arrive: the stream played on, no jump.
+    const bool followedNewRows = state.pointTable.size() > rowsAfterPlayback && state.currentRow > rowAfterPlayback;
+    if ((state.currentRow != rowAfterPlayback && !followedNewRows) || state.tableLoads != playedTable) jumped = true;
 }
 
 const PathBounds& SceneView::boundsOf(const VisualizerState& state) {
-    if (boundsBuiltFor != state.tableLoads) {
+    const AxisMaxima maxima = maximaOf(state);
+    std::optional<Rescale> rescale = rescaleBetween(boundsMaxima, maxima);
+    if (boundsBuiltFor != state.tableLoads || !rescale || state.pointTable.size() < boundsRows) {
         bounds = pathBounds(state);
+        boundsMaxima = maxima;
+        boundsRows = state.pointTable.size();
         boundsBuiltFor = state.tableLoads;
+        rescale = Rescale{};
     }
-    return bounds;
+    for (; boundsRows < state.pointTable.size(); ++boundsRows) {
+        const SpherePosition point = placePoint(state.pointTable[boundsRows], boundsMaxima.values[0],
+                                                boundsMaxima.values[1], boundsMaxima.values[2]);
+        bounds.grow({point.x, point.y, point.z});
+    }
+    shownBounds = rescale->identity() ? bounds : rescaled(bounds, *rescale);
+    return shownBounds;
 }
 
 const Framing& SceneView::framingOf(const VisualizerState& state, double aspect) {
@@ -38,6 +51,10 @@ const Framing& SceneView::framingOf(const VisualizerState& state, double aspect)
     if (framingBuiltFor != wanted) {
         framing = fitFraming(state, boundsOf(state), aspect);
         framingBuiltFor = wanted;
+        framingRows = state.pointTable.size();
+    } else if (framingRows != state.pointTable.size()) {
+        framing = fitFramingOfBox(boundsOf(state), aspect);
+        framingRows = state.pointTable.size();
     }
     return framing;
 }
@@ -87,6 +104,7 @@ float SceneView::shadowSphereY() const {
 void SceneView::notePlayback(const VisualizerState& state, bool forwards) {
     rowAfterPlayback = state.currentRow;
     playedTable = state.tableLoads;
+    rowsAfterPlayback = state.pointTable.size();
     if (jumped) {
         history.restart(state.currentRow);
         jumped = false;
@@ -96,8 +114,10 @@ void SceneView::notePlayback(const VisualizerState& state, bool forwards) {
 }
 
 void SceneView::addPiece(const VisualizerState& state, int fromRow, int toRow) {
+    const auto& maxima = trailMaxima.values;
     for (const int row : {fromRow, toRow}) {
-        const SpherePosition end = placePoint(state.pointTable[static_cast<std::size_t>(row)], state);
+        const SpherePosition end =
+            placePoint(state.pointTable[static_cast<std::size_t>(row)], maxima[0], maxima[1], maxima[2]);
         trailPieces.insert(trailPieces.end(), {end.x, end.y, end.z});
     }
 }
@@ -107,9 +127,13 @@ void SceneView::addPiece(const VisualizerState& state, int fromRow, int toRow) {
 // straight (within the tolerance) from a kept vertex to the next.
 std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& state) {
     trailPieces.clear();
-    if (settings.trailRows == kTrailWhole) return {{0, trail.vertexCount()}};
-    std::vector<TrailBuffer::Strip> strips;
     const int lastRow = static_cast<int>(state.pointTable.size()) - 1;
+    if (settings.trailRows == kTrailWhole) {
+        // Rows appended since the last vertex.
+        if (!trail.rows.empty() && trail.rows.back() < lastRow) addPiece(state, trail.rows.back(), lastRow);
+        return {{0, trail.vertexCount()}};
+    }
+    std::vector<TrailBuffer::Strip> strips;
     for (const RowSpan& span : history.lastRows(settings.trailRows)) {
         const int low = std::max(span.lowRow, 0);
         const int high = std::min(span.highRow, lastRow);
@@ -126,17 +150,29 @@ std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& st
     return strips;
 }
 
+void SceneView::buildTrail(const VisualizerState& state, int width, int height) {
+    trailPixelsAcross = std::hypot(width, height);
+    trail = buildPathGeometry(state, trailPixelsAcross);
+    trailBuffer.upload(trail.vertices);
+    // GL has its own copy; only the rows stay here, to find the vertices of a span.
+    std::vector<float>().swap(trail.vertices);
+    trailBuiltFor = state.tableLoads;
+    trailMaxima = maximaOf(state);
+    trailRows = state.pointTable.size();
+}
+
 void SceneView::drawTrail(const VisualizerState& state, int width, int height) {
     if (settings.trailRows == kTrailOff) return;
-    if (trailBuiltFor != state.tableLoads) {
-        trail = buildPathGeometry(state, std::hypot(width, height));
-        trailBuffer.upload(trail.vertices);
-        // GL has its own copy; only the rows stay here, to find the vertices of a span.
-        std::vector<float>().swap(trail.vertices);
-        trailBuiltFor = state.tableLoads;
+    std::optional<Rescale> rescale = rescaleBetween(trailMaxima, maximaOf(state));
+    if (trailBuiltFor != state.tableLoads || !rescale || state.pointTable.size() < trailRows) {
+        buildTrail(state, width, height);
+        rescale = Rescale{};
+    } else if (state.pointTable.size() > trailRows) {
+        trailBuffer.extend(extendPathGeometry(trail, state, trailRows, trailMaxima.values, trailPixelsAcross));
+        trailRows = state.pointTable.size();
     }
     const std::vector<TrailBuffer::Strip> strips = trailStrips(state);
-    trailBuffer.draw(strips, trailPieces);
+    trailBuffer.draw(strips, trailPieces, rescale->identity() ? nullptr : &*rescale);
 }
 
 // The framework's clock, which an off-screen recording simulates: the rate shown is then

@@ -8,6 +8,7 @@
 #include "view/floorPlacement.h"
 #include "view/overlayText.h"
 #include "view/pathGeometry.h"
+#include "view/pathScale.h"
 #include "view/trailBuffer.h"
 #include "view/trailHistory.h"
 #include "view/viewSettings.h"
@@ -19,13 +20,18 @@
 //
 // What it builds from the table (the bounding box, the fit camera's framing, the trail's
 // vertices and their buffer) is built on the first frame that needs it after a load (or,
-// for the framing, a change of the window's aspect) and kept until the next.
+// for the framing, a change of the window's aspect) and kept until the next. Rows
+// appended to the table since (no load) only extend it, by the rows added: the box and
+// the trail grow, a maximum raised by them rescales what was built (pathScale.h), and the
+// fit framing becomes that of the box (cameraRig.h: fitFramingOfBox), so that no frame's
+// work grows with the table.
 class SceneView {
 public:
     ViewSettings settings;
 
     // Just before the frame's playback step: a row that something else has moved since
-    // the last step (a Goto, a seek, a key, a new table) is a jump, not playback.
+    // the last step (a Goto, a seek, a key, a new table) is a jump, not playback; but a
+    // row moved on as rows were appended (live follow) is the stream playing on.
     void beforePlayback(const VisualizerState& state);
 
     // In place of the scene's camera call and floor; the other cameras place the floor
@@ -59,19 +65,30 @@ private:
     // the pieces from a span's first and last rows to the vertices kept next to them.
     std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state);
     void addPiece(const VisualizerState& state, int fromRow, int toRow);
+    void buildTrail(const VisualizerState& state, int width, int height);
 
     int rowAfterPlayback = 0;
+    std::size_t rowsAfterPlayback = 0;
     unsigned playedTable = 0;
     bool jumped = true;
 
     std::optional<unsigned> boundsBuiltFor;
-    PathBounds bounds;
-    // The fit camera's framing visits every row: kept for the load and aspect it is for.
+    PathBounds bounds;  // placed with boundsMaxima, of boundsRows rows
+    AxisMaxima boundsMaxima;
+    std::size_t boundsRows = 0;
+    PathBounds shownBounds;  // as the scene places the rows now
+    // The fit camera's framing visits every row: kept for the load and aspect it is for,
+    // and for the rows it framed.
     std::optional<std::pair<unsigned, double>> framingBuiltFor;
+    std::size_t framingRows = 0;
     Framing framing{};
     std::optional<unsigned> trailBuiltFor;
-    // The rows of the trail's vertices; the vertices themselves live in the buffer.
+    // The rows of the trail's vertices (placed with trailMaxima, trailRows rows seen); the
+    // vertices themselves live in the buffer.
     PathGeometry trail;
+    AxisMaxima trailMaxima;
+    std::size_t trailRows = 0;
+    double trailPixelsAcross = 0.0;
     TrailBuffer trailBuffer;
     std::vector<float> trailPieces;
     TrailHistory history;

@@ -4,6 +4,8 @@
 #include <GL/glext.h>
 #include <malloc.h>
 
+#include <algorithm>
+
 namespace {
 
 // With lines in the frame, the software GL driver takes and gives back a few megabytes
@@ -13,6 +15,8 @@ namespace {
 // program that draws a trail asks this.
 constexpr int kHeapTrimThreshold = 64 << 20;
 constexpr int kHeapMmapThreshold = 32 << 20;
+// The least a buffer grows to when rows are appended: a few thousand vertices.
+constexpr std::size_t kLeastGrownFloats = 3 * 4096;
 
 void keepDriverBuffersInTheHeap() {
     static const bool done = [] {
@@ -32,6 +36,27 @@ void TrailBuffer::upload(const std::vector<float>& vertices) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    floatsUsed = floatsHeld = vertices.size();
+}
+
+void TrailBuffer::extend(const std::vector<float>& vertices) {
+    if (vertices.empty()) return;
+    keepDriverBuffersInTheHeap();
+    if (buffer == 0) glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const std::size_t wanted = floatsUsed + vertices.size();
+    if (wanted > floatsHeld) {
+        std::vector<float> kept(floatsUsed);
+        if (floatsUsed > 0)
+            glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(floatsUsed * sizeof(float)), kept.data());
+        floatsHeld = std::max({wanted, 2 * floatsHeld, kLeastGrownFloats});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(floatsHeld * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(floatsUsed * sizeof(float)), kept.data());
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(floatsUsed * sizeof(float)),
+                    static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    floatsUsed = wanted;
 }
 
 void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces) const {
@@ -49,8 +74,16 @@ void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<
 
 // The outline first, without depth: the line drawn over it then meets only the scene's
 // depth, and no outline covers any part of the line.
-void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float>& pieces) const {
+void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float>& pieces,
+                       const Rescale* rescale) const {
     if (buffer == 0) return;
+    if (rescale) {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glTranslated(rescale->offset[0], rescale->offset[1], rescale->offset[2]);
+        glScaled(rescale->factor[0], rescale->factor[1], rescale->factor[2]);
+        glTranslated(-rescale->offset[0], -rescale->offset[1], -rescale->offset[2]);
+    }
     glDisable(GL_LIGHTING);
     glEnableClientState(GL_VERTEX_ARRAY);
     glDepthMask(GL_FALSE);
@@ -64,4 +97,5 @@ void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float
     glLineWidth(1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_LIGHTING);
+    if (rescale) glPopMatrix();
 }

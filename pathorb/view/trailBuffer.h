@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "view/pathScale.h"
 #include "view/trailHistory.h"
 
 // The trail's vertices in a GL buffer object, uploaded once per load, drawn as line
@@ -24,6 +25,9 @@ public:
 
     // x, y, z a vertex; replaces what was uploaded before.
     void upload(const std::vector<float>& vertices);
+    // Vertices after those uploaded, as rows are appended: the buffer doubles when full,
+    // so that each vertex is copied a bounded number of times however long the stream.
+    void extend(const std::vector<float>& vertices);
 
     // One line strip for each span of vertices [first, first + count), then the lines
     // of pieces (x, y, z of both ends of each piece, from client memory that must stay
@@ -32,12 +36,16 @@ public:
         int first;
         int count;
     };
-    void draw(const std::vector<Strip>& strips, const std::vector<float>& pieces) const;
+    // With rescale, strips and pieces are turned by it (pathScale.h) as they are drawn.
+    void draw(const std::vector<Strip>& strips, const std::vector<float>& pieces,
+              const Rescale* rescale = nullptr) const;
 
 private:
     void drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces) const;
 
     GLuint buffer = 0;
+    std::size_t floatsUsed = 0;
+    std::size_t floatsHeld = 0;
 };
 
 // The line: orange, 8:1 against black. The outline: black, at least 8:1 against the lit

@@ -386,6 +386,33 @@ TEST(AcceptedTypeTags, SignaturesExpandToTheirTypeTags) {
     EXPECT_EQ(acceptedTypeTags("s"), ",s");
     EXPECT_EQ(acceptedTypeTags("b"), ",i|,f|,h|,d|,T|,F");
     EXPECT_EQ(acceptedTypeTags("sn[s]"), ",si|,sf|,sh|,sd|,sis|,sfs|,shs|,sds");
+    // The rest are numbers: any count of them after the letters.
+    EXPECT_EQ(acceptedTypeTags("n*"), ",i*|,f*|,h*|,d*");
+    EXPECT_EQ(acceptedTypeTags("*"), ",*");
+}
+
+TEST(SignatureMismatch, TheRestAreNumbersOfAnyCount) {
+    struct Case {
+        const char* signature;
+        std::vector<Arg> args;
+        std::string mismatch;
+    };
+    const Case cases[] = {
+        {"n*", {int32_t{3}}, ""},
+        {"n*", {int32_t{3}, 1.0f, int32_t{2}, 3.0f}, ""},
+        {"n*", {}, "expects a number, then numbers, got 0"},
+        {"n*", {int32_t{3}, 1.0f, std::string("x")}, "argument 3 must be a number, got string"},
+        {"*", {}, ""},
+        {"*", {std::string("x")}, "argument 1 must be a number, got string"},
+        {"n", {1.0f, 2.0f}, "expects a number, got 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signature);
+        EXPECT_EQ(signatureMismatch(c.signature, makeMessage("/pathorb/x", c.args)), c.mismatch);
+    }
+    ofxOscMessage infinite = makeMessage("/pathorb/x", {int32_t{3}});
+    infinite.addDoubleArg(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(signatureMismatch("n*", infinite), "argument 2 must be a finite number");
 }
 
 // A message of one argument of each kind a client may send.

@@ -1,0 +1,90 @@
+#include "loading/appendRows.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr double kColumnsWithoutTime = 3;
+constexpr double kColumnsWithTime = 4;
+
+bool allFinite(const AppendBatch& batch) {
+    for (const auto& point : batch.points) {
+        for (const double value : point) {
+            if (!std::isfinite(value)) return false;
+        }
+    }
+    for (const double time : batch.times) {
+        if (!std::isfinite(time)) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> timesRefusal(const VisualizerState& state, const std::vector<double>& tableTimes,
+                                        const AppendBatch& batch) {
+    const bool tableHasRows = !state.pointTable.empty();
+    if (tableHasRows && !tableTimes.empty() && batch.times.empty()) {
+        return std::string("the table has times: every row appended needs its time");
+    }
+    if (tableHasRows && tableTimes.empty() && !batch.times.empty()) {
+        return std::string("the table has no times: rows appended take none");
+    }
+    double before = tableHasRows && !tableTimes.empty() ? tableTimes.back() : -HUGE_VAL;
+    for (const double time : batch.times) {
+        if (time < before) return "a row's time goes back before the row above it";
+        before = time;
+    }
+    return std::nullopt;
+}
+
+// The loader's rule for a maximum: the first row's value, then every strictly larger one.
+void noteMaximum(double& maximum, double value, bool first) {
+    if (first || value > maximum) maximum = value;
+}
+
+}  // namespace
+
+std::variant<AppendBatch, std::string> batchFromValues(double columns, const std::vector<double>& values) {
+    if (columns != kColumnsWithoutTime && columns != kColumnsWithTime) {
+        return std::string("the columns must be 3 (x y z) or 4 (x y z t)");
+    }
+    if (values.size() > kMostAppendValues) {
+        return "too many values: at most " + std::to_string(kMostAppendValues) + " in one message";
+    }
+    const auto width = static_cast<std::size_t>(columns);
+    if (values.size() % width != 0) {
+        return std::to_string(values.size()) + " values are not a whole number of rows of " + std::to_string(width);
+    }
+    AppendBatch batch;
+    for (std::size_t at = 0; at < values.size(); at += width) {
+        batch.points.push_back({values[at], values[at + 1], values[at + 2]});
+        if (width == kColumnsWithTime) batch.times.push_back(values[at + 3]);
+    }
+    return batch;
+}
+
+std::optional<std::string> appendRefusal(const VisualizerState& state, const std::vector<double>& tableTimes,
+                                         const AppendBatch& batch) {
+    if (batch.points.empty()) return std::string("no rows to append");
+    if (!batch.times.empty() && batch.times.size() != batch.points.size()) {
+        return std::string("every row needs its time, or none does");
+    }
+    if (!allFinite(batch)) return std::string("every value must be a finite number");
+    if (batch.points.size() >= static_cast<std::size_t>(INT_MAX) - 1 - state.pointTable.size()) {
+        return std::string("the table is full");
+    }
+    return timesRefusal(state, tableTimes, batch);
+}
+
+void appendToTable(VisualizerState& state, const AppendBatch& batch) {
+    double rowNumber = state.pointTable.empty() ? 0.0 : state.pointTable.back()[0];
+    for (const auto& point : batch.points) {
+        const bool first = state.pointTable.empty();
+        noteMaximum(state.maxX, point[0], first);
+        noteMaximum(state.maxY, point[1], first);
+        noteMaximum(state.maxZ, point[2], first);
+        rowNumber += 1.0;
+        state.pointTable.push_back({rowNumber, point[0], point[1], point[2]});
+    }
+    state.rowCount = static_cast<int>(state.pointTable.size()) + 1;
+}

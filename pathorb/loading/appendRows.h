@@ -1,0 +1,40 @@
+#pragma once
+
+// Rows appended at the end of the table in place, as a live stream sends them.
+//
+// An appended row continues the row numbers (the last row's number plus one; 1 in an
+// empty table); the axis maxima follow the loader's rule row by row (the first row's
+// value, then every strictly larger one), so the scene's scale follows them; rowCount
+// stays rows + 1. The table's times stay one a row: a table with times takes only rows
+// with times, none before the row above it; a table with rows and no times takes no
+// times; an empty table takes either. A batch goes in whole or not at all: every value
+// finite, at least one row, whole rows, no more values than a datagram holds.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "state.h"
+
+// A datagram (65,507 bytes at most) holds no more 4-byte numbers than this.
+constexpr std::size_t kMostAppendValues = 65507 / 4;
+
+struct AppendBatch {
+    std::vector<std::array<double, 3>> points;  // x, y, z
+    std::vector<double> times;                  // empty, or one a point
+};
+
+// The rows of a bulk message: columns 3 (x y z) or 4 (x y z t) a row, one row after the
+// other in values. Or why the values are not such rows.
+std::variant<AppendBatch, std::string> batchFromValues(double columns, const std::vector<double>& values);
+
+// Why batch cannot go at the end of the table in place (whose times are tableTimes).
+std::optional<std::string> appendRefusal(const VisualizerState& state, const std::vector<double>& tableTimes,
+                                         const AppendBatch& batch);
+
+// Puts an accepted batch's points at the end of the table (its times are the loader's to
+// keep: BackgroundLoads::appendTimes).
+void appendToTable(VisualizerState& state, const AppendBatch& batch);

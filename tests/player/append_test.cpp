@@ -1,0 +1,273 @@
+// Rows appended to the table while it plays, through the dispatcher: the table's rules
+// (row numbers, maxima, times one a row), every class of bad input refused with the table
+// unchanged, live follow held behind the newest row; and the view's growth by the rows
+// added matching what a fresh build of the grown table gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "loading/appendRows.h"
+#include "player/dispatch.h"
+#include "player/transport.h"
+#include "recording_replies.h"
+#include "session.h"
+#include "state.h"
+#include "view/pathGeometry.h"
+#include "view/pathScale.h"
+
+namespace {
+
+using Arg = std::variant<int32_t, float, double, std::string>;
+
+const ReplyTarget kSender{"127.0.0.1", 40000};
+
+class Append : public ::testing::Test {
+protected:
+    // The one reply of a command: done or fail with its values after the command word.
+    RecordingReplies::Sent send(const std::string& address, const std::vector<Arg>& args = {}) {
+        ofxOscMessage message;
+        message.setAddress(address);
+        message.setRemoteEndpoint(kSender.host, kSender.port);
+        for (const Arg& arg : args) {
+            if (const auto* i = std::get_if<int32_t>(&arg)) message.addIntArg(*i);
+            if (const auto* f = std::get_if<float>(&arg)) message.addFloatArg(*f);
+            if (const auto* d = std::get_if<double>(&arg)) message.addDoubleArg(*d);
+            if (const auto* s = std::get_if<std::string>(&arg)) message.addStringArg(*s);
+        }
+        replies.log.clear();
+        PlayerContext context = session.context(0);
+        dispatchPlayerMessage(message, context);
+        EXPECT_EQ(replies.log.size(), 1u) << address;
+        return replies.log.empty() ? RecordingReplies::Sent{} : replies.log.back();
+    }
+
+    void expectDone(const std::string& address, const std::vector<Arg>& args, std::vector<ReplyValue> values) {
+        const auto sent = send(address, args);
+        values.insert(values.begin(), commandWord(address));
+        EXPECT_EQ(sent.address, "/pathorb/done") << address;
+        EXPECT_EQ(sent.values, values) << address;
+    }
+
+    std::vector<Arg> bulk(int columns, const std::vector<float>& values) {
+        std::vector<Arg> args = {int32_t{columns}};
+        args.insert(args.end(), values.begin(), values.end());
+        return args;
+    }
+
+    VisualizerState visualizer;
+    RecordingReplies replies;
+    Session session{visualizer, replies};
+};
+
+TEST_F(Append, RowsContinueTheNumbersAndTheMaximaFollowTheLoadersRule) {
+    // A loaded table of two rows, numbered from its file's lines.
+    visualizer.pointTable = {{1, 5, -3, 2}, {2, 4, -2, 1}};
+    visualizer.rowCount = 3;
+    visualizer.maxX = 5;
+    visualizer.maxY = -2;
+    visualizer.maxZ = 2;
+    expectDone("/pathorb/append", {1.0f, -1.0f, 0.5f}, {int32_t{3}});
+    expectDone("/pathorb/append/rows", bulk(3, {6, -5, 2, 2, 0, 9}), {int32_t{5}});
+    const std::vector<PointRow> expected = {{1, 5, -3, 2}, {2, 4, -2, 1}, {3, 1, -1, 0.5}, {4, 6, -5, 2}, {5, 2, 0, 9}};
+    EXPECT_EQ(visualizer.pointTable, expected);
+    EXPECT_EQ(visualizer.rowCount, 6);
+    EXPECT_EQ(std::vector<double>({visualizer.maxX, visualizer.maxY, visualizer.maxZ}), std::vector<double>({6, 0, 9}));
+    EXPECT_EQ(visualizer.tableLoads, 0u) << "an append is no load: the view extends what it built";
+}
+
+TEST_F(Append, AnEmptyTableTakesItsFirstRowsMaximaEvenBelowZero) {
+    expectDone("/pathorb/append", {-4.0f, -5.0f, -6.0f}, {int32_t{1}});
+    EXPECT_EQ(std::vector<double>({visualizer.maxX, visualizer.maxY, visualizer.maxZ}),
+              std::vector<double>({-4, -5, -6}));
+    EXPECT_EQ(visualizer.pointTable[0][0], 1.0);
+    EXPECT_EQ(visualizer.rowCount, 2);
+}
+
+TEST_F(Append, TimesStayOneARow) {
+    expectDone("/pathorb/append", {0.0f, 0.0f, 0.0f, 1.0f}, {int32_t{1}});
+    expectDone("/pathorb/append/rows", bulk(4, {1, 1, 1, 1.5f, 2, 2, 2, 2.5f}), {int32_t{3}});
+    EXPECT_EQ(session.loading.loads.times(), std::vector<double>({1.0, 1.5, 2.5}));
+    // Without times from the first row on, a table takes none.
+    VisualizerState untimed;
+    RecordingReplies otherReplies;
+    Session other{untimed, otherReplies};
+    ofxOscMessage message;
+    message.setAddress("/pathorb/append");
+    for (float value : {1.0f, 2.0f, 3.0f}) message.addFloatArg(value);
+    PlayerContext context = other.context(0);
+    dispatchPlayerMessage(message, context);
+    EXPECT_TRUE(other.loading.loads.times().empty());
+}
+
+TEST_F(Append, BadInputIsRefusedAndChangesNothing) {
+    expectDone("/pathorb/append/rows", bulk(4, {0, 0, 0, 1, 1, 1, 1, 2}), {int32_t{2}});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string address;
+        std::vector<Arg> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/pathorb/append", {1.0f, 2.0f}, "expects a number, a number, a number [then a number], got 2"},
+        {"/pathorb/append",
+         {1.0f, 2.0f, 3.0f, 4.0f, 5.0f},
+         "expects a number, a number, a number [then a number], got 5"},
+        {"/pathorb/append", {nan, 2.0f, 3.0f, 4.0f}, "argument 1 must be a finite number"},
+        {"/pathorb/append", {1.0f, 2.0f, 3.0f, infinity}, "argument 4 must be a finite number"},
+        {"/pathorb/append", {1.0f, 2.0f, 1e300, 4.0f}, "argument 3 must be a finite number"},
+        {"/pathorb/append", {1.0f, std::string("y"), 3.0f, 4.0f}, "argument 2 must be a number, got string"},
+        {"/pathorb/append", {1.0f, 2.0f, 3.0f}, "the table has times: every row appended needs its time"},
+        {"/pathorb/append", {1.0f, 2.0f, 3.0f, 1.5f}, "a row's time goes back before the row above it"},
+        {"/pathorb/append/rows", {}, "expects a number, then numbers, got 0"},
+        {"/pathorb/append/rows", bulk(4, {}), "no rows to append"},
+        {"/pathorb/append/rows", bulk(5, {1, 2, 3, 4, 5}), "the columns must be 3 (x y z) or 4 (x y z t)"},
+        {"/pathorb/append/rows", bulk(4, {1, 2, 3, 4, 5, 6}), "6 values are not a whole number of rows of 4"},
+        {"/pathorb/append/rows", bulk(3, {1, 2, 3}), "the table has times: every row appended needs its time"},
+        {"/pathorb/append/rows", bulk(4, {1, 2, 3, 9, 1, 2, 3, 8}), "a row's time goes back before the row above it"},
+        {"/pathorb/append/rows", {int32_t{4}, 1.0f, 2.0f, nan, 9.0f}, "argument 4 must be a finite number"},
+        {"/pathorb/append/rows",
+         {int32_t{4}, 1.0f, std::string("2"), 3.0f, 9.0f},
+         "argument 3 must be a number, got string"},
+        {"/pathorb/append/rows", bulk(4, std::vector<float>(kMostAppendValues + 4, 3.0f)),
+         "too many values: at most 16376 in one message"},
+        {"/pathorb/live/rows", {-1.0f}, "the latency must be 0 or more"},
+        {"/pathorb/live/rows", {1.5f}, "the latency in rows must be a whole number"},
+        {"/pathorb/live/seconds", {-0.5f}, "the latency must be 0 or more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address + ": " + c.reason);
+        const auto sent = send(c.address, c.args);
+        EXPECT_EQ(sent.address, "/pathorb/fail");
+        EXPECT_EQ(sent.values, std::vector<ReplyValue>({commandWord(c.address), c.reason}));
+        EXPECT_EQ(visualizer.pointTable.size(), 2u);
+        EXPECT_EQ(session.loading.loads.times().size(), 2u);
+        EXPECT_EQ(visualizer.maxX, 1.0);
+    }
+}
+
+TEST_F(Append, AnUntimedTableRefusesTimesAndTheSecondsLatency) {
+    expectDone("/pathorb/append", {1.0f, 1.0f, 1.0f}, {int32_t{1}});
+    EXPECT_EQ(send("/pathorb/append", {1.0f, 1.0f, 1.0f, 2.0f}).values.back(),
+              ReplyValue(std::string("the table has no times: rows appended take none")));
+    EXPECT_EQ(send("/pathorb/live/seconds", {2.0f}).values.back(), ReplyValue(std::string("the table has no times")));
+}
+
+TEST_F(Append, LiveFollowHoldsTheLatencyAsRowsArrive) {
+    expectDone("/pathorb/live/rows", {int32_t{3}}, {3.0f, std::string("rows")});
+    for (int row = 0; row < 10; ++row) {
+        send("/pathorb/append", {float(row), 0.0f, 0.0f});
+        EXPECT_EQ(visualizer.currentRow, std::max(row - 3, 0));
+        EXPECT_STREQ(playbackStateName(visualizer, session.player), "paused");
+    }
+    // In seconds: the last row at least that long before the newest row's time.
+    VisualizerState timedTable;
+    RecordingReplies otherReplies;
+    Session timed{timedTable, otherReplies};
+    auto dispatch = [&](const std::string& address, std::vector<float> values) {
+        ofxOscMessage message;
+        message.setAddress(address);
+        for (float value : values) message.addFloatArg(value);
+        PlayerContext context = timed.context(0);
+        dispatchPlayerMessage(message, context);
+    };
+    dispatch("/pathorb/live/seconds", {2.0f});
+    // Rows 0.5 s apart: 2 s is 4 rows.
+    for (int row = 0; row < 12; ++row) {
+        dispatch("/pathorb/append", {float(row), 1.0f, 1.0f, row * 0.5f});
+        EXPECT_EQ(timedTable.currentRow, std::max(row - 4, 0)) << row;
+    }
+    // A burst of rows in one message is followed at once.
+    dispatch("/pathorb/append/rows", {4.0f, 1, 1, 1, 6.25f, 1, 1, 1, 6.5f, 1, 1, 1, 9.0f});
+    EXPECT_EQ(timedTable.currentRow, 13) << "the row of 6.5 s, the last not after 9 - 2 s";
+}
+
+TEST_F(Append, TakingThePlayheadEndsLiveFollow) {
+    send("/pathorb/live/rows", {int32_t{0}});
+    send("/pathorb/append/rows", bulk(3, {0, 0, 0, 1, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(visualizer.currentRow, 2);
+    send("/pathorb/seek", {int32_t{0}});
+    send("/pathorb/append", {3.0f, 0.0f, 0.0f});
+    EXPECT_EQ(visualizer.currentRow, 0) << "the seek took the playhead";
+    send("/pathorb/live/rows", {int32_t{1}});
+    EXPECT_EQ(visualizer.currentRow, 2);
+    send("/pathorb/play");
+    send("/pathorb/append", {4.0f, 0.0f, 0.0f});
+    EXPECT_EQ(visualizer.currentRow, 2);
+    send("/pathorb/live/off");
+    EXPECT_TRUE(send("/pathorb/append", {5.0f, 0.0f, 0.0f}).address == "/pathorb/done");
+    EXPECT_EQ(visualizer.currentRow, 2);
+}
+
+TEST_F(Append, AppendsWaitForALoadInProgress) {
+    for (const char* address : {"/pathorb/append", "/pathorb/append/rows", "/pathorb/live/rows",
+                                "/pathorb/live/seconds", "/pathorb/live/off"}) {
+        const PlayerCommand* command = session.registry.commands.find(address);
+        ASSERT_NE(command, nullptr) << address;
+        EXPECT_EQ(command->duringLoads, DuringLoads::wait) << address;
+    }
+}
+
+// Tables that grow: by steps that raise the maxima, from below zero through zero, and
+// with rows beyond the first ones' box.
+std::vector<PointRow> grownTable(int rows) {
+    std::vector<PointRow> table;
+    for (int row = 0; row < rows; ++row) {
+        const double t = row * 0.37;
+        table.push_back({double(row + 1), -3 + row * 0.5 + std::sin(t), 2 * std::cos(t) + row * 0.1, row * 0.25 - 1});
+    }
+    return table;
+}
+
+TEST(PathGrowth, ExtendingAndRescalingGivesTheBoxOfAFreshBuild) {
+    // A small window: rows closer than a few of its pixels are thinned out.
+    constexpr double kPixelsAcross = 20;
+    const std::vector<PointRow> rows = grownTable(200);
+    VisualizerState state;
+    AppendBatch first;
+    for (std::size_t row = 0; row < 20; ++row) first.points.push_back({rows[row][1], rows[row][2], rows[row][3]});
+    appendToTable(state, first);
+    PathGeometry geometry = buildPathGeometry(state, kPixelsAcross);
+    const AxisMaxima builtFor = maximaOf(state);
+    std::size_t seen = state.pointTable.size();
+    for (std::size_t from = 20; from < rows.size(); from += 30) {
+        AppendBatch more;
+        for (std::size_t row = from; row < std::min(from + 30, rows.size()); ++row) {
+            more.points.push_back({rows[row][1], rows[row][2], rows[row][3]});
+        }
+        appendToTable(state, more);
+        const std::size_t verticesBefore = geometry.rows.size();
+        const std::vector<float> added = extendPathGeometry(geometry, state, seen, builtFor.values, kPixelsAcross);
+        EXPECT_EQ(added.size(), 3 * (geometry.rows.size() - verticesBefore));
+        seen = state.pointTable.size();
+        const std::optional<Rescale> rescale = rescaleBetween(builtFor, maximaOf(state));
+        ASSERT_TRUE(rescale);
+        const PathBounds shown = rescaled(geometry.bounds, *rescale);
+        const PathBounds fresh = pathBounds(state);
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(shown.lowest[axis], fresh.lowest[axis], 1e-4) << from << " axis " << axis;
+            EXPECT_NEAR(shown.highest[axis], fresh.highest[axis], 1e-4) << from << " axis " << axis;
+        }
+    }
+    ASSERT_FALSE(geometry.rows.empty());
+    EXPECT_TRUE(std::is_sorted(geometry.rows.begin(), geometry.rows.end()));
+    EXPECT_LT(geometry.rows.size(), rows.size());
+}
+
+TEST(PathGrowth, NoFactorTurnsAnAxisPlacedAtZeroIntoAnother) {
+    EXPECT_FALSE(rescaleBetween({{0, 1, 1}}, {{2, 1, 1}}));
+    EXPECT_FALSE(rescaleBetween({{1, 1, 1}}, {{1, 0, 1}}));
+    EXPECT_FALSE(rescaleBetween({{1, 1, std::nan("")}}, {{1, 1, 2}}));
+    const std::optional<Rescale> same = rescaleBetween({{0, 1, 2}}, {{0, 1, 2}});
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->identity());
+    const std::optional<Rescale> grown = rescaleBetween({{2, -1, 3}}, {{4, 1, 3}});
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->factor, (std::array<double, 3>{0.5, -1.0, 1.0}));
+}
+
+}  // namespace
