@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "lineScan.h"
-#include "player/namedPointFile.h"
+#include "loading/namedPointFile.h"
 #include "pointFileParse.h"
 #include "pointTable.h"
 #include "state.h"

@@ -26,7 +26,7 @@
 
 #include "decimalField.h"
 #include "playback.h"
-#include "player/namedPointFile.h"
+#include "loading/namedPointFile.h"
 #include "pointFileParse.h"
 #include "pointTable.h"
 #include "spherePlacement.h"

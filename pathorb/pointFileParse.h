@@ -48,7 +48,7 @@ struct ParseProgress {
 };
 
 // The rules a file is read by. The defaults are the file command's; a file a user names
-// sets the rest (player/namedPointFile.h). Any dialect but the default reads regular
+// sets the rest (loading/namedPointFile.h). Any dialect but the default reads regular
 // files only, always through the split reader, which notices a file that changes while
 // it is read.
 struct PointFileDialect {

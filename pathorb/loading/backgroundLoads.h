@@ -65,7 +65,7 @@ public:
                  const std::function<void(ReplySender&)>& afterLoad);
     // Files smaller than this are read at once (0: none).
     void setReadAtOnceBytes(std::uint64_t bytes) { readAtOnceBytes = bytes; }
-    // A named file (player/namedPointFile.h), with times from the time column.
+    // A named file (loading/namedPointFile.h), with times from the time column.
     void loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad);
     // The same on the calling thread, at once (a file named on the command line).
     LoadReport loadNamedNow(VisualizerState& state, const std::string& path, const Acceptance& accept);

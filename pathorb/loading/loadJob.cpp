@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "player/namedPointFile.h"
+#include "loading/namedPointFile.h"
 #include "pointTable.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "player/launchSettings.h"
-#include "player/namedPointFile.h"
 #include "player/namespaceWords.h"
 #include "player/pathConfinement.h"
 #include "player/playerState.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "player/namedPointFile.h"
+#include "loading/namedPointFile.h"
 #include "temp_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../pathorb_logic/temp_dir.h"
-#include "player/namedPointFile.h"
+#include "loading/namedPointFile.h"
 #include "pointTable.h"
 #include "state.h"
 

@@ -1,4 +1,4 @@
-#include "player/namedPointFile.h"
+#include "loading/namedPointFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
