@@ -3,6 +3,7 @@
 #include "session.h"
 
 #include "loading/loadingCommands.h"
+#include "oscquery/oscQuery.h"
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"
 #include "player/playerOptions.h"
@@ -10,7 +11,8 @@
 #include "view/viewCommands.h"
 #include "view/viewOptions.h"
 
-Session::Session(VisualizerState& visualizer, PlayerReplies& replies) : visualizer(visualizer), replies(replies) {
+Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
+    : visualizer(visualizer), oscQuery(replies), replies(oscQuery.replies) {
     // Each extension adds its entries here, once; their order is the order of --help,
     // /pathorb/namespace and /pathorb/status.
     addPlayerCommands(registry.commands);
@@ -27,6 +29,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies) : visualiz
     addRecordingCommands(registry.commands, capture);
     addRecordingStatus(registry.status, capture);
     addRecordingOptions(registry.options, record);
+    addOscQueryOptions(registry.options, oscQuery.settings);
     registry.loader = loaderHooks(loading);
     player.timeClock = timeClockHooks(loading);
 }

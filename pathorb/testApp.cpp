@@ -17,6 +17,7 @@
 #include "ofClock.h"
 #include "ofConstants.h"
 #include "ofGraphics.h"
+#include "oscquery/oscQuery.h"
 #include "playback.h"
 #include "player/dispatch.h"
 #include "player/namespaceWords.h"
@@ -56,6 +57,9 @@ void testApp::setup() {
     // Only once the port is bound: a peer that waits for this line may send at once.
     std::printf("listening for osc messages on port %d\n", launch.port);
     std::fflush(stdout);
+    if (!startOscQuery(session.oscQuery, session.context(ofGetSystemTimeMicros()), launch.port, launch.listenAddress)) {
+        std::exit(1);
+    }
 }
 
 // Empties the receiver's queue every frame, before the frame is drawn: a finished load is
@@ -68,7 +72,7 @@ void testApp::update() {
     LoadingState& loading = session.loading;
     finishLoads(loading, context, replies);
     const auto waits = [&](const ofxOscMessage& message) { return waitsForLoads(message, context.registry.commands); };
-    handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, [&](const ofxOscMessage& message) {
+    const auto handle = [&](const ofxOscMessage& message) {
         if (isPlayerAddress(message.getAddress())) {
             dispatchPlayerMessage(message, context);
         } else {
@@ -78,8 +82,12 @@ void testApp::update() {
         }
         // Each message's change is pushed on its own, not merged with the next one's.
         publishPlayerChanges(context);
-    });
+    };
+    handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, handle);
+    // The player's messages that WebSocket clients sent, handled alike.
+    handleCommandsAroundLoads(session.oscQuery.inbox, loading.held, loading.loads, waits, handle);
     publishPlayerChanges(context);
+    publishOscQueryValues(session.oscQuery, context);
     ofSetFramePacing(session.loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);
 }
 
