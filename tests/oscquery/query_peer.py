@@ -152,6 +152,7 @@ class NodePeer:
             except (BrokenPipeError, subprocess.TimeoutExpired):
                 self.process.kill()
                 self.process.wait()
+        self.process.stdin.close()
 
 
 def raw_connection(timeout=HANG_GUARD):
