@@ -93,7 +93,7 @@ class ControlPage(unittest.TestCase):
         self.addCleanup(self.browser.stop)
         self.driver = Driver()
         self.addCleanup(self.driver.close)
-        self.driver.wait_for("document.body.dataset.ready === 'yes'")
+        self.driver.wait_for("!!document.body && document.body.dataset.ready === 'yes'")
 
     def click(self, command):
         self.driver.eval("[...document.querySelectorAll('#buttons button')]"
