@@ -17,6 +17,7 @@ import frame_rate
 import load_frames
 import loading
 import osc_layer
+import oscquery
 import player
 import programs
 import recording
@@ -32,6 +33,7 @@ SECTIONS = {
     "latency": command_latency,
     "osc": osc_layer,
     "player": player,
+    "oscquery": oscquery,
     "view_trail": view_trail,
     "recording": recording,
     "recording_memory": recording_memory,
