@@ -33,9 +33,11 @@ void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings) {
 
 bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, const std::string& listenAddress) {
     if (!query.settings.enabled) return true;
-    query.published.setNodes(describeNamespace(context.registry.commands, gatherStatus(context.registry.status, context)));
+    query.published.setNodes(
+        describeNamespace(context.registry.commands, gatherStatus(context.registry.status, context)));
     auto server = std::make_unique<QueryServer>(query.published, query.inbox);
-    const std::string problem = server->start(listenAddress, query.settings.port, {kServiceName, listenAddress, oscPort, 0});
+    const std::string problem =
+        server->start(listenAddress, query.settings.port, {kServiceName, listenAddress, oscPort, 0});
     if (!problem.empty()) {
         std::fprintf(stderr, "pathorb: oscquery: cannot listen on TCP port %d: %s\n", query.settings.port,
                      problem.c_str());

@@ -11,9 +11,9 @@ constexpr int kNotFound = 404;
 constexpr const char* kHostInfo = "HOST_INFO";
 
 // The attributes a node may have, as the proposal names them.
-constexpr const char* kAttributes[] = {"FULL_PATH", "CONTENTS", "TYPE",     "RANGE",  "ACCESS",
-                                       "VALUE",     "DESCRIPTION", "TAGS", "EXTENDED_TYPE", "UNIT",
-                                       "CRITICAL",  "CLIPMODE", "OVERLOADS"};
+constexpr const char* kAttributes[] = {"FULL_PATH", "CONTENTS",    "TYPE",     "RANGE",         "ACCESS",
+                                       "VALUE",     "DESCRIPTION", "TAGS",     "EXTENDED_TYPE", "UNIT",
+                                       "CRITICAL",  "CLIPMODE",    "OVERLOADS"};
 
 bool isAttribute(const std::string& name) {
     return std::any_of(std::begin(kAttributes), std::end(kAttributes),

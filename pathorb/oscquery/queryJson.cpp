@@ -44,11 +44,11 @@ std::optional<json> rangeJson(NodeRange range, const LiveValues& values) {
         case NodeRange::fraction:
             return json::array({{{"MIN", 0.0}, {"MAX", 1.0}}});
         case NodeRange::loopWords:
-            return wordsRange({loopModeName(LoopMode::loop), loopModeName(LoopMode::once),
-                               loopModeName(LoopMode::pingpong)});
+            return wordsRange(
+                {loopModeName(LoopMode::loop), loopModeName(LoopMode::once), loopModeName(LoopMode::pingpong)});
         case NodeRange::clockWords:
-            return wordsRange({clockModeName(ClockMode::frames), clockModeName(ClockMode::exact),
-                               clockModeName(ClockMode::time)});
+            return wordsRange(
+                {clockModeName(ClockMode::frames), clockModeName(ClockMode::exact), clockModeName(ClockMode::time)});
         case NodeRange::directionWords:
             return wordsRange({directionName(Direction::forward), directionName(Direction::backward)});
         case NodeRange::stateWords:
@@ -109,10 +109,10 @@ std::optional<json> nodeAt(const std::vector<QueryNode>& nodes, const LiveValues
 }
 
 json hostInfoJson(const HostInfo& host) {
-    json extensions = {{"ACCESS", true},   {"VALUE", true},      {"RANGE", true},         {"DESCRIPTION", true},
-                       {"TAGS", false},    {"EXTENDED_TYPE", false}, {"UNIT", false},     {"CRITICAL", false},
-                       {"CLIPMODE", false}, {"OVERLOADS", false}, {"LISTEN", true},       {"PATH_CHANGED", false},
-                       {"PATH_ADDED", false}, {"PATH_REMOVED", false}, {"PATH_RENAMED", false}};
-    return {{"NAME", host.name},         {"OSC_IP", host.oscAddress}, {"OSC_PORT", host.oscPort},
-            {"OSC_TRANSPORT", "UDP"},    {"WS_PORT", host.webSocketPort}, {"EXTENSIONS", extensions}};
+    json extensions = {{"ACCESS", true},      {"VALUE", true},          {"RANGE", true},        {"DESCRIPTION", true},
+                       {"TAGS", false},       {"EXTENDED_TYPE", false}, {"UNIT", false},        {"CRITICAL", false},
+                       {"CLIPMODE", false},   {"OVERLOADS", false},     {"LISTEN", true},       {"PATH_CHANGED", false},
+                       {"PATH_ADDED", false}, {"PATH_REMOVED", false},  {"PATH_RENAMED", false}};
+    return {{"NAME", host.name},      {"OSC_IP", host.oscAddress},     {"OSC_PORT", host.oscPort},
+            {"OSC_TRANSPORT", "UDP"}, {"WS_PORT", host.webSocketPort}, {"EXTENSIONS", extensions}};
 }

@@ -12,9 +12,8 @@ struct KnownRange {
     NodeRange range;
 };
 constexpr KnownRange kKnownRanges[] = {
-    {"seek", NodeRange::rows},          {"row", NodeRange::rows},
-    {"seek/fraction", NodeRange::fraction}, {"loop", NodeRange::loopWords},
-    {"clock", NodeRange::clockWords},   {"direction", NodeRange::directionWords},
+    {"seek", NodeRange::rows},        {"row", NodeRange::rows},         {"seek/fraction", NodeRange::fraction},
+    {"loop", NodeRange::loopWords},   {"clock", NodeRange::clockWords}, {"direction", NodeRange::directionWords},
     {"state", NodeRange::stateWords},
 };
 
@@ -69,7 +68,11 @@ std::vector<QueryNode> describeNamespace(const CommandTable& commands, const Sta
     std::vector<QueryNode> nodes;
     for (const PlayerCommand& command : commands.commands()) {
         const std::string word = commandWord(command.address);
-        nodes.push_back({command.address, typeOfSignature(command.signature), kWriteAccess, command.description, {},
+        nodes.push_back({command.address,
+                         typeOfSignature(command.signature),
+                         kWriteAccess,
+                         command.description,
+                         {},
                          rangeOf(word)});
     }
     for (const auto& [key, value] : status) {

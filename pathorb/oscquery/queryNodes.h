@@ -30,11 +30,11 @@ constexpr int kReadAccess = 1;
 constexpr int kWriteAccess = 2;
 
 struct QueryNode {
-    std::string path;         // "/pathorb/seek"
-    std::string type;         // "f", "sf", "T"; empty without arguments
+    std::string path;  // "/pathorb/seek"
+    std::string type;  // "f", "sf", "T"; empty without arguments
     int access = kWriteAccess;
     std::string description;
-    std::string statusKey;    // the status pair that gives VALUE; empty without one
+    std::string statusKey;  // the status pair that gives VALUE; empty without one
     NodeRange range = NodeRange::none;
 };
 

@@ -153,9 +153,8 @@ struct Impl::WebSocketSession : std::enable_shared_from_this<Impl::WebSocketSess
 
     void oscPacket() {
         const auto data = buffer.data();
-        std::vector<ofxOscMessage> messages =
-            decodeOscDatagram(static_cast<const char*>(data.data()), data.size(), peerHost,
-                              webSocketTargetPort(client), kPlayerPrefix);
+        std::vector<ofxOscMessage> messages = decodeOscDatagram(static_cast<const char*>(data.data()), data.size(),
+                                                                peerHost, webSocketTargetPort(client), kPlayerPrefix);
         std::vector<ofxOscMessage> ours;
         for (ofxOscMessage& message : messages) {
             if (message.getAddress().rfind(kPlayerPrefix, 0) == 0) ours.push_back(std::move(message));
@@ -227,17 +226,16 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
         parser->header_limit(kHeaderLimit);
         parser->body_limit(kBodyLimit);
         stream.expires_after(kRequestTime);
-        http::async_read(stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            self->onRequest(error);
-        });
+        http::async_read(stream, buffer, *parser,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRequest(error); });
     }
 
     void onRequest(beast::error_code error) {
         if (error) {
             const int status = statusOfReadError(error);
             if (status == 0) return close();
-            return reply(responseOf(11, status, http::obsolete_reason(static_cast<http::status>(status)).to_string() + "\n",
-                                    false));
+            return reply(responseOf(
+                11, status, http::obsolete_reason(static_cast<http::status>(status)).to_string() + "\n", false));
         }
         http::request<http::string_body> request = parser->release();
         if (websocket::is_upgrade(request)) {

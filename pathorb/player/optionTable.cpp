@@ -46,7 +46,9 @@ bool isOptionalArgument(const std::string& argument) { return !argument.empty() 
 
 // A left-out value is told from the word after it by its first letter: a number is the
 // value, anything else (an option, a file) is not.
-bool takesOptionalValue(const std::string& word) { return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0])); }
+bool takesOptionalValue(const std::string& word) {
+    return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0]));
+}
 
 }  // namespace
 

@@ -27,12 +27,8 @@ CommandTable smallTable() {
 }
 
 StatusPairs smallStatus(int32_t rows) {
-    return {{"state", std::string("paused")},
-            {"row", int32_t{7}},
-            {"rows", rows},
-            {"loop", std::string("once")},
-            {"overlay", int32_t{1}},
-            {"achieved", 12.5f}};
+    return {{"state", std::string("paused")}, {"row", int32_t{7}},     {"rows", rows},
+            {"loop", std::string("once")},    {"overlay", int32_t{1}}, {"achieved", 12.5f}};
 }
 
 LiveValues valuesOf(const StatusPairs& pairs) {
@@ -129,7 +125,8 @@ TEST(ValuesToPublish, WordsAtOnceNumbersAtMostThirtyASecondTheLatestWinning) {
     const int64_t start = 1000000;
     EXPECT_EQ(valuesToPublish(memory, {{"row", int32_t{1}}, {"state", std::string("paused")}}, start).size(), 2u);
     EXPECT_TRUE(valuesToPublish(memory, {{"row", int32_t{1}}, {"state", std::string("paused")}}, start + 1).empty());
-    const StatusPairs soon = valuesToPublish(memory, {{"row", int32_t{2}}, {"state", std::string("playing")}}, start + 1000);
+    const StatusPairs soon =
+        valuesToPublish(memory, {{"row", int32_t{2}}, {"state", std::string("playing")}}, start + 1000);
     ASSERT_EQ(soon.size(), 1u);
     EXPECT_EQ(soon[0].first, "state");
     EXPECT_TRUE(valuesToPublish(memory, {{"row", int32_t{3}}}, start + kMinMicrosBetweenValueChanges - 1).empty());
