@@ -8,6 +8,7 @@ using nlohmann::json;
 
 constexpr const char* kFullPath = "FULL_PATH";
 constexpr const char* kContents = "CONTENTS";
+constexpr const char* kEveryAddress = "0.0.0.0";
 
 // The words of a path: "/pathorb/seek/fraction" gives pathorb, seek, fraction.
 std::vector<std::string> wordsOf(const std::string& path) {
@@ -113,6 +114,13 @@ json hostInfoJson(const HostInfo& host) {
                        {"TAGS", false},       {"EXTENDED_TYPE", false}, {"UNIT", false},        {"CRITICAL", false},
                        {"CLIPMODE", false},   {"OVERLOADS", false},     {"LISTEN", true},       {"PATH_CHANGED", false},
                        {"PATH_ADDED", false}, {"PATH_REMOVED", false},  {"PATH_RENAMED", false}};
-    return {{"NAME", host.name},      {"OSC_IP", host.oscAddress},     {"OSC_PORT", host.oscPort},
-            {"OSC_TRANSPORT", "UDP"}, {"WS_PORT", host.webSocketPort}, {"EXTENSIONS", extensions}};
+    json info = {{"NAME", host.name},
+                 {"OSC_PORT", host.oscPort},
+                 {"OSC_TRANSPORT", "UDP"},
+                 {"WS_PORT", host.webSocketPort},
+                 {"EXTENSIONS", extensions}};
+    // Listening on every address names none: a client then sends OSC to the host it
+    // asked over HTTP, as the proposal has it for a missing OSC_IP.
+    if (host.oscAddress != kEveryAddress) info["OSC_IP"] = host.oscAddress;
+    return info;
 }

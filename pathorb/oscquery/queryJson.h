@@ -21,7 +21,8 @@ std::optional<nlohmann::json> nodeAt(const std::vector<QueryNode>& nodes, const 
 // The JSON form of a value for a node of type tags type: [value], a flag as true/false.
 nlohmann::json valueJson(const std::string& type, const ReplyValue& value);
 
-// What HOST_INFO answers.
+// What HOST_INFO answers: the name, OSC over UDP at oscAddress (left out when it is
+// 0.0.0.0) and oscPort, the WebSocket's port and the extensions supported.
 struct HostInfo {
     std::string name;
     std::string oscAddress;  // dotted IPv4

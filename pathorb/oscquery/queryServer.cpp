@@ -28,6 +28,8 @@ using tcp = net::ip::tcp;
 constexpr std::size_t kHeaderLimit = 8 * 1024;
 constexpr std::size_t kBodyLimit = 4 * 1024;
 constexpr std::size_t kFrameLimit = 64 * 1024;
+// A LISTEN or IGNORE names one path: a longer text frame is none.
+constexpr std::size_t kMostCommandBytes = 4 * 1024;
 constexpr std::size_t kMostWaitingFrames = 1024;
 constexpr std::size_t kMostConnections = 256;
 constexpr auto kRequestTime = std::chrono::seconds(10);
@@ -132,17 +134,19 @@ struct Impl::WebSocketSession : std::enable_shared_from_this<Impl::WebSocketSess
 
     // LISTEN and IGNORE; anything else is not ours and is passed over.
     void command(const std::string& text) {
+        if (text.size() > kMostCommandBytes) return;
         const nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
         if (!request.is_object() || !request.contains("COMMAND") || !request.contains("DATA")) return;
         if (!request["COMMAND"].is_string() || !request["DATA"].is_string()) return;
         const std::string word = request["COMMAND"];
         const std::string path = request["DATA"];
         if (word == "LISTEN") {
-            listening.insert(path);
-            // The value as it stands first, so that a fader shows it before it moves.
+            // Only a node's path is kept, so that a client's list has a bound; the value
+            // as it stands goes first, so that a fader shows it before it moves.
             const LiveValues values = server.published.values();
             for (const QueryNode& node : server.published.nodes()) {
-                if (node.path != path || node.statusKey.empty()) continue;
+                if (node.path != path) continue;
+                listening.insert(path);
                 const auto value = values.find(node.statusKey);
                 if (value != values.end()) send(valueMessage(node, value->second), true);
             }

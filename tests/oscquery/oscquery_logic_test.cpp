@@ -118,6 +118,9 @@ TEST_F(Tree, QueriesAnswerOneAttributeOrSayWhyNot) {
     EXPECT_EQ(info["OSC_PORT"], 12345);
     EXPECT_EQ(info["OSC_TRANSPORT"], "UDP");
     EXPECT_EQ(info["EXTENSIONS"]["LISTEN"], true);
+    EXPECT_EQ(info["OSC_IP"], "127.0.0.1");
+    const HostInfo everywhere{"pathorb", "0.0.0.0", 12345, 12347};
+    EXPECT_FALSE(hostInfoJson(everywhere).contains("OSC_IP"));
 }
 
 TEST(ValuesToPublish, WordsAtOnceNumbersAtMostThirtyASecondTheLatestWinning) {

@@ -116,8 +116,14 @@ class WebSocket(unittest.TestCase):
                 self.assertTrue(answer == b"" or answer[0] == 0x88, (name, answer[:16]))
             self.peer.send("/pathorb/ping")
             self.peer.wait_for("/pathorb/pong")
+        # Text that is no LISTEN or IGNORE of a node is passed over, and the client stays.
+        for text in ("{not json", "[]", '{"COMMAND": "LISTEN", "DATA": 5}', '{"COMMAND": "LISTEN", "DATA": "/pathorb/nowhere"}',
+                     '{"COMMAND": "SHOUT", "DATA": "/pathorb/row"}', "x" * 10000):
+            self.client.order(text=text)
         # The well-behaved client was never disturbed.
         self.assertEqual(self.client.ask("/pathorb/seek", 3), ("/pathorb/done", ["seek", 3]))
+        self.assertEqual([event for event in self.client.drain() if "osc" in event and event["osc"][0] != "/pathorb/done"
+                          or "closed" in event], [])
 
 
 if __name__ == "__main__":
