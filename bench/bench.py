@@ -20,6 +20,7 @@ import load_frames
 import load_waits
 import loading
 import osc_layer
+import oscquery
 import player
 import programs
 import recording
@@ -37,6 +38,7 @@ SECTIONS = {
     "osc": osc_layer,
     "player": player,
     "cues": cues,
+    "oscquery": oscquery,
     "view_trail": view_trail,
     "append": append,
     "recording": recording,

@@ -4,6 +4,7 @@
 
 #include "loading/appendCommands.h"
 #include "loading/loadingCommands.h"
+#include "oscquery/oscQuery.h"
 #include "player/cueCommands.h"
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"
@@ -13,7 +14,8 @@
 #include "view/viewCommands.h"
 #include "view/viewOptions.h"
 
-Session::Session(VisualizerState& visualizer, PlayerReplies& replies) : visualizer(visualizer), replies(replies) {
+Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
+    : visualizer(visualizer), oscQuery(replies), replies(oscQuery.replies) {
     // Each extension adds its entries here, once; their order is the order of --help,
     // /pathorb/namespace and /pathorb/status.
     addPlayerCommands(registry.commands);
@@ -37,6 +39,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies) : visualiz
     addRecordingOptions(registry.options, record);
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
+    addOscQueryOptions(registry.options, oscQuery.settings);
     registry.loader = loaderHooks(loading);
     player.timeClock = timeClockHooks(loading);
 }

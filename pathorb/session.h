@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "loading/loadingState.h"
+#include "oscquery/oscQuery.h"
 #include "player/commandTable.h"
 #include "player/cueQueue.h"
 #include "player/launchSettings.h"
@@ -35,6 +36,8 @@ struct Session {
     PlayerContext context(int64_t nowMicros);
 
     VisualizerState& visualizer;
+    // Before replies: its sink is the session's (UDP as given, WebSocket clients beside).
+    OscQuery oscQuery;
     PlayerReplies& replies;
     PlayerState player;
     CueQueue cues;

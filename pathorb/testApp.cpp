@@ -4,26 +4,22 @@
 
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "commandHandling.h"
 #include "floorTexture.h"
-#include "loading/heldCommands.h"
+#include "frameMessages.h"
 #include "loading/loadingCommands.h"
-#include "loading/loadingFrame.h"
 #include "loading/loadingState.h"
 #include "ofAppRunner.h"
 #include "ofClock.h"
 #include "ofConstants.h"
 #include "ofGraphics.h"
+#include "oscquery/oscQuery.h"
 #include "playback.h"
-#include "player/cueCommands.h"
 #include "player/dispatch.h"
 #include "player/namespaceWords.h"
 #include "player/startup.h"
-#include "player/subscriptions.h"
 #include "player/transport.h"
 #include "recording/offscreenRecording.h"
 #include "replySender.h"
@@ -60,47 +56,16 @@ void testApp::setup() {
     // Only once the port is bound: a peer that waits for this line may send at once.
     std::printf("listening for osc messages on port %d\n", launch.port);
     std::fflush(stdout);
+    if (!startOscQuery(session.oscQuery, session.context(ofGetSystemTimeMicros()), launch.port, launch.listenAddress)) {
+        std::exit(1);
+    }
 }
 
-// Empties the receiver's queue every frame, before the frame is drawn: a finished load is
-// put in place first; then the player's namespace goes to the player, everything else to
-// the controller's command handler. While a load runs, the messages that depend on the
-// table wait for it (as each command declares); the others are answered at once.
+// Empties the receiver's queue every frame, before the frame is drawn (frameMessages.h);
+// while a load runs on the workers, frames come no faster than a display shows them.
 void testApp::update() {
     OscReplySender replies(sender);
-    PlayerContext context = session.context(ofGetSystemTimeMicros());
-    const uint64_t now = timeTagOf(std::chrono::system_clock::now());
-    LoadingState& loading = session.loading;
-    finishLoads(loading, context, replies);
-    const auto handle = [&](const ofxOscMessage& message, const CueTiming* cue) {
-        if (isPlayerAddress(message.getAddress())) {
-            dispatchPlayerMessage(message, context, cue);
-        } else {
-            followCoreCommand(
-                handleCommand(message, visualizer, replies, kPointFileName, &loading.loads, session.launch.replyPort),
-                context);
-        }
-        // Each message's change is pushed on its own, not merged with the next one's.
-        publishPlayerChanges(context);
-    };
-    // A cue waits for its time first, and then for a load as its command declares.
-    const auto waits = [&](const ofxOscMessage& message) {
-        return !isCue(message, now) && waitsForLoads(message, context.registry.commands);
-    };
-    handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, [&](const ofxOscMessage& message) {
-        if (cueForLater(session.cues, message, now, context.replies)) return;
-        // A tag already passed runs now, and says so as a cue does.
-        const CueTiming timing{message.getTimeTag(), now};
-        handle(message, message.isImmediate() ? nullptr : &timing);
-    });
-    const auto mayGo = [&](const ofxOscMessage& message) {
-        return !(loading.loads.busy() && waitsForLoads(message, context.registry.commands));
-    };
-    session.cues.releaseDue(now, mayGo, [&](const ofxOscMessage& message) {
-        const CueTiming timing{message.getTimeTag(), now};
-        handle(message, &timing);
-    });
-    publishPlayerChanges(context);
+    handleFrameMessages(session, receiver, replies);
     ofSetFramePacing(session.loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);
 }
 

@@ -1,6 +1,7 @@
 #include "player/optionTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "pathorbVersion.h"
@@ -38,6 +39,15 @@ bool splitInlineValue(const std::string& word, std::string& name, std::string& v
     name = word.substr(0, equals);
     value = word.substr(equals + 1);
     return true;
+}
+
+// "[PORT]": the value may be left out.
+bool isOptionalArgument(const std::string& argument) { return !argument.empty() && argument.front() == '['; }
+
+// A left-out value is told from the word after it by its first letter: a number is the
+// value, anything else (an option, a file) is not.
+bool takesOptionalValue(const std::string& word) {
+    return !word.empty() && std::isdigit(static_cast<unsigned char>(word[0]));
 }
 
 }  // namespace
@@ -132,8 +142,12 @@ CommandLineOutcome parseCommandLine(int argc, const char* const* argv, const Pla
         if (!option) return refuse("unknown option \"" + name + "\"");
         if (option->argument.empty() && inlineValue) return refuse(name + " takes no value");
         if (!option->argument.empty() && !inlineValue) {
-            if (index + 1 == argc) return refuse(name + " needs a value " + option->argument);
-            value = argv[++index];
+            if (isOptionalArgument(option->argument)) {
+                if (index + 1 < argc && takesOptionalValue(argv[index + 1])) value = argv[++index];
+            } else {
+                if (index + 1 == argc) return refuse(name + " needs a value " + option->argument);
+                value = argv[++index];
+            }
         }
         const std::string reason = option->handler(value);
         if (!reason.empty()) return refuse(name + ": " + reason);

@@ -7,7 +7,9 @@
 
 // The visualizer's command-line options are one table, extended per extension like
 // the commands (addPlayerOptions, ...). An option is "--name" alone or "--name VALUE"
-// (also "--name=VALUE"); operands (words not starting with "--") go, in order, to the
+// (also "--name=VALUE"); one whose argument is written in brackets ("[PORT]") takes its
+// value only when one is given: "--name=VALUE", or a next word that starts with a
+// digit. Operands (words not starting with "--") go, in order, to the
 // operands registered. A handler returns why its value is wrong, or "" when it took it.
 // --help and --version are the parser's own.
 //

@@ -12,8 +12,8 @@ import os
 import re
 import sys
 
-EXTENSIONS = ("player", "loading", "view", "recording")
-PROGRAM_FILES = {"testApp.cpp", "testApp.h", "main.cpp", "session.cpp", "session.h"}
+EXTENSIONS = ("player", "loading", "view", "recording", "oscquery")
+PROGRAM_FILES = {"testApp.cpp", "testApp.h", "main.cpp", "session.cpp", "session.h", "frameMessages.cpp", "frameMessages.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "oscquery/dnsSdAdvert.h"
+#include "oscquery/publishedValues.h"
+#include "oscquery/queryServer.h"
+#include "oscquery/routingReplies.h"
+#include "oscquery/webSocketClients.h"
+#include "player/commandTable.h"
+#include "player/launchSettings.h"
+#include "player/optionTable.h"
+
+// The namespace described over OSCQuery (HTTP and WebSocket on one TCP port), off unless
+// --oscquery asks for it. The session owns one OscQuery; its sink (replies) is the
+// session's reply sink, which passes everything to the UDP sink while no server runs,
+// so that without --oscquery nothing binds and nothing changes.
+//
+// Main thread: startOscQuery once the command port is bound (the tree and HOST_INFO
+// name it), publishOscQueryValues after each frame's messages; the update hook takes
+// inbox's messages as it takes the receiver's. The server's thread sees only what is
+// published (publishedValues.h).
+
+constexpr int kOscQueryPort = 12347;
+
+struct OscQuerySettings {
+    bool enabled = false;
+    int port = kOscQueryPort;
+};
+
+struct OscQuery {
+    explicit OscQuery(PlayerReplies& udp) : replies(udp) {}
+
+    OscQuerySettings settings;
+    RoutingReplies replies;
+    PublishedValues published;
+    WebSocketInbox inbox;
+    ValueMemory memory;
+    std::unique_ptr<QueryServer> server;
+    std::unique_ptr<DnsSdAdvert> advert;
+};
+
+void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings);
+
+// With --oscquery: describes the namespace, binds the server on the listen address,
+// prints "oscquery on http://ADDRESS:PORT/" and advertises it. False (after a line on
+// standard error) when the port cannot be bound.
+bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, const std::string& listenAddress);
+
+// Publishes the values that changed (publishedValues.h); nothing while no server runs.
+void publishOscQueryValues(OscQuery& query, const PlayerContext& context);

@@ -1,0 +1,91 @@
+#include "oscquery/queryNodes.h"
+
+#include <algorithm>
+
+#include "player/namespaceWords.h"
+
+namespace {
+
+// The player's facts a range is drawn from, by the command's or status pair's word.
+struct KnownRange {
+    const char* word;
+    NodeRange range;
+};
+constexpr KnownRange kKnownRanges[] = {
+    {"seek", NodeRange::rows},        {"row", NodeRange::rows},         {"seek/fraction", NodeRange::fraction},
+    {"loop", NodeRange::loopWords},   {"clock", NodeRange::clockWords}, {"direction", NodeRange::directionWords},
+    {"state", NodeRange::stateWords},
+};
+
+NodeRange rangeOf(const std::string& word) {
+    for (const KnownRange& known : kKnownRanges) {
+        if (word == known.word) return known.range;
+    }
+    return NodeRange::none;
+}
+
+std::string typeOfSignature(const std::string& signature) {
+    std::string type;
+    for (const char letter : signature) {
+        if (letter == 'n') type += 'f';
+        if (letter == 'b') type += 'T';
+        if (letter == 's') type += 's';
+    }
+    return type;
+}
+
+std::string typeOfValue(const ReplyValue& value) {
+    if (std::holds_alternative<int32_t>(value)) return "i";
+    if (std::holds_alternative<float>(value)) return "f";
+    return "s";
+}
+
+std::string lastWord(const std::string& word) { return word.substr(word.rfind('/') + 1); }
+
+// The command a status key is the value of: the one whose word is the key, else the
+// one whose last word is.
+const PlayerCommand* commandOfKey(const CommandTable& commands, const std::string& key) {
+    if (const PlayerCommand* exact = commands.find(kPlayerPrefix + key)) return exact;
+    const auto& all = commands.commands();
+    const auto found = std::find_if(all.begin(), all.end(), [&](const PlayerCommand& command) {
+        return lastWord(commandWord(command.address)) == key;
+    });
+    return found == all.end() ? nullptr : &*found;
+}
+
+// A read-only node's description: what the player says of the push at its address, or
+// where its value comes from.
+std::string statusDescription(const std::string& path, const std::string& key) {
+    for (const SentMessage& sent : kPlayerSends) {
+        if (path == sent.address) return sent.description;
+    }
+    return std::string("the status pair \"") + key + "\" (read only)";
+}
+
+}  // namespace
+
+std::vector<QueryNode> describeNamespace(const CommandTable& commands, const StatusPairs& status) {
+    std::vector<QueryNode> nodes;
+    for (const PlayerCommand& command : commands.commands()) {
+        const std::string word = commandWord(command.address);
+        nodes.push_back({command.address,
+                         typeOfSignature(command.signature),
+                         kWriteAccess,
+                         command.description,
+                         {},
+                         rangeOf(word)});
+    }
+    for (const auto& [key, value] : status) {
+        if (const PlayerCommand* command = commandOfKey(commands, key)) {
+            QueryNode& node = nodes[static_cast<std::size_t>(command - commands.commands().data())];
+            // A command of arguments other than the one value keeps its own type: no VALUE.
+            if (node.type.size() != 1) continue;
+            node.statusKey = key;
+            node.access = kReadAccess | kWriteAccess;
+            continue;
+        }
+        const std::string path = kPlayerPrefix + key;
+        nodes.push_back({path, typeOfValue(value), kReadAccess, statusDescription(path, key), key, rangeOf(key)});
+    }
+    return nodes;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "oscquery/publishedValues.h"
+#include "oscquery/queryJson.h"
+#include "oscquery/webSocketClients.h"
+
+// The OSCQuery server: HTTP and WebSocket on one TCP port, on a thread of its own that
+// never touches the session. It reads the nodes and values the main thread published
+// (publishedValues.h) and hands the OSC messages WebSocket clients send to the inbox.
+//
+// HTTP: GET (and HEAD) of a node answer as answerQuery says; any other method 405. A
+// request whose header passes 8 KiB gets 431, one with a body past 4 KiB 413, one that
+// does not parse 400, and each closes the connection; a client that takes more than 10
+// seconds over a request is closed. At most 256 connections at once; more are closed
+// as they come.
+//
+// WebSocket (an upgrade on the same port): a text frame {"COMMAND": "LISTEN" or
+// "IGNORE", "DATA": path} starts or stops the values of that node, sent as binary
+// frames each holding one OSC message (the path, the value) when the value changes; a
+// binary frame holds an OSC packet whose /pathorb/ messages go to the inbox with the
+// client's target (webSocketClients.h) as their sender. Frames are at most 64 KiB;
+// a malformed frame closes the connection. A client that lets 1024 frames wait
+// unread is closed, so that one slow reader holds up nobody.
+class QueryServer {
+public:
+    QueryServer(PublishedValues& published, WebSocketInbox& inbox);
+    ~QueryServer();
+    QueryServer(const QueryServer&) = delete;
+    QueryServer& operator=(const QueryServer&) = delete;
+
+    // Binds address:port (port 0: one the system picks) and starts the thread; returns
+    // "" or why it could not.
+    std::string start(const std::string& address, int port, const HostInfo& host);
+    int boundPort() const;
+
+    // Any thread: bytes (one OSC message) to that client as a binary frame; nothing when
+    // the client is gone.
+    void sendToClient(int client, std::string bytes);
+    // The targets (webSocketClients.h) of the clients whose connection ended since the
+    // last call.
+    std::vector<ReplyTarget> takeClosedClients();
+
+    struct Impl;  // the server's thread's own (queryServer.cpp)
+
+private:
+    std::unique_ptr<Impl> impl;
+};

@@ -1,0 +1,169 @@
+// The OSCQuery tree from a small command table and status, the answers to queries, which
+// values go out each frame, and where the session's sink sends a WebSocket client's reply.
+#include <gtest/gtest.h>
+
+#include "../player/recording_replies.h"
+#include "oscquery/publishedValues.h"
+#include "oscquery/queryAnswers.h"
+#include "oscquery/queryJson.h"
+#include "oscquery/queryNodes.h"
+#include "oscquery/routingReplies.h"
+
+namespace {
+
+using nlohmann::json;
+
+CommandOutcome nothing(PlayerCall&) { return CommandOutcome::done(); }
+
+CommandTable smallTable() {
+    CommandTable table;
+    table.add({"/pathorb/seek", "n", "go to that row", nothing});
+    table.add({"/pathorb/seek/fraction", "n", "go to that fraction", nothing});
+    table.add({"/pathorb/load", "s[n]", "load a file", nothing});
+    table.add({"/pathorb/play", "", "play", nothing});
+    table.add({"/pathorb/loop", "s", "the loop mode", nothing});
+    table.add({"/pathorb/view/overlay", "b", "show the overlay", nothing});
+    return table;
+}
+
+StatusPairs smallStatus(int32_t rows) {
+    return {{"state", std::string("paused")}, {"row", int32_t{7}},     {"rows", rows},
+            {"loop", std::string("once")},    {"overlay", int32_t{1}}, {"achieved", 12.5f}};
+}
+
+LiveValues valuesOf(const StatusPairs& pairs) {
+    LiveValues values;
+    for (const auto& [key, value] : pairs) values[key] = value;
+    return values;
+}
+
+struct Tree : ::testing::Test {
+    CommandTable table = smallTable();
+    std::vector<QueryNode> nodes = describeNamespace(table, smallStatus(50));
+    LiveValues values = valuesOf(smallStatus(50));
+
+    json at(const std::string& path) {
+        const auto node = nodeAt(nodes, values, path);
+        EXPECT_TRUE(node.has_value()) << path;
+        return node.value_or(json());
+    }
+};
+
+TEST_F(Tree, CommandsKeepTheirWordsTypesAndDescriptions) {
+    const json seek = at("/pathorb/seek");
+    EXPECT_EQ(seek["FULL_PATH"], "/pathorb/seek");
+    EXPECT_EQ(seek["TYPE"], "f");
+    EXPECT_EQ(seek["ACCESS"], kWriteAccess);
+    EXPECT_EQ(seek["DESCRIPTION"], "go to that row");
+    EXPECT_EQ(seek["RANGE"], json::parse(R"([{"MIN":0,"MAX":49}])"));
+    // A command with a command beneath it is a container as well.
+    EXPECT_EQ(seek["CONTENTS"]["fraction"]["FULL_PATH"], "/pathorb/seek/fraction");
+    EXPECT_EQ(seek["CONTENTS"]["fraction"]["RANGE"], json::parse(R"([{"MIN":0.0,"MAX":1.0}])"));
+    EXPECT_EQ(at("/pathorb/load")["TYPE"], "sf");
+    EXPECT_FALSE(at("/pathorb/load").contains("VALUE"));
+    EXPECT_FALSE(at("/pathorb/play").contains("TYPE"));
+    EXPECT_EQ(at("/pathorb/view")["CONTENTS"].size(), 1u);
+    EXPECT_FALSE(at("/pathorb/view").contains("ACCESS"));
+}
+
+TEST_F(Tree, StatusGivesValuesToItsCommandsAndReadOnlyNodesElsewhere) {
+    const json loop = at("/pathorb/loop");
+    EXPECT_EQ(loop["ACCESS"], kReadAccess | kWriteAccess);
+    EXPECT_EQ(loop["VALUE"], json::array({"once"}));
+    EXPECT_EQ(loop["RANGE"][0]["VALS"], json::parse(R"(["loop","once","pingpong"])"));
+    // Matched by its last word; a flag reads as true or false.
+    EXPECT_EQ(at("/pathorb/view/overlay")["VALUE"], json::array({true}));
+    EXPECT_EQ(at("/pathorb/view/overlay")["TYPE"], "T");
+    const json row = at("/pathorb/row");
+    EXPECT_EQ(row["ACCESS"], kReadAccess);
+    EXPECT_EQ(row["TYPE"], "i");
+    EXPECT_EQ(row["VALUE"], json::array({7}));
+    EXPECT_EQ(at("/pathorb/achieved")["VALUE"], json::array({12.5}));
+    EXPECT_FALSE(at("/pathorb/achieved").contains("RANGE"));
+    EXPECT_EQ(at("/pathorb/state")["VALUE"], json::array({"paused"}));
+    // A path that only begins like a node's is none.
+    EXPECT_FALSE(nodeAt(nodes, values, "/pathorb/ro").has_value());
+    EXPECT_EQ(at("/pathorb/row/"), row);
+    EXPECT_EQ(at("/")["CONTENTS"]["pathorb"]["FULL_PATH"], "/pathorb");
+}
+
+TEST_F(Tree, AnEmptyTableRangesTheRowsFromNothing) {
+    values["rows"] = int32_t{0};
+    EXPECT_EQ(at("/pathorb/row")["RANGE"], json::parse(R"([{"MIN":0,"MAX":0}])"));
+}
+
+TEST_F(Tree, QueriesAnswerOneAttributeOrSayWhyNot) {
+    const HostInfo host{"pathorb", "127.0.0.1", 12345, 12347};
+    struct Case {
+        const char* target;
+        int status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/pathorb/row?VALUE", 200, R"({"VALUE":[7]})"},
+        {"/pathorb/seek?TYPE", 200, R"({"TYPE":"f"})"},
+        {"/pathorb/play?VALUE", 204, ""},
+        {"/pathorb/row?WHATEVER", 400, nullptr},
+        {"/pathorb/nowhere", 404, nullptr},
+        {"/pathorb/nowhere?HOST_INFO", 200, nullptr},
+    };
+    for (const Case& item : cases) {
+        const QueryAnswer answer = answerQuery(item.target, nodes, values, host);
+        EXPECT_EQ(answer.status, item.status) << item.target;
+        if (item.body) {
+            EXPECT_EQ(answer.body, item.body) << item.target;
+        }
+    }
+    const json info = json::parse(answerQuery("/?HOST_INFO", nodes, values, host).body);
+    EXPECT_EQ(info["OSC_PORT"], 12345);
+    EXPECT_EQ(info["OSC_TRANSPORT"], "UDP");
+    EXPECT_EQ(info["EXTENSIONS"]["LISTEN"], true);
+    EXPECT_EQ(info["OSC_IP"], "127.0.0.1");
+    const HostInfo everywhere{"pathorb", "0.0.0.0", 12345, 12347};
+    EXPECT_FALSE(hostInfoJson(everywhere).contains("OSC_IP"));
+}
+
+TEST(ValuesToPublish, WordsAtOnceNumbersAtMostThirtyASecondTheLatestWinning) {
+    ValueMemory memory;
+    const int64_t start = 1000000;
+    EXPECT_EQ(valuesToPublish(memory, {{"row", int32_t{1}}, {"state", std::string("paused")}}, start).size(), 2u);
+    EXPECT_TRUE(valuesToPublish(memory, {{"row", int32_t{1}}, {"state", std::string("paused")}}, start + 1).empty());
+    const StatusPairs soon =
+        valuesToPublish(memory, {{"row", int32_t{2}}, {"state", std::string("playing")}}, start + 1000);
+    ASSERT_EQ(soon.size(), 1u);
+    EXPECT_EQ(soon[0].first, "state");
+    EXPECT_TRUE(valuesToPublish(memory, {{"row", int32_t{3}}}, start + kMinMicrosBetweenValueChanges - 1).empty());
+    const StatusPairs later = valuesToPublish(memory, {{"row", int32_t{4}}}, start + kMinMicrosBetweenValueChanges);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].second, ReplyValue(int32_t{4}));
+}
+
+TEST(PublishedValues, ChangesPileUpWithTheLatestOfEachKey) {
+    PublishedValues published;
+    int told = 0;
+    published.setOnChange([&] { ++told; });
+    published.publish({{"row", int32_t{1}}});
+    published.publish({{"row", int32_t{2}}, {"state", std::string("playing")}});
+    published.publish({});
+    EXPECT_EQ(told, 2);
+    const LiveValues changes = published.takeChanges();
+    EXPECT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes.at("row"), ReplyValue(int32_t{2}));
+    EXPECT_TRUE(published.takeChanges().empty());
+    EXPECT_EQ(published.values().at("state"), ReplyValue(std::string("playing")));
+}
+
+TEST(RoutingReplies, UdpTargetsGoToTheUdpSinkAndWebSocketTargetsNeverDo) {
+    RecordingReplies udp;
+    RoutingReplies routing(udp);
+    const ofxOscMessage pong = makeReply("/pathorb/pong", {});
+    routing.send({"127.0.0.1", 9000}, pong);
+    routing.send({"127.0.0.1", webSocketTargetPort(3)}, pong);
+    ASSERT_EQ(udp.log.size(), 1u);
+    EXPECT_EQ(udp.log[0].target, (ReplyTarget{"127.0.0.1", 9000}));
+    EXPECT_TRUE(isWebSocketTarget({"127.0.0.1", webSocketTargetPort(1)}));
+    EXPECT_FALSE(isWebSocketTarget({"127.0.0.1", 65535}));
+    EXPECT_EQ(webSocketClientOf({"127.0.0.1", webSocketTargetPort(3)}), 3);
+}
+
+}  // namespace
