@@ -24,6 +24,8 @@ NodeRange rangeOf(const std::string& word) {
     return NodeRange::none;
 }
 
+// One letter an argument; "the rest are numbers" (*) adds none: OSCQuery has no type for
+// a list of any length, and the description says what follows.
 std::string typeOfSignature(const std::string& signature) {
     std::string type;
     for (const char letter : signature) {
@@ -43,14 +45,17 @@ std::string typeOfValue(const ReplyValue& value) {
 std::string lastWord(const std::string& word) { return word.substr(word.rfind('/') + 1); }
 
 // The command a status key is the value of: the one whose word is the key, else the
-// one whose last word is.
+// one command whose last word is ("camera": view/camera). A last word that several
+// commands share ("rows": append/rows, live/rows) names none of them.
 const PlayerCommand* commandOfKey(const CommandTable& commands, const std::string& key) {
     if (const PlayerCommand* exact = commands.find(kPlayerPrefix + key)) return exact;
-    const auto& all = commands.commands();
-    const auto found = std::find_if(all.begin(), all.end(), [&](const PlayerCommand& command) {
-        return lastWord(commandWord(command.address)) == key;
-    });
-    return found == all.end() ? nullptr : &*found;
+    const PlayerCommand* found = nullptr;
+    for (const PlayerCommand& command : commands.commands()) {
+        if (lastWord(commandWord(command.address)) != key) continue;
+        if (found) return nullptr;
+        found = &command;
+    }
+    return found;
 }
 
 // A read-only node's description: what the player says of the push at its address, or

@@ -26,8 +26,9 @@ def nodes_of(tree):
 
 
 def alternatives_of(tags):
-    """",s|,si" -> ["s", "si"]: the type tag strings a command accepts, without commas."""
-    return [alternative[1:] for alternative in tags.split("|")]
+    """",s|,si" -> ["s", "si"]: the type tag strings a command accepts, without commas; a
+    trailing "*" (any number of numbers more) is left out, as TYPE leaves it out."""
+    return [alternative[1:].rstrip("*") for alternative in tags.split("|")]
 
 
 def type_fits_tags(osc_type, tags):
