@@ -19,30 +19,13 @@ void yieldToFrames() {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kParseNiceness);
 }
 
-std::string describeFailure(ParseOutcome outcome, const std::string& path) {
-    switch (outcome) {
-        case ParseOutcome::cannotOpen:
-            return path + ": cannot be opened";
-        case ParseOutcome::changedWhileRead:
-            return path + ": changed while it was read";
-        case ParseOutcome::cancelled:
-            return path + ": load cancelled";
-        case ParseOutcome::notRegularFile:
-            return path + ": is not a regular file";
-        case ParseOutcome::refused:
-        case ParseOutcome::parsed:
-            break;
-    }
-    return std::string();
-}
-
 void readPointFile(FinishedLoad& done, ParseProgress& progress) {
     ParseSettings settings;
     settings.timeColumn = done.request.timeColumn;
     settings.progress = &progress;
     const ParseOutcome outcome = readPointTable(done.request.path.c_str(), settings, done.table);
     done.loaded = outcome == ParseOutcome::parsed;
-    done.failure = describeFailure(outcome, done.request.path);
+    if (!done.loaded) done.failure = done.request.path + ": " + parseFailureReason(outcome, done.table);
 }
 
 void readNamedFile(FinishedLoad& done, ParseProgress& progress) {

@@ -103,9 +103,20 @@ Preamble readPreamble(int fd, ParseProgress* progress) {
 }
 
 std::string describe(ParseOutcome outcome, const ParsedPointFile& parsed) {
+    if (outcome == ParseOutcome::parsed) return parsed.rows.empty() ? "holds no row" : "";
+    return parseFailureReason(outcome, parsed);
+}
+
+NamedLoadResult failed(const std::string& path, const std::string& reason) {
+    NamedLoadResult result;
+    result.failure = path + ": " + reason;
+    return result;
+}
+
+}  // namespace
+
+std::string parseFailureReason(ParseOutcome outcome, const ParsedPointFile& parsed) {
     switch (outcome) {
-        case ParseOutcome::parsed:
-            return parsed.rows.empty() ? "holds no row" : "";
         case ParseOutcome::cannotOpen:
             return "cannot be opened";
         case ParseOutcome::notRegularFile:
@@ -116,17 +127,11 @@ std::string describe(ParseOutcome outcome, const ParsedPointFile& parsed) {
             return "load cancelled";
         case ParseOutcome::refused:
             return parsed.refusal ? parsed.refusal->reason : "refused";
+        case ParseOutcome::parsed:
+            break;
     }
     return "";
 }
-
-NamedLoadResult failed(const std::string& path, const std::string& reason) {
-    NamedLoadResult result;
-    result.failure = path + ": " + reason;
-    return result;
-}
-
-}  // namespace
 
 NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptions& options) {
     // Not blocking on a FIFO without a writer: only regular files are read.

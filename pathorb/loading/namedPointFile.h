@@ -60,6 +60,9 @@ struct NamedLoadResult {
     NamedPointTable table;
 };
 
+// Why a read that ended so failed ("cannot be opened", a refusal's reason); "" for parsed.
+std::string parseFailureReason(ParseOutcome outcome, const ParsedPointFile& parsed);
+
 NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptions& options = {});
 
 // Replaces state's table, row count and maxima with table's.
