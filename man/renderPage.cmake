@@ -8,6 +8,12 @@ get_filename_component(work ${OUTPUT} DIRECTORY)
 get_filename_component(page ${SOURCE} NAME_WE)
 set(PROJECT_VERSION ${VERSION})
 set(PATHORB_INSTALLED_DOCDIR ${DOCDIR})
+# In running text scdoc reads _ and * as underline and bold marks: a folder named with them
+# (a temporary prefix, say) is escaped there. Literal blocks take it as it is.
+string(REPLACE "\\" "\\\\" inlineDocdir "${DOCDIR}")
+string(REPLACE "_" "\\_" inlineDocdir "${inlineDocdir}")
+string(REPLACE "*" "\\*" inlineDocdir "${inlineDocdir}")
+set(PATHORB_INSTALLED_DOCDIR_INLINE ${inlineDocdir})
 configure_file(${SOURCE} ${work}/${page}.1.scd @ONLY)
 # scdoc reads its source on standard input and writes roff on standard output.
 execute_process(COMMAND ${SCDOC} INPUT_FILE ${work}/${page}.1.scd OUTPUT_FILE ${work}/${page}.1

@@ -218,7 +218,9 @@ class PackageTest(unittest.TestCase):
         with open(self.unpacked("usr/share/doc/pathorb/copyright")) as f:
             self.assertTrue(f.readline().startswith("Format: https://www.debian.org/doc/packaging-manuals/"))
 
-        prefix = os.path.join(self.scratch, "prefix")
+        # Underscores and stars in the prefix are marks to the page's formatter: the page must still
+        # name the folder as it is.
+        prefix = os.path.join(self.scratch, "a_prefix_*")
         checked(os.environ["CMAKE"], "--install", BUILD_DIR, "--prefix", prefix)
         self.assertEqual(files_below(prefix), {path[len("usr/"):] for path in PACKAGE_FILES})
 
