@@ -42,10 +42,12 @@ def single_message(row):
 
 
 def bulk_message(first_row):
+    """Rows as a live source holding them in an array sends them: one blob of
+    little-endian floats."""
     values = [value for row in range(first_row, first_row + ROWS_PER_BULK) for value in point(row)]
-    tags = ",i" + "f" * len(values)
-    return (harness.osc_string("/pathorb/append/rows") + harness.osc_string(tags) + struct.pack(">i", 3) +
-            struct.pack(">%df" % len(values), *values))
+    data = struct.pack("<%df" % len(values), *values)
+    return (harness.osc_string("/pathorb/append/blob") + harness.osc_string(",ib") + struct.pack(">i", 3) +
+            struct.pack(">i", len(data)) + data)
 
 
 class Stream:
@@ -165,7 +167,7 @@ FRAME_TIME_RATIO_TARGET = 1.05
 
 def rows(table, results, settings):
     command_text = table.command("%s (no file; /pathorb/view/trail %d, /pathorb/live/rows %d; rows sent from a "
-                                 "Python thread: /pathorb/append one a message, /pathorb/append/rows %d a message)" %
+                                 "Python thread: /pathorb/append one a message, /pathorb/append/blob %d a message)" %
                                  (settings.program("pathorb"), TRAIL_ROWS, LATENCY_ROWS, ROWS_PER_BULK))
     median = programs.median
     still = median([programs.rate(r["still"]) for r in results])

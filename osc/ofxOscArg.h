@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // Type codes of message arguments. OFXOSC_TYPE_INDEXOUTOFBOUNDS is what getArgType
 // answers for an index at or beyond the argument count.
@@ -107,6 +108,18 @@ public:
 
 private:
     uint64_t value;
+};
+
+// An OSC blob (b): its bytes as they came.
+class ofxOscArgBlob : public ofxOscArg {
+public:
+    explicit ofxOscArgBlob(std::string bytes) : bytes(std::move(bytes)) {}
+    ofxOscArgType getType() const override { return OFXOSC_TYPE_BLOB; }
+    std::string getTypeName() const override { return "blob"; }
+    const std::string& get() const { return bytes; }
+
+private:
+    std::string bytes;
 };
 
 // An argument of a type the programs do not take; only its type tag is kept.

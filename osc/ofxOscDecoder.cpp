@@ -154,8 +154,9 @@ private:
                 if (!readString(text)) return kPastTheEnd;
                 break;
             case 'b':
-                if (!skipBlob()) return kPastTheEnd;
-                break;
+                if (!readBlob(text)) return kPastTheEnd;
+                message.addBlobArg(std::move(text));
+                return {};
             default:
                 // Nothing says how long it is, so nothing after it can be read either.
                 return "argument " + std::to_string(position) + " has the unknown type tag '" + tag + "'";
@@ -189,12 +190,14 @@ private:
         return true;
     }
 
-    bool skipBlob() {
+    // An OSC blob: its length, its bytes, then padding to a multiple of four.
+    bool readBlob(std::string& bytes) {
         if (!fits(4)) return false;
         const int32_t length = static_cast<int32_t>(take32());
         if (length < 0) return false;
         const std::size_t padded = (static_cast<std::size_t>(length) + 3) & ~std::size_t{3};
         if (!fits(padded)) return false;
+        bytes.assign(data + offset, static_cast<std::size_t>(length));
         offset += padded;
         return true;
     }

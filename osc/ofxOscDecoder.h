@@ -20,7 +20,7 @@
 //
 // Messages whose address starts with the wide prefix (when one is given), or that the
 // wide rule takes (when one is given: address patterns, say), are taken more widely, so
-// that their receiver can answer each of them: with every argument (h, d, T and F with
+// that their receiver can answer each of them: with every argument (h, d, T, F and b with
 // their values, the other OSC types by their type tag), and, when their arguments cannot
 // all be read (no type tag string, an unknown type tag, arguments past the message's
 // end), with a decode fault saying why; a bare one need not be a whole number of

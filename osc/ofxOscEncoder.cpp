@@ -27,6 +27,11 @@ void writeMessage(osc::OutboundPacketStream& stream, const ofxOscMessage& messag
             case OFXOSC_TYPE_FALSE:
                 stream << message.getArgAsBool(i);
                 break;
+            case OFXOSC_TYPE_BLOB: {
+                const std::string& bytes = message.getArgAsBlob(i);
+                stream << osc::Blob(bytes.data(), static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+                break;
+            }
             case OFXOSC_TYPE_TIMETAG:
                 stream << osc::TimeTag(message.getArgAsTimeTag(i));
                 break;

@@ -21,6 +21,8 @@ std::unique_ptr<ofxOscArg> copyArg(const ofxOscArg& arg) {
             return std::make_unique<ofxOscArgBool>(static_cast<const ofxOscArgBool&>(arg).get());
         case OFXOSC_TYPE_TIMETAG:
             return std::make_unique<ofxOscArgTimeTag>(static_cast<const ofxOscArgTimeTag&>(arg).get());
+        case OFXOSC_TYPE_BLOB:
+            return std::make_unique<ofxOscArgBlob>(static_cast<const ofxOscArgBlob&>(arg).get());
         case OFXOSC_TYPE_UNSUPPORTED:
             return std::make_unique<ofxOscArgUnsupported>(static_cast<const ofxOscArgUnsupported&>(arg).getTypeTag());
         default:
@@ -195,6 +197,17 @@ uint64_t ofxOscMessage::getArgAsTimeTag(int index) const {
     if (getArgType(index) == OFXOSC_TYPE_TIMETAG) return static_cast<const ofxOscArgTimeTag&>(arg(index)).get();
     std::fprintf(stderr, "ofxOscMessage:getArgAsTimeTag: error: argument %i is not a time tag\n", index);
     return 0;
+}
+
+const std::string& ofxOscMessage::getArgAsBlob(int index) const {
+    static const std::string none;
+    if (getArgType(index) == OFXOSC_TYPE_BLOB) return static_cast<const ofxOscArgBlob&>(arg(index)).get();
+    std::fprintf(stderr, "ofxOscMessage:getArgAsBlob: error: argument %i is not a blob\n", index);
+    return none;
+}
+
+void ofxOscMessage::addBlobArg(std::string bytes) {
+    args.push_back(std::make_unique<ofxOscArgBlob>(std::move(bytes)));
 }
 
 void ofxOscMessage::addTimeTagArg(uint64_t tag) { args.push_back(std::make_unique<ofxOscArgTimeTag>(tag)); }

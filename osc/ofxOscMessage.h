@@ -13,7 +13,7 @@
 // "immediately").
 //
 // Arguments of the types i, f and s are what the programs' own messages carry. A
-// received message may also hold h, d, T and F arguments, arguments of other OSC types
+// received message may also hold h, d, T, F and b arguments, arguments of other OSC types
 // (kept by their type tag only), and a decoding fault (its arguments could not all be
 // read); the decoder says which messages may (see ofxOscDecoder.h).
 //
@@ -73,6 +73,10 @@ public:
     void addTimeTagArg(uint64_t tag);
     // The value of a t argument; 0 (after a line on standard error) for any other.
     uint64_t getArgAsTimeTag(int index) const;
+    // A blob (b): its bytes; getArgAsBlob of any other argument is empty (after a line on
+    // standard error).
+    void addBlobArg(std::string bytes);
+    const std::string& getArgAsBlob(int index) const;
 
     // Why the arguments of a received message could not all be read ("the message has no
     // type tag string", ...); empty when they could.

@@ -62,6 +62,15 @@ CommandOutcome appendRowsCommand(LoadingState& loading, PlayerCall& call) {
     return appendBatch(loading, call, std::get<AppendBatch>(batch));
 }
 
+CommandOutcome appendBlobCommand(LoadingState& loading, PlayerCall& call) {
+    const ofxOscMessage& message = call.message;
+    const auto values = valuesFromLittleEndianFloats(message.getArgAsBlob(1));
+    if (const auto* refusal = std::get_if<std::string>(&values)) return CommandOutcome::fail(*refusal);
+    const auto batch = batchFromValues(numberArgument(message, 0), std::get<std::vector<double>>(values));
+    if (const auto* refusal = std::get_if<std::string>(&batch)) return CommandOutcome::fail(*refusal);
+    return appendBatch(loading, call, std::get<AppendBatch>(batch));
+}
+
 CommandOutcome startLive(LoadingState& loading, PlayerCall& call, LatencyUnit unit) {
     const double latency = numberArgument(call.message, 0);
     if (!(latency >= 0)) return CommandOutcome::fail("the latency must be 0 or more");
@@ -108,6 +117,10 @@ void addAppendCommands(CommandTable& table, LoadingState& loading) {
     table.add({"/pathorb/append/rows", "n*",
                "rows at the end of the table: 3 (x y z a row) or 4 (x y z time), then the rows' values",
                on(loading, appendRowsCommand), DuringLoads::wait});
+    table.add({"/pathorb/append/blob", "nB",
+               "rows at the end of the table: 3 (x y z a row) or 4 (x y z time), then the rows' values as one "
+               "blob of little-endian 32-bit floats",
+               on(loading, appendBlobCommand), DuringLoads::wait});
     table.add({"/pathorb/live/rows", "n", "live follow: the playhead this many rows behind the newest row",
                on(loading, liveRowsCommand), DuringLoads::wait});
     table.add({"/pathorb/live/seconds", "n", "live follow: the playhead this many seconds behind the newest row",

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -61,6 +63,23 @@ std::variant<AppendBatch, std::string> batchFromValues(double columns, const std
         if (width == kColumnsWithTime) batch.times.push_back(values[at + 3]);
     }
     return batch;
+}
+
+std::variant<std::vector<double>, std::string> valuesFromLittleEndianFloats(const std::string& bytes) {
+    constexpr std::size_t kFloatBytes = 4;
+    if (bytes.size() % kFloatBytes != 0) {
+        return "the blob's " + std::to_string(bytes.size()) + " bytes are not a whole number of 4-byte floats";
+    }
+    std::vector<double> values(bytes.size() / kFloatBytes);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t index = 0; index < values.size(); ++index, data += kFloatBytes) {
+        const uint32_t bits = uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 |
+                              uint32_t{data[3]} << 24;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        values[index] = value;
+    }
+    return values;
 }
 
 std::optional<std::string> appendRefusal(const VisualizerState& state, const std::vector<double>& tableTimes,

@@ -31,6 +31,10 @@ struct AppendBatch {
 // other in values. Or why the values are not such rows.
 std::variant<AppendBatch, std::string> batchFromValues(double columns, const std::vector<double>& values);
 
+// The values of a blob of little-endian 32-bit floats (as numpy's float32 tobytes() on
+// most machines gives them), or why the bytes are not such floats.
+std::variant<std::vector<double>, std::string> valuesFromLittleEndianFloats(const std::string& bytes);
+
 // Why batch cannot go at the end of the table in place (whose times are tableTimes).
 std::optional<std::string> appendRefusal(const VisualizerState& state, const std::vector<double>& tableTimes,
                                          const AppendBatch& batch);

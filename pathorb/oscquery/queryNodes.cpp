@@ -32,6 +32,7 @@ std::string typeOfSignature(const std::string& signature) {
         if (letter == 'n') type += 'f';
         if (letter == 'b') type += 'T';
         if (letter == 's') type += 's';
+        if (letter == 'B') type += 'b';
     }
     return type;
 }

@@ -10,6 +10,7 @@ namespace {
 constexpr char kStringLetter = 's';
 constexpr char kNumberLetter = 'n';
 constexpr char kFlagLetter = 'b';
+constexpr char kBlobLetter = 'B';
 constexpr const char* kNumberTags = "ifhd";
 constexpr const char* kFlagTags = "ifhdTF";
 constexpr char kOptionalOpen = '[';
@@ -51,6 +52,8 @@ bool fitsLetter(char letter, ofxOscArgType type) {
             return isNumber(type);
         case kFlagLetter:
             return isNumber(type) || isTruth(type);
+        case kBlobLetter:
+            return type == OFXOSC_TYPE_BLOB;
         case kStringLetter:
         default:
             return type == OFXOSC_TYPE_STRING;
@@ -64,6 +67,8 @@ std::string tagsOfLetter(char letter) {
             return kNumberTags;
         case kFlagLetter:
             return kFlagTags;
+        case kBlobLetter:
+            return "b";
         case kStringLetter:
         default:
             return std::string(1, kStringLetter);
@@ -76,6 +81,8 @@ std::string describeLetter(char letter) {
             return "a number";
         case kFlagLetter:
             return "a flag";
+        case kBlobLetter:
+            return "a blob";
         case kStringLetter:
         default:
             return "a string";

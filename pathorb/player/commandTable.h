@@ -16,7 +16,7 @@
 // Arguments are written as a signature, one letter an argument, optional ones in
 // brackets at the end: "s" a string; "n" a number, which may come as an int32, float,
 // int64 or double and must be finite and within a float's range; "b" a flag, a number
-// as "n" takes it or true or false (read as 1 and 0). So "s[n]" takes a string and an
+// as "n" takes it or true or false (read as 1 and 0); "B" a blob (OSC's b: bytes). So "s[n]" takes a string and an
 // optional number. A "*" last takes any count (none too) of further numbers, each as "n"
 // takes it: "n*" takes one number or more (bulk rows in one message, which the datagram
 // bounds); its accepted type tags end in "*" (",i*" and so on). The dispatcher checks a message against the signature

@@ -210,13 +210,19 @@ TEST(OscDecoder, MessagesUnderTheWidePrefixKeepEveryArgumentOrSayWhyNot) {
         // first, which the programs hold).
         EXPECT_EQ(decodeWidely(message("/narrow", c.tags, c.arguments)).size(), c.tags == "ifs" ? 1u : 0u);
     }
-    const auto values = decodeWidely(message(
-        "/wide/v", "hdTF", bigEndian(0xffffffff) + bigEndian(0xfffffffe) + bigEndian(0x40040000) + bigEndian(0)));
+    const auto values = decodeWidely(message("/wide/v", "hdTFbb",
+                                             bigEndian(0xffffffff) + bigEndian(0xfffffffe) + bigEndian(0x40040000) +
+                                                 bigEndian(0) + bigEndian(5) + raw("ab") + Bytes(1, 0) + raw("cd") +
+                                                 Bytes(3, 0) + bigEndian(0)));
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].getArgAsInt64(0), -2);
     EXPECT_EQ(values[0].getArgAsDouble(1), 2.5);
     EXPECT_TRUE(values[0].getArgAsBool(2));
     EXPECT_FALSE(values[0].getArgAsBool(3));
+    EXPECT_EQ(values[0].getArgAsBlob(4), std::string("ab\0cd", 5)) << "a blob's bytes, zeros too, without padding";
+    EXPECT_EQ(values[0].getArgAsBlob(5), "");
+    // A copy keeps the bytes (messages are copied into a frame's queue).
+    EXPECT_EQ(ofxOscMessage(values[0]).getArgAsBlob(4), values[0].getArgAsBlob(4));
 }
 
 TEST(OscDecoder, WideMessagesWithoutTypeTagsOrWordsAreKeptWithTheirFault) {

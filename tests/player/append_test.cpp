@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <variant>
@@ -21,7 +22,21 @@
 
 namespace {
 
-using Arg = std::variant<int32_t, float, double, std::string>;
+struct Blob {
+    std::string bytes;
+};
+using Arg = std::variant<int32_t, float, double, std::string, Blob>;
+
+// Floats as a blob of little-endian bytes, as a sender on most machines writes them.
+Blob littleEndian(const std::vector<float>& values) {
+    Blob blob;
+    for (const float value : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int shift = 0; shift < 32; shift += 8) blob.bytes += static_cast<char>((bits >> shift) & 0xff);
+    }
+    return blob;
+}
 
 const ReplyTarget kSender{"127.0.0.1", 40000};
 
@@ -37,6 +52,7 @@ protected:
             if (const auto* f = std::get_if<float>(&arg)) message.addFloatArg(*f);
             if (const auto* d = std::get_if<double>(&arg)) message.addDoubleArg(*d);
             if (const auto* s = std::get_if<std::string>(&arg)) message.addStringArg(*s);
+            if (const auto* b = std::get_if<Blob>(&arg)) message.addBlobArg(b->bytes);
         }
         replies.log.clear();
         PlayerContext context = session.context(0);
@@ -72,10 +88,13 @@ TEST_F(Append, RowsContinueTheNumbersAndTheMaximaFollowTheLoadersRule) {
     visualizer.maxZ = 2;
     expectDone("/pathorb/append", {1.0f, -1.0f, 0.5f}, {int32_t{3}});
     expectDone("/pathorb/append/rows", bulk(3, {6, -5, 2, 2, 0, 9}), {int32_t{5}});
-    const std::vector<PointRow> expected = {{1, 5, -3, 2}, {2, 4, -2, 1}, {3, 1, -1, 0.5}, {4, 6, -5, 2}, {5, 2, 0, 9}};
+    expectDone("/pathorb/append/blob", {int32_t{3}, littleEndian({-1.5f, 7, 3e8f})}, {int32_t{6}});
+    const std::vector<PointRow> expected = {{1, 5, -3, 2}, {2, 4, -2, 1}, {3, 1, -1, 0.5},
+                                            {4, 6, -5, 2}, {5, 2, 0, 9},  {6, -1.5, 7, 3e8}};
     EXPECT_EQ(visualizer.pointTable, expected);
-    EXPECT_EQ(visualizer.rowCount, 6);
-    EXPECT_EQ(std::vector<double>({visualizer.maxX, visualizer.maxY, visualizer.maxZ}), std::vector<double>({6, 0, 9}));
+    EXPECT_EQ(visualizer.rowCount, 7);
+    EXPECT_EQ(std::vector<double>({visualizer.maxX, visualizer.maxY, visualizer.maxZ}),
+              std::vector<double>({6, 7, 3e8}));
     EXPECT_EQ(visualizer.tableLoads, 0u) << "an append is no load: the view extends what it built";
 }
 
@@ -135,6 +154,11 @@ TEST_F(Append, BadInputIsRefusedAndChangesNothing) {
          "argument 3 must be a number, got string"},
         {"/pathorb/append/rows", bulk(4, std::vector<float>(kMostAppendValues + 4, 3.0f)),
          "too many values: at most 16376 in one message"},
+        {"/pathorb/append/blob", {int32_t{4}, Blob{"abcdef"}}, "the blob's 6 bytes are not a whole number of 4-byte floats"},
+        {"/pathorb/append/blob", {int32_t{4}, littleEndian({1, 2, 3, nan})}, "every value must be a finite number"},
+        {"/pathorb/append/blob", {int32_t{4}, littleEndian({1, 2, 3})}, "3 values are not a whole number of rows of 4"},
+        {"/pathorb/append/blob", {int32_t{4}, Blob{}}, "no rows to append"},
+        {"/pathorb/append/blob", {int32_t{4}, 1.0f}, "argument 2 must be a blob, got float"},
         {"/pathorb/live/rows", {-1.0f}, "the latency must be 0 or more"},
         {"/pathorb/live/rows", {1.5f}, "the latency in rows must be a whole number"},
         {"/pathorb/live/seconds", {-0.5f}, "the latency must be 0 or more"},

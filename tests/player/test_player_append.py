@@ -22,6 +22,11 @@ LATENCY_ROWS = 5
 BULK_FROM = 50  # the rectangle's top edge comes in one message
 
 
+def little_endian_blob(values):
+    data = struct.pack("<%df" % len(values), *values)
+    return ("b", struct.pack(">i", len(data)) + data + b"\0" * (-len(data) % 4))
+
+
 class AppendOverUdp(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -77,10 +82,11 @@ class AppendOverUdp(unittest.TestCase):
         for row in range(40):
             self.done("/pathorb/append", float(row), 1.0, 1.0, row * 0.25)
         self.assertEqual(self.peer.status()["row"], 39 - 8)
+        # The rest as numpy's float32 bytes would send them: one blob of little-endian floats.
         values = []
         for row in range(40, 60):
             values += [float(row), 1.0, 1.0, row * 0.25]
-        self.assertEqual(self.done("/pathorb/append/rows", 4, *values), [60])
+        self.assertEqual(self.done("/pathorb/append/blob", 4, little_endian_blob(values)), [60])
         status = self.peer.status()
         self.assertEqual((status["row"], status["live"], status["times"]), (59 - 8, 1, 1))
 
