@@ -2,7 +2,9 @@
 sender appends 1,000 rows a second one a message, and 1,000,000 rows a second in bulk
 messages, against the rate without appending, in the same run; and the frame time once
 10,000,000 rows are in the table against the frame time at 1,000 rows (neither while
-appending). The visualizer draws the last 200 rows' trail, the live latency 100 rows.
+appending); and, with --max-rows 1,000,000, the memory after 10,000,000 rows sent in
+bulk against the memory after 2,000,000. The visualizer draws the last 200 rows'
+trail, the live latency 100 rows.
 """
 import math
 import select
@@ -19,6 +21,10 @@ BULK_RATE = 1_000_000
 ROWS_PER_BULK = 4_000  # 12,000 floats: within a datagram's 65,507 bytes
 BIG_TABLE = 10_000_000
 QUICK_BIG_TABLE = 1_000_000
+CAPPED_ROWS = 1_000_000
+QUICK_CAPPED_ROWS = 100_000
+CAPPED_FIRST_SENT = 2  # caps' worth of rows
+CAPPED_LAST_SENT = 10
 SMALL_TABLE = 1_000
 TRAIL_ROWS = 200
 LATENCY_ROWS = 100
@@ -156,13 +162,38 @@ def run_once(settings, cwd):
         program.stop()
 
 
+def resident_kib(program):
+    with open("/proc/%d/status" % program.running.process.pid) as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def run_capped(settings, cwd):
+    cap = QUICK_CAPPED_ROWS if settings.quick else CAPPED_ROWS
+    program = programs.start_visualizer(settings, cwd, "append-capped", args=["--max-rows", str(cap)])
+    try:
+        command("/pathorb/view/trail", TRAIL_ROWS)
+        command("/pathorb/live/rows", LATENCY_ROWS)
+        result = {"cap": cap}
+        for sent in (CAPPED_FIRST_SENT, CAPPED_LAST_SENT):
+            with Stream(BULK_RATE, True, (sent - result.get("sent", 0)) * cap):
+                pass
+            result["sent"] = sent
+            next_window(program, settings)  # frames drawn since: the cap has held
+            result["rows_%d" % sent] = table_rows()
+            result["kib_%d" % sent] = resident_kib(program)
+        return result
+    finally:
+        program.stop()
+
+
 def run(settings):
     cwd = settings.directory("append")
-    return [run_once(settings, cwd) for _ in range(settings.rounds)]
+    return [dict(run_once(settings, cwd), capped=run_capped(settings, cwd)) for _ in range(settings.rounds)]
 
 
 FRAME_RATE_RATIO_TARGET = 0.95
 FRAME_TIME_RATIO_TARGET = 1.05
+MEMORY_GROWTH_TARGET = 1.05
 
 
 def rows(table, results, settings):
@@ -187,4 +218,15 @@ def rows(table, results, settings):
               (format(int(big_rows), ","), format(int(small_rows), ",")),
               "%.3f; %.3f" % (time_ratio, wall_ratio), "<= %.2f" % FRAME_TIME_RATIO_TARGET,
               max(time_ratio, wall_ratio) <= FRAME_TIME_RATIO_TARGET, command_text)
-    table.add("Append: memory with --max-rows", "not built yet (no row cap)", "flat", None, command_text)
+    capped = [r["capped"] for r in results]
+    cap = capped[0]["cap"]
+    growth = median([c["kib_%d" % CAPPED_LAST_SENT] / c["kib_%d" % CAPPED_FIRST_SENT] for c in capped])
+    table.add("Append with --max-rows %s: resident memory after %s rows sent / after %s (rows kept: %s)" %
+              (format(cap, ","), format(CAPPED_LAST_SENT * cap, ","), format(CAPPED_FIRST_SENT * cap, ","),
+               format(int(median([c["rows_%d" % CAPPED_LAST_SENT] for c in capped])), ",")),
+              "%.3f (%.0f MiB against %.0f MiB)" % (growth,
+                                                    median([c["kib_%d" % CAPPED_LAST_SENT] for c in capped]) / 1024,
+                                                    median([c["kib_%d" % CAPPED_FIRST_SENT] for c in capped]) / 1024),
+              "<= %.2f (flat)" % MEMORY_GROWTH_TARGET, growth <= MEMORY_GROWTH_TARGET,
+              table.command("%s --max-rows %d (no file; as %s, rows sent in bulk alone)" %
+                            (settings.program("pathorb"), cap, command_text)))

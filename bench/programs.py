@@ -132,8 +132,8 @@ def window_timeout(settings, count):
     return START_TIMEOUT + 10 * (settings.warmup_seconds + count * settings.window_seconds)
 
 
-def start_visualizer(settings, cwd, tag, extra_env=None):
-    program = CountedProgram(settings, [settings.program("pathorb")], cwd, tag, extra_env)
+def start_visualizer(settings, cwd, tag, extra_env=None, args=()):
+    program = CountedProgram(settings, [settings.program("pathorb")] + list(args), cwd, tag, extra_env)
     harness.wait_for_port(harness.COMMAND_PORT, timeout=START_TIMEOUT, process=program.running)
     return program
 

@@ -6,6 +6,7 @@
 #include "commandHandling.h"
 #include "loading/heldCommands.h"
 #include "loading/loadingFrame.h"
+#include "loading/rowCap.h"
 #include "ofClock.h"
 #include "oscquery/oscQuery.h"
 #include "player/cueCommands.h"
@@ -49,6 +50,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
         const CueTiming timing{message.getTimeTag(), now};
         handle(message, &timing);
     });
+    dropRowsBeyondCap(loading, context, loading.maxRows);
     publishPlayerChanges(context);
     publishOscQueryValues(session.oscQuery, context);
 }

@@ -34,6 +34,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addLoadingOptions(registry.options, loading);
     addAppendCommands(registry.commands, loading);
     addAppendStatus(registry.status, loading);
+    addAppendOptions(registry.options, loading);
     addRecordingCommands(registry.commands, capture);
     addRecordingStatus(registry.status, capture);
     addRecordingOptions(registry.options, record);

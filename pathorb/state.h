@@ -20,4 +20,7 @@ struct VisualizerState {
     // Counts the loads that replaced pointTable, so that what is built from the table
     // (the trail, the camera's framing) knows when to build again.
     unsigned tableLoads = 0;
+    // Counts the rows a row cap dropped from the table's front, so that what was built
+    // from the table can drop them too rather than build again.
+    unsigned long long rowsDropped = 0;
 };

@@ -1,11 +1,13 @@
 #include "loading/appendCommands.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <variant>
 
 #include "loading/appendLive.h"
 #include "loading/appendRows.h"
+#include "loading/rowCap.h"
 #include "player/playerState.h"
 #include "player/transport.h"
 
@@ -71,6 +73,13 @@ CommandOutcome appendBlobCommand(LoadingState& loading, PlayerCall& call) {
     return appendBatch(loading, call, std::get<AppendBatch>(batch));
 }
 
+CommandOutcome maxRowsCommand(LoadingState& loading, PlayerCall& call) {
+    const std::string refusal = takeRowCap(loading, numberArgument(call.message, 0));
+    if (!refusal.empty()) return CommandOutcome::fail(refusal);
+    dropRowsBeyondCap(loading, call.context, loading.maxRows);
+    return CommandOutcome::done({static_cast<int32_t>(loading.maxRows), rowsOf(call.context.visualizer)});
+}
+
 CommandOutcome startLive(LoadingState& loading, PlayerCall& call, LatencyUnit unit) {
     const double latency = numberArgument(call.message, 0);
     if (!(latency >= 0)) return CommandOutcome::fail("the latency must be 0 or more");
@@ -103,6 +112,7 @@ void appendStatus(const LoadingState& loading, const PlayerContext& context, Sta
     pairs.emplace_back("live", static_cast<int32_t>(holding ? 1 : 0));
     pairs.emplace_back("latency", static_cast<float>(holding ? live.latency : 0.0));
     pairs.emplace_back("latency-unit", std::string(latencyUnitName(live.unit)));
+    pairs.emplace_back("max-rows", static_cast<int32_t>(loading.maxRows));
 }
 
 CommandHandler on(LoadingState& loading, CommandOutcome (*handler)(LoadingState&, PlayerCall&)) {
@@ -126,6 +136,18 @@ void addAppendCommands(CommandTable& table, LoadingState& loading) {
     table.add({"/pathorb/live/seconds", "n", "live follow: the playhead this many seconds behind the newest row",
                on(loading, liveSecondsCommand), DuringLoads::wait});
     table.add({"/pathorb/live/off", "", "no live follow", on(loading, liveOffCommand), DuringLoads::wait});
+    table.add({"/pathorb/max-rows", "n", "keep only the table's last N rows, the oldest dropped as rows come (0: all)",
+               on(loading, maxRowsCommand), DuringLoads::wait});
+}
+
+void addAppendOptions(OptionTable& table, LoadingState& loading) {
+    table.add({"--max-rows", "N", "keep only the table's last N rows, the oldest dropped as rows come (0: all)",
+               [&loading](const std::string& value) {
+                   char* end = nullptr;
+                   const double rows = std::strtod(value.c_str(), &end);
+                   if (value.empty() || *end != '\0') return std::string("the row cap must be a whole number");
+                   return takeRowCap(loading, rows);
+               }});
 }
 
 void addAppendStatus(std::vector<StatusSource>& sources, const LoadingState& loading) {

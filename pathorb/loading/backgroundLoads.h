@@ -16,6 +16,8 @@
 // update hook holds back every message that depends on the table (heldCommands.h), so
 // those are applied after the load, in their order, as when the load ran inside the hook.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -79,6 +81,11 @@ public:
     int timeColumnSetting() const { return timeColumn; }
     // Times of the rows in place: one a row, or empty when the table has none.
     const std::vector<double>& times() const { return tableTimes; }
+    // The table's first rows dropped (a row cap) take their times along.
+    void dropFirstTimes(std::size_t rows) {
+        tableTimes.erase(tableTimes.begin(), tableTimes.begin() + static_cast<std::ptrdiff_t>(
+                                                                        std::min(rows, tableTimes.size())));
+    }
     // Rows appended to the table in place (appendRows.h) bring their times along.
     void appendTimes(const std::vector<double>& times) {
         tableTimes.insert(tableTimes.end(), times.begin(), times.end());

@@ -5,6 +5,7 @@
 // clock, and the watch on the loaded file. Its default value behaves as the core, but
 // for the file command's load running off the frame loop. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "loading/appendLive.h"
@@ -29,4 +30,6 @@ struct LoadingState {
     int64_t lastProgressPushMicros = 0;
     // The playhead held behind rows appended live.
     LiveFollow live;
+    // The most rows the table keeps (loading/rowCap.h); 0: every row.
+    std::size_t maxRows = 0;
 };

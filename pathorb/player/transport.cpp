@@ -273,6 +273,16 @@ void holdPlayerTimeClock(PlayerState& player) {
     if (player.timeClock.hold) player.timeClock.hold();
 }
 
+void dropFirstRows(VisualizerState& visualizer, PlayerState& player, int rows) {
+    visualizer.currentRow = std::max(visualizer.currentRow - rows, 0);
+    if (!player.range) return;
+    if (player.range->last < rows) {
+        player.range.reset();
+        return;
+    }
+    player.range = RowRange{std::max<int64_t>(player.range->first - rows, 0), player.range->last - rows};
+}
+
 void followLive(VisualizerState& visualizer, PlayerState& player, int64_t row) {
     pause(visualizer, player);
     player.ended = false;

@@ -63,3 +63,7 @@ void holdPlayerTimeClock(PlayerState& player);
 // Live follow (rows appended while playing): shows row, clamped into the table, paused,
 // so that only the stream moves the playhead. Needs rows.
 void followLive(VisualizerState& visualizer, PlayerState& player, int64_t row);
+// The table's first `rows` rows were dropped (a row cap): the playhead and the range stay
+// on the rows they were on, a row dropped giving way to the first row kept; a range
+// wholly dropped goes.
+void dropFirstRows(VisualizerState& visualizer, PlayerState& player, int rows);

@@ -59,6 +59,15 @@ PathGeometry::Span PathGeometry::verticesOfRows(int lowRow, int highRow) const {
     return {static_cast<int>(first - rows.begin()), static_cast<int>(end - first)};
 }
 
+int PathGeometry::dropFirstRows(int dropped) {
+    const auto firstKept = std::lower_bound(rows.begin(), rows.end(), dropped);
+    const auto gone = static_cast<int>(firstKept - rows.begin());
+    rows.erase(rows.begin(), firstKept);
+    for (int& row : rows) row -= dropped;
+    if (!vertices.empty()) vertices.erase(vertices.begin(), vertices.begin() + 3 * gone);
+    return gone;
+}
+
 void PathBounds::grow(const std::array<float, 3>& point) {
     for (std::size_t axis = 0; axis < 3; ++axis) {
         lowest[axis] = empty ? point[axis] : std::min(lowest[axis], point[axis]);

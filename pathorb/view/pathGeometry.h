@@ -45,6 +45,10 @@ struct PathGeometry {
         int count;
     };
     Span verticesOfRows(int lowRow, int highRow) const;
+    // The table's first `dropped` rows went (a row cap): their vertices go, the rows of
+    // the others count from the new first row. Gives how many vertices went (vertices
+    // holds none once uploaded: the caller drops them where they live).
+    int dropFirstRows(int dropped);
 };
 
 PathBounds pathBounds(const VisualizerState& state);

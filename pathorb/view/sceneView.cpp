@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "geometry.h"
 #include "ofClock.h"
@@ -21,7 +23,26 @@ constexpr int kWheelTowardsButton = 4;
 
 }  // namespace
 
+void SceneView::followDroppedRows(const VisualizerState& state) {
+    if (state.rowsDropped == rowsDroppedSeen) return;
+    const auto dropped = static_cast<int>(std::min<unsigned long long>(state.rowsDropped - rowsDroppedSeen, INT_MAX));
+    rowsDroppedSeen = state.rowsDropped;
+    const auto shifted = [dropped](std::size_t rows) { return rows - std::min(rows, static_cast<std::size_t>(dropped)); };
+    rowAfterPlayback = std::max(rowAfterPlayback - dropped, 0);
+    rowsAfterPlayback = shifted(rowsAfterPlayback);
+    history.dropFirstRows(dropped);
+    if (trailBuiltFor == state.tableLoads) {
+        trailBuffer.dropFirst(trail.dropFirstRows(dropped));
+        trailRows = shifted(trailRows);
+    }
+    // The box of the rows kept is built again when a camera needs it; the framing
+    // follows the box.
+    boundsBuiltFor.reset();
+    framingRows = SIZE_MAX;
+}
+
 void SceneView::beforePlayback(const VisualizerState& state) {
+    followDroppedRows(state);
     // Live follow moves the row on as rows arrive: the stream played on, no jump.
     const bool followedNewRows = state.pointTable.size() > rowsAfterPlayback && state.currentRow > rowAfterPlayback;
     if ((state.currentRow != rowAfterPlayback && !followedNewRows) || state.tableLoads != playedTable) jumped = true;
@@ -60,6 +81,7 @@ const Framing& SceneView::framingOf(const VisualizerState& state, double aspect)
 }
 
 void SceneView::setUpCamera(const VisualizerState& state, int width, int height) {
+    followDroppedRows(state);
     const double aspect = viewAspect(width, height);
     std::optional<CameraPose> pose;
     switch (settings.camera) {
@@ -129,8 +151,11 @@ std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& st
     trailPieces.clear();
     const int lastRow = static_cast<int>(state.pointTable.size()) - 1;
     if (settings.trailRows == kTrailWhole) {
-        // Rows appended since the last vertex.
+        // Rows appended since the last vertex, and rows kept before the first (a row cap
+        // dropped the vertex before it).
         if (!trail.rows.empty() && trail.rows.back() < lastRow) addPiece(state, trail.rows.back(), lastRow);
+        if (!trail.rows.empty() && trail.rows.front() > 0) addPiece(state, 0, trail.rows.front());
+        if (trail.rows.empty() && lastRow > 0) addPiece(state, 0, lastRow);
         return {{0, trail.vertexCount()}};
     }
     std::vector<TrailBuffer::Strip> strips;

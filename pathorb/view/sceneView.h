@@ -59,6 +59,9 @@ public:
     void resetOrbit() { orbit.reset(); }
 
 private:
+    // Rows dropped from the table's front (a row cap) since the last frame: what was built
+    // for them goes, the rest is kept. The frame's first step that looks at rows calls it.
+    void followDroppedRows(const VisualizerState& state);
     const PathBounds& boundsOf(const VisualizerState& state);
     const Framing& framingOf(const VisualizerState& state, double aspect);
     // The strips of the trail's vertices for what the settings ask, and in trailPieces
@@ -67,6 +70,7 @@ private:
     void addPiece(const VisualizerState& state, int fromRow, int toRow);
     void buildTrail(const VisualizerState& state, int width, int height);
 
+    unsigned long long rowsDroppedSeen = 0;
     int rowAfterPlayback = 0;
     std::size_t rowsAfterPlayback = 0;
     unsigned playedTable = 0;

@@ -37,6 +37,23 @@ void TrailBuffer::upload(const std::vector<float>& vertices) {
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     floatsUsed = floatsHeld = vertices.size();
+    floatsDropped = 0;
+}
+
+void TrailBuffer::dropFirst(int vertices) {
+    floatsDropped = std::min(floatsUsed, floatsDropped + 3 * static_cast<std::size_t>(vertices));
+    if (buffer == 0 || floatsDropped * 2 < floatsUsed) return;
+    const std::size_t kept = floatsUsed - floatsDropped;
+    std::vector<float> live(kept);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (kept > 0) {
+        glGetBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(floatsDropped * sizeof(float)),
+                           static_cast<GLsizeiptr>(kept * sizeof(float)), live.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(kept * sizeof(float)), live.data());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    floatsUsed = kept;
+    floatsDropped = 0;
 }
 
 void TrailBuffer::extend(const std::vector<float>& vertices) {
@@ -62,8 +79,9 @@ void TrailBuffer::extend(const std::vector<float>& vertices) {
 void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces) const {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    const auto firstKept = static_cast<int>(floatsDropped / 3);
     for (const Strip& strip : strips) {
-        if (strip.count >= 2) glDrawArrays(GL_LINE_STRIP, strip.first, strip.count);
+        if (strip.count >= 2) glDrawArrays(GL_LINE_STRIP, firstKept + strip.first, strip.count);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (!pieces.empty()) {

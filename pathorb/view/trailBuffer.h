@@ -28,6 +28,10 @@ public:
     // Vertices after those uploaded, as rows are appended: the buffer doubles when full,
     // so that each vertex is copied a bounded number of times however long the stream.
     void extend(const std::vector<float>& vertices);
+    // The first vertices dropped (a row cap): strips count from the first kept. They are
+    // moved down once the dropped ones are half the buffer, so that each vertex moves a
+    // bounded number of times however long the stream.
+    void dropFirst(int vertices);
 
     // One line strip for each span of vertices [first, first + count), then the lines
     // of pieces (x, y, z of both ends of each piece, from client memory that must stay
@@ -44,7 +48,8 @@ private:
     void drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces) const;
 
     GLuint buffer = 0;
-    std::size_t floatsUsed = 0;
+    std::size_t floatsDropped = 0;  // at the buffer's start
+    std::size_t floatsUsed = 0;     // dropped ones included
     std::size_t floatsHeld = 0;
 };
 

@@ -46,6 +46,15 @@ void TrailHistory::advance(int row, bool forwards, int lastRow) {
     newest.to = row;
 }
 
+void TrailHistory::dropFirstRows(int dropped) {
+    std::deque<Run> kept;
+    for (const Run& run : runs) {
+        if (std::max(run.from, run.to) < dropped) continue;
+        kept.push_back({std::max(run.from - dropped, 0), std::max(run.to - dropped, 0)});
+    }
+    runs.swap(kept);
+}
+
 std::vector<RowSpan> TrailHistory::lastRows(int rows) const {
     std::vector<RowSpan> spans;
     int wanted = rows;

@@ -28,6 +28,10 @@ public:
     // positive.
     std::vector<RowSpan> lastRows(int rows) const;
 
+    // The table's first `dropped` rows went (a row cap): runs count from the new first
+    // row; what was played on rows dropped is forgotten.
+    void dropFirstRows(int dropped);
+
 private:
     struct Run {
         int from;

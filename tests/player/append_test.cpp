@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "loading/appendRows.h"
+#include "loading/rowCap.h"
+#include "player/optionTable.h"
 #include "player/dispatch.h"
 #include "player/transport.h"
 #include "recording_replies.h"
@@ -19,6 +21,7 @@
 #include "state.h"
 #include "view/pathGeometry.h"
 #include "view/pathScale.h"
+#include "view/trailHistory.h"
 
 namespace {
 
@@ -227,9 +230,80 @@ TEST_F(Append, TakingThePlayheadEndsLiveFollow) {
     EXPECT_EQ(visualizer.currentRow, 2);
 }
 
+// The frame's end, where the row cap holds.
+std::size_t endFrame(Session& session) {
+    PlayerContext context = session.context(0);
+    return dropRowsBeyondCap(session.loading, context, session.loading.maxRows);
+}
+
+TEST_F(Append, TheRowCapKeepsTheLastRowsWithTheirNumbersTimesAndMaxima) {
+    expectDone("/pathorb/max-rows", {int32_t{4}}, {int32_t{4}, int32_t{0}});
+    // The largest x and z early on, the largest y late: only x and z come down.
+    expectDone("/pathorb/append/rows",
+               bulk(4, {9, 0, 8, 0.0f, 1, 1, 1, 0.5f, 2, 2, 2, 1.0f, 3, 5, 3, 1.5f, 4, 1, 4, 2.0f, 5, 1, 5, 2.5f}),
+               {int32_t{6}});
+    send("/pathorb/range", {int32_t{1}, int32_t{4}});
+    send("/pathorb/seek", {int32_t{3}});
+    EXPECT_EQ(endFrame(session), 2u);
+    const std::vector<PointRow> kept = {{3, 2, 2, 2}, {4, 3, 5, 3}, {5, 4, 1, 4}, {6, 5, 1, 5}};
+    EXPECT_EQ(visualizer.pointTable, kept);
+    EXPECT_EQ(visualizer.rowCount, 5);
+    EXPECT_EQ(session.loading.loads.times(), std::vector<double>({1.0, 1.5, 2.0, 2.5}));
+    EXPECT_EQ(std::vector<double>({visualizer.maxX, visualizer.maxY, visualizer.maxZ}), std::vector<double>({5, 5, 5}));
+    EXPECT_EQ(visualizer.rowsDropped, 2u);
+    // The playhead and the range stay on their rows.
+    EXPECT_EQ(visualizer.currentRow, 1);
+    EXPECT_EQ(session.player.range, (RowRange{0, 2}));
+    EXPECT_EQ(endFrame(session), 0u) << "nothing beyond the cap";
+    // A cap set below the rows drops at once; a range wholly dropped goes; 0 keeps all.
+    expectDone("/pathorb/max-rows", {int32_t{1}}, {int32_t{1}, int32_t{1}});
+    EXPECT_EQ(visualizer.pointTable, std::vector<PointRow>({{6, 5, 1, 5}}));
+    EXPECT_FALSE(session.player.range);
+    EXPECT_EQ(visualizer.currentRow, 0);
+    expectDone("/pathorb/max-rows", {int32_t{0}}, {int32_t{0}, int32_t{1}});
+    send("/pathorb/append/rows", bulk(4, {1, 1, 1, 3, 1, 1, 1, 4}));
+    EXPECT_EQ(endFrame(session), 0u);
+    EXPECT_EQ(visualizer.pointTable.size(), 3u);
+    for (const float bad : {-1.0f, 1.5f, 3e9f}) {
+        const auto sent = send("/pathorb/max-rows", {bad});
+        EXPECT_EQ(sent.values,
+                  std::vector<ReplyValue>({std::string("max-rows"),
+                                           std::string("the row cap must be a whole number, 0 (no cap) or more")}))
+            << bad;
+    }
+}
+
+TEST_F(Append, LiveFollowHoldsItsLatencyUnderTheRowCap) {
+    session.loading.maxRows = 10;
+    send("/pathorb/live/rows", {int32_t{2}});
+    for (int row = 0; row < 40; ++row) {
+        send("/pathorb/append", {float(row), 0.0f, 0.0f});
+        if (row % 7 == 0) endFrame(session);
+    }
+    endFrame(session);
+    EXPECT_EQ(visualizer.pointTable.size(), 10u);
+    EXPECT_EQ(visualizer.pointTable.back()[0], 40.0);
+    EXPECT_EQ(visualizer.currentRow, 7);
+    EXPECT_TRUE(session.loading.live.on);
+    send("/pathorb/append", {40.0f, 0.0f, 0.0f});
+    EXPECT_EQ(visualizer.currentRow, 8) << "live follow still holds after the rows dropped";
+}
+
+TEST(RowCapOption, TakesAWholeNumber) {
+    VisualizerState visualizer;
+    RecordingReplies replies;
+    Session session{visualizer, replies};
+    const ProgramOption* option = session.registry.options.find("--max-rows");
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->handler("250"), "");
+    EXPECT_EQ(session.loading.maxRows, 250u);
+    for (const char* bad : {"", "x", "-3", "2.5", "12abc"}) EXPECT_NE(option->handler(bad), "") << bad;
+}
+
 TEST_F(Append, AppendsWaitForALoadInProgress) {
-    for (const char* address : {"/pathorb/append", "/pathorb/append/rows", "/pathorb/live/rows",
-                                "/pathorb/live/seconds", "/pathorb/live/off"}) {
+    for (const char* address : {"/pathorb/append", "/pathorb/append/rows", "/pathorb/append/blob",
+                                "/pathorb/live/rows", "/pathorb/live/seconds", "/pathorb/live/off",
+                                "/pathorb/max-rows"}) {
         const PlayerCommand* command = session.registry.commands.find(address);
         ASSERT_NE(command, nullptr) << address;
         EXPECT_EQ(command->duringLoads, DuringLoads::wait) << address;
@@ -292,6 +366,35 @@ TEST(PathGrowth, NoFactorTurnsAnAxisPlacedAtZeroIntoAnother) {
     const std::optional<Rescale> grown = rescaleBetween({{2, -1, 3}}, {{4, 1, 3}});
     ASSERT_TRUE(grown);
     EXPECT_EQ(grown->factor, (std::array<double, 3>{0.5, -1.0, 1.0}));
+}
+
+TEST(RowCapView, DroppedRowsLeaveTheVerticesAndRunsOfTheRowsKept) {
+    VisualizerState state;
+    state.pointTable = grownTable(200);
+    state.rowCount = 201;
+    state.maxX = state.maxY = state.maxZ = 60;
+    PathGeometry geometry = buildPathGeometry(state, 200);
+    const std::vector<int> before = geometry.rows;
+    const int gone = geometry.dropFirstRows(50);
+    std::vector<int> expected;
+    for (const int row : before) {
+        if (row >= 50) expected.push_back(row - 50);
+    }
+    EXPECT_EQ(geometry.rows, expected);
+    EXPECT_EQ(gone, static_cast<int>(before.size() - expected.size()));
+    EXPECT_EQ(geometry.vertices.size(), 3 * expected.size());
+
+    TrailHistory history;
+    history.restart(10);
+    history.advance(30, true, 199);
+    history.advance(199, true, 199);
+    history.advance(5, true, 199);  // round past the end
+    history.advance(120, true, 199);
+    history.dropFirstRows(100);
+    const std::vector<RowSpan> spans = history.lastRows(1000);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ((std::vector<int>{spans[0].lowRow, spans[0].highRow, spans[1].lowRow, spans[1].highRow}),
+              (std::vector<int>{0, 99, 0, 20}));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ import test_view_screens as view  # noqa: E402
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "live_stream.py")
 LATENCY_ROWS = 5
 BULK_FROM = 50  # the rectangle's top edge comes in one message
+CAPPED_ROWS = 50
 
 
 def little_endian_blob(values):
@@ -118,6 +119,41 @@ class AppendOverUdp(unittest.TestCase):
         expected = max(row for row in range(rows) if times[row] <= times[-1] - latency)
         status = self.peer.status()
         self.assertEqual((status["rows"], status["row"], status["live"]), (rows, expected, 1))
+
+
+class RowCapOverUdp(unittest.TestCase):
+    """--max-rows: the table keeps its last rows, and the trail built for the rows dropped goes."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        pathorb = player_peer.start_pathorb(self.folder.name, "--max-rows", str(CAPPED_ROWS))
+        self.addCleanup(pathorb.stop)
+        self.peer = player_peer.Peer()
+        self.addCleanup(self.peer.close)
+
+    def test_the_trail_of_the_rows_dropped_goes(self):
+        self.assertEqual(self.peer.ask("/pathorb/view/trail", -1), ("/pathorb/done", ["view/trail", -1]))
+        self.peer.ask("/pathorb/live/rows", 0)
+        # The bottom edge, drawn before any row is dropped.
+        bottom = [float(v) for row in range(BULK_FROM) for v in view.rectangle_point(row)]
+        self.assertEqual(self.peer.ask("/pathorb/append/rows", 3, *bottom), ("/pathorb/done", ["append/rows", 50]))
+        # Placed by the maxima of its rows alone.
+        drawn = [view.project(*view.placed(view.rectangle_point(row), maxima=(100, 50, 50))) for row in (10, 40)]
+        view.wait_for_picture(lambda window: all(window.trail_near(x, y) for x, y in drawn), "the bottom edge's trail")
+        # The top edge: the cap keeps it alone (its first row holds every maximum, so the
+        # scale stays).
+        top = [float(v) for row in range(BULK_FROM, view.RECTANGLE_ROWS) for v in view.rectangle_point(row)]
+        self.peer.ask("/pathorb/append/rows", 3, *top)
+        status = self.peer.status()
+        self.assertEqual((status["rows"], status["max-rows"], status["row"]), (CAPPED_ROWS, CAPPED_ROWS,
+                                                                             CAPPED_ROWS - 1))
+        kept = [view.rectangle_pixel(row) for row in (55, 75, 95)]
+        dropped = [view.rectangle_pixel(row) for row in (10, 25, 40)]
+        view.wait_for_picture(
+            lambda window: all(window.trail_near(x, y) for x, y in kept) and
+            not any(window.trail_near(x, y) for x, y in dropped),
+            "the top edge's trail and none of the bottom edge's")
 
 
 if __name__ == "__main__":
