@@ -29,11 +29,12 @@ SMALL_TABLE = 1_000
 TRAIL_ROWS = 200
 LATENCY_ROWS = 100
 FILL_TIMEOUT = 600.0
-# Messages unanswered at most: enough for a frame's worth of single rows at the rates
-# wanted, and no more bulk messages than a socket's default receive buffer (about 200 KiB)
-# holds.
+# Messages unanswered at most: more than a frame's worth at the rates wanted (replies
+# come once a frame, after the frame's messages). pathorb's listener thread takes
+# datagrams off the socket as they come, so they wait in its queue, not in the socket's
+# receive buffer (about 200 KiB, a few bulk messages).
 IN_FLIGHT_SINGLE = 256
-IN_FLIGHT_BULK = 3
+IN_FLIGHT_BULK = 16
 
 
 def point(row):

@@ -1,9 +1,14 @@
 #include "loading/appendRows.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -39,6 +44,44 @@ std::optional<std::string> timesRefusal(const VisualizerState& state, const std:
     return std::nullopt;
 }
 
+// A live stream grows the table for as long as it runs, and the kernel's zeroing of the
+// memory it grows into is most of what appending costs. So the memory is taken in steps
+// of four times the rows (untouched memory is only reserved: the resident size follows
+// the rows), so that fewer rows are moved into fresh memory at each step, and asked of
+// the kernel as huge pages where it gives them (transparent huge pages on request): a
+// page fault every 65,536 rows rather than every 128. Where four times is more than the
+// machine lends, twice, then just what is needed.
+constexpr std::size_t kHugePage = 2 << 20;
+constexpr std::size_t kGrowthSteps[] = {4, 2};
+
+void adviseHugePages(void* start, std::size_t bytes) {
+    const auto first = (reinterpret_cast<std::uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kHugePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+std::vector<PointRow> reservedRows(std::size_t rows, std::size_t capacity) {
+    std::vector<PointRow> grown;
+    for (const std::size_t factor : kGrowthSteps) {
+        try {
+            grown.reserve(std::max(rows, factor * capacity));
+            return grown;
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+    }
+    grown.reserve(rows);
+    return grown;
+}
+
+void reserveRows(std::vector<PointRow>& table, std::size_t rows) {
+    if (rows <= table.capacity()) return;
+    std::vector<PointRow> grown = reservedRows(rows, table.capacity());
+    adviseHugePages(grown.data(), grown.capacity() * sizeof(PointRow));
+    grown.assign(table.begin(), table.end());
+    table.swap(grown);
+}
+
 // The loader's rule for a maximum: the first row's value, then every strictly larger one.
 void noteMaximum(double& maximum, double value, bool first) {
     if (first || value > maximum) maximum = value;
@@ -58,6 +101,8 @@ std::variant<AppendBatch, std::string> batchFromValues(double columns, const std
         return std::to_string(values.size()) + " values are not a whole number of rows of " + std::to_string(width);
     }
     AppendBatch batch;
+    batch.points.reserve(values.size() / width);
+    if (width == kColumnsWithTime) batch.times.reserve(values.size() / width);
     for (std::size_t at = 0; at < values.size(); at += width) {
         batch.points.push_back({values[at], values[at + 1], values[at + 2]});
         if (width == kColumnsWithTime) batch.times.push_back(values[at + 3]);
@@ -96,6 +141,7 @@ std::optional<std::string> appendRefusal(const VisualizerState& state, const std
 }
 
 void appendToTable(VisualizerState& state, const AppendBatch& batch) {
+    reserveRows(state.pointTable, state.pointTable.size() + batch.points.size());
     double rowNumber = state.pointTable.empty() ? 0.0 : state.pointTable.back()[0];
     for (const auto& point : batch.points) {
         const bool first = state.pointTable.empty();
