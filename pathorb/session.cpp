@@ -43,6 +43,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addOscQueryOptions(registry.options, oscQuery.settings);
     registry.loader = loaderHooks(loading);
     player.timeClock = timeClockHooks(loading);
+    view.tableTimes = [this]() -> const std::vector<double>& { return loading.loads.times(); };
 }
 
 PlayerContext Session::context(int64_t nowMicros) { return {visualizer, player, replies, registry, launch, nowMicros}; }

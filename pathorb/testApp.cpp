@@ -91,7 +91,7 @@ void testApp::draw() {
         ofResetElapsedTimeCounter();
     }
     view.notePlayback(visualizer, session.player.direction == Direction::forward);
-    const CycleColour colour = cycleColour(ofGetFrameNum(), visualizer.currentRow);
+    const CycleColour colour = view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));
     // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
     if (const auto position = spherePosition(visualizer)) {
         drawSpheres(*position, view.shadowSphereY(), colour);
@@ -103,6 +103,7 @@ void testApp::draw() {
         const PlayerContext context = session.context(ofGetSystemTimeMicros());
         view.drawOverlay(overlayFacts(context, view.framesPerSecond()), width, height);
     }
+    view.drawColourLegend(visualizer, width, height);
 }
 
 void testApp::keyPressed(int key) {

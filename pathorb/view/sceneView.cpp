@@ -12,6 +12,7 @@
 #include "spherePlacement.h"
 #include "view/cameraCall.h"
 #include "view/overlayDrawing.h"
+#include "view/viridis.h"
 #include "viewAspect.h"
 
 namespace {
@@ -138,6 +139,7 @@ void SceneView::notePlayback(const VisualizerState& state, bool forwards) {
 void SceneView::addPiece(const VisualizerState& state, int fromRow, int toRow) {
     const auto& maxima = trailMaxima.values;
     for (const int row : {fromRow, toRow}) {
+        trailPieceRows.push_back(row);
         const SpherePosition end =
             placePoint(state.pointTable[static_cast<std::size_t>(row)], maxima[0], maxima[1], maxima[2]);
         trailPieces.insert(trailPieces.end(), {end.x, end.y, end.z});
@@ -149,6 +151,7 @@ void SceneView::addPiece(const VisualizerState& state, int fromRow, int toRow) {
 // straight (within the tolerance) from a kept vertex to the next.
 std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& state) {
     trailPieces.clear();
+    trailPieceRows.clear();
     const int lastRow = static_cast<int>(state.pointTable.size()) - 1;
     if (settings.trailRows == kTrailWhole) {
         // Rows appended since the last vertex, and rows kept before the first (a row cap
@@ -197,7 +200,48 @@ void SceneView::drawTrail(const VisualizerState& state, int width, int height) {
         trailRows = state.pointTable.size();
     }
     const std::vector<TrailBuffer::Strip> strips = trailStrips(state);
-    trailBuffer.draw(strips, trailPieces, rescale->identity() ? nullptr : &*rescale);
+    const std::optional<std::pair<double, double>> range = colourRange(state);
+    if (range) colourTrail(*range);
+    trailBuffer.draw(strips, trailPieces, rescale->identity() ? nullptr : &*rescale,
+                     range ? &vertexColours : nullptr, range ? &pieceColours : nullptr);
+}
+
+const std::vector<double>& SceneView::times() const {
+    static const std::vector<double> none;
+    return tableTimes ? tableTimes() : none;
+}
+
+std::optional<std::pair<double, double>> SceneView::colourRange(const VisualizerState& state) {
+    const ColourBy& colourBy = settings.colourBy;
+    if (colourBy.source == ColourSource::off || state.pointTable.empty()) return std::nullopt;
+    rowValues.follow(state, times(), colourBy.source);
+    return colourBy.range ? *colourBy.range : rowValues.span();
+}
+
+std::optional<CycleColour> SceneView::sphereColour(const VisualizerState& state) {
+    const std::optional<std::pair<double, double>> range = colourRange(state);
+    if (!range || state.currentRow < 0 || static_cast<std::size_t>(state.currentRow) >= state.pointTable.size()) {
+        return std::nullopt;
+    }
+    const ViridisColour colour =
+        viridisColour(colourFraction(rowValues.at(static_cast<std::size_t>(state.currentRow)), *range));
+    return CycleColour{colour[0], colour[1], colour[2]};
+}
+
+void SceneView::colourTrail(std::pair<double, double> range) {
+    const auto colourOf = [&](int row, std::vector<float>& into) {
+        const ViridisColour colour = viridisColour(colourFraction(rowValues.at(static_cast<std::size_t>(row)), range));
+        into.insert(into.end(), colour.begin(), colour.end());
+    };
+    vertexColours.assign(3 * static_cast<std::size_t>(trailBuffer.firstKeptVertex()), 0.0f);
+    for (const int row : trail.rows) colourOf(row, vertexColours);
+    pieceColours.clear();
+    for (const int row : trailPieceRows) colourOf(row, pieceColours);
+}
+
+void SceneView::drawColourLegend(const VisualizerState& state, int width, int height) {
+    const std::optional<std::pair<double, double>> range = colourRange(state);
+    if (range) drawColourScale(colourSourceName(settings.colourBy.source), *range, width, height);
 }
 
 // The framework's clock, which an off-screen recording simulates: the rate shown is then

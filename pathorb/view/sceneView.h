@@ -1,10 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include "playback.h"
 
 #include "state.h"
 #include "view/cameraRig.h"
+#include "view/colourBy.h"
 #include "view/floorPlacement.h"
 #include "view/overlayText.h"
 #include "view/pathGeometry.h"
@@ -28,6 +33,8 @@
 class SceneView {
 public:
     ViewSettings settings;
+    // The table's times, one a row or none (the loader keeps them), for colour by value.
+    std::function<const std::vector<double>&()> tableTimes;
 
     // Just before the frame's playback step: a row that something else has moved since
     // the last step (a Goto, a seek, a key, a new table) is a jump, not playback; but a
@@ -47,6 +54,12 @@ public:
     // After the spheres: the trail, then the overlay with facts.
     void drawTrail(const VisualizerState& state, int width, int height);
     void drawOverlay(const OverlayFacts& facts, int width, int height);
+    // Colour by value: the range the colours span now (the fixed one, or the table's
+    // values'), nothing while colouring is off or there are no rows; the sphere's colour
+    // at the current row; and the legend of the colours, drawn last.
+    std::optional<std::pair<double, double>> colourRange(const VisualizerState& state);
+    std::optional<CycleColour> sphereColour(const VisualizerState& state);
+    void drawColourLegend(const VisualizerState& state, int width, int height);
     // Once a drawn frame, for the frame rate the overlay shows.
     void noteFrame();
     double framesPerSecond() const { return frameRate.framesPerSecond(); }
@@ -68,6 +81,10 @@ private:
     // the pieces from a span's first and last rows to the vertices kept next to them.
     std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state);
     void addPiece(const VisualizerState& state, int fromRow, int toRow);
+    const std::vector<double>& times() const;
+    // The colours of the trail's vertices (from the buffer's first, dropped ones too)
+    // and of its pieces' ends, for the range given.
+    void colourTrail(std::pair<double, double> range);
     void buildTrail(const VisualizerState& state, int width, int height);
 
     unsigned long long rowsDroppedSeen = 0;
@@ -95,6 +112,10 @@ private:
     double trailPixelsAcross = 0.0;
     TrailBuffer trailBuffer;
     std::vector<float> trailPieces;
+    std::vector<int> trailPieceRows;  // of each end of the pieces, for their colours
+    RowValues rowValues;
+    std::vector<float> vertexColours;
+    std::vector<float> pieceColours;
     TrailHistory history;
 
     OrbitControl orbit;

@@ -76,7 +76,12 @@ void TrailBuffer::extend(const std::vector<float>& vertices) {
     floatsUsed = wanted;
 }
 
-void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces) const {
+void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces,
+                            const std::vector<float>* vertexColours, const std::vector<float>* pieceColours) const {
+    if (vertexColours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, 0, vertexColours->data());
+    }
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     const auto firstKept = static_cast<int>(floatsDropped / 3);
@@ -85,15 +90,17 @@ void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (!pieces.empty()) {
+        if (pieceColours) glColorPointer(3, GL_FLOAT, 0, pieceColours->data());
         glVertexPointer(3, GL_FLOAT, 0, pieces.data());
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(pieces.size() / 3));
     }
+    if (vertexColours) glDisableClientState(GL_COLOR_ARRAY);
 }
 
 // The outline first, without depth: the line drawn over it then meets only the scene's
 // depth, and no outline covers any part of the line.
-void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float>& pieces,
-                       const Rescale* rescale) const {
+void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float>& pieces, const Rescale* rescale,
+                       const std::vector<float>* vertexColours, const std::vector<float>* pieceColours) const {
     if (buffer == 0) return;
     if (rescale) {
         glMatrixMode(GL_MODELVIEW);
@@ -107,11 +114,11 @@ void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float
     glDepthMask(GL_FALSE);
     glColor4fv(kTrailOutlineColour);
     glLineWidth(kTrailLineWidth + 2 * kTrailOutlineWidth);
-    drawLines(strips, pieces);
+    drawLines(strips, pieces, nullptr, nullptr);
     glDepthMask(GL_TRUE);
     glColor4fv(kTrailColour);
     glLineWidth(kTrailLineWidth);
-    drawLines(strips, pieces);
+    drawLines(strips, pieces, vertexColours, pieceColours);
     glLineWidth(1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_LIGHTING);

@@ -40,10 +40,32 @@ CommandOutcome cameraCommand(ViewSettings& settings, PlayerCall& call) {
     return CommandOutcome::done({std::string(cameraModeName(*mode))});
 }
 
+CommandOutcome colourByCommand(SceneView& view, PlayerCall& call) {
+    const ofxOscMessage& message = call.message;
+    const auto source = colourSourceNamed(stringArgument(message, 0));
+    if (!source) return CommandOutcome::fail(std::string("expects ") + colourSourceChoices());
+    std::optional<std::pair<double, double>> range;
+    if (message.getNumArgs() == 2) return CommandOutcome::fail("a fixed range needs its low and its high end");
+    if (message.getNumArgs() == 3) {
+        range = std::pair<double, double>(numberArgument(message, 1), numberArgument(message, 2));
+        if (!(range->first < range->second)) return CommandOutcome::fail("the range's low end must be below its high end");
+    }
+    const VisualizerState& visualizer = call.context.visualizer;
+    const bool untimed = view.tableTimes && view.tableTimes().empty();
+    if (*source == ColourSource::time && !visualizer.pointTable.empty() && untimed) {
+        return CommandOutcome::fail("the table has no times");
+    }
+    view.settings.colourBy = ColourBy{*source, range};
+    const auto shown = view.colourRange(visualizer).value_or(std::pair<double, double>(0.0, 0.0));
+    return CommandOutcome::done({std::string(colourSourceName(*source)), static_cast<float>(shown.first),
+                                 static_cast<float>(shown.second)});
+}
+
 void viewStatus(const ViewSettings& settings, StatusPairs& pairs) {
     pairs.emplace_back("trail", static_cast<int32_t>(settings.trailRows));
     pairs.emplace_back("overlay", overlayValue(settings));
     pairs.emplace_back("camera", std::string(cameraModeName(settings.camera)));
+    pairs.emplace_back("colour-by", std::string(colourSourceName(settings.colourBy.source)));
 }
 
 // Binds a command that changes the view's settings into the table's form.
@@ -61,6 +83,10 @@ void addViewCommands(CommandTable& table, SceneView& view) {
                on(settings, overlayCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/view/camera", "s", "camera: \"fixed\", \"orbit\" (drag, wheel, 0), \"follow\" or \"fit\"",
                on(settings, cameraCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/view/colour-by", "s[nn]",
+               "colour the trail and sphere by a value of each row (viridis): \"speed\", \"time\", \"row\", \"x\", "
+               "\"y\", \"z\" or \"off\"; a low and high end fix the range (else the table's)",
+               [&view](PlayerCall& call) { return colourByCommand(view, call); }, DuringLoads::answerAtOnce});
 }
 
 void addViewStatus(std::vector<StatusSource>& sources, const SceneView& view) {

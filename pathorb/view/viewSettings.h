@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "view/colourBy.h"
+
 // What the user has asked of the view. The default value is the core's picture: no
 // trail, no overlay, the fixed camera, and not one GL call of a frame differs from it.
 
@@ -18,6 +20,7 @@ struct ViewSettings {
     int trailRows = kTrailOff;
     bool overlay = false;
     CameraMode camera = CameraMode::fixed;
+    ColourBy colourBy;
 };
 
 // A trail length a command may ask for: off, whole, or a positive count of rows.

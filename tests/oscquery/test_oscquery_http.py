@@ -34,14 +34,14 @@ def alternatives_of(tags):
 def type_fits_tags(osc_type, tags):
     """Whether an OSCQuery TYPE describes the tags /pathorb/namespace gives: one letter an
     argument of the longest form, f where every number type is taken, T where true and
-    false are, s where a string is."""
+    false are, s where a string is, b where a blob is."""
     forms = alternatives_of(tags)
     longest = max(len(form) for form in forms)
     if len(osc_type) != longest:
         return False
     for position, letter in enumerate(osc_type):
         taken = {form[position] for form in forms if len(form) > position}
-        wanted = {"f": {"i", "f", "h", "d"}, "T": {"T", "F", "i", "f"}, "s": {"s"}}[letter]
+        wanted = {"f": {"i", "f", "h", "d"}, "T": {"T", "F", "i", "f"}, "s": {"s"}, "b": {"b"}}[letter]
         if not wanted <= taken or (letter == "f" and "T" in taken):
             return False
     return True

@@ -35,6 +35,10 @@ STILL_RATE = 0.001
 # row 0 would be the left side, which must never be drawn; the right side (row 49 to 50)
 # is a segment like any other.
 RECTANGLE_ROWS = 100
+# viridis at 0, 1/2 and 1, as its authors publish it.
+VIRIDIS_LOW = (0x44, 0x01, 0x54)
+VIRIDIS_MIDDLE = (0x21, 0x91, 0x8c)
+VIRIDIS_HIGH = (0xfd, 0xe7, 0x25)
 # The sphere on the rectangle's plane is about 34 pixels in radius.
 SPHERE_REACH = 40
 
@@ -169,6 +173,16 @@ class Window:
                     continue
                 (trail if is_trail(rgb) else spheres).add((x, y))
         return trail, spheres
+
+    def colour_near(self, x, y, rgb, reach=3, tolerance=6):
+        return any(max(abs(a - b) for a, b in zip(self.pixel(x + dx, y + dy), rgb)) <= tolerance
+                   for dx in range(-reach, reach + 1) for dy in range(-reach, reach + 1))
+
+    def legend_shows(self, *colours):
+        """Whether each colour shows in the window's top-right corner, where the legend goes."""
+        corner = [(x, y) for x in range(WIDTH - 150, WIDTH, 2) for y in range(0, 220, 2)]
+        return all(any(max(abs(a - b) for a, b in zip(self.pixel(x, y), rgb)) <= 6 for x, y in corner)
+                   for rgb in colours)
 
     def trail_near(self, x, y, reach=3):
         return any(is_trail(self.pixel(x + dx, y + dy)) for dx in range(-reach, reach + 1)
@@ -322,6 +336,30 @@ class ViewScreens(unittest.TestCase):
         wait_for_picture(lambda w: not w.trail_pixels(step=2), "the trail forgotten after the seek")
 
     # ---- the overlay ----
+
+    def test_colour_by_value_along_the_trail_with_its_legend(self):
+        self.start(rectangle_table())
+        self.command("/pathorb/view/trail", -1)
+        # The range -1..99 puts row 49 (a corner, kept as a vertex) at the middle of the map
+        # and the last row at its top: the colours the map's authors publish there.
+        self.assertEqual(self.command("/pathorb/view/colour-by", "row", -1.0, 99.0),
+                         ("/pathorb/done", ["view/colour-by", "row", -1.0, 99.0]))
+        ends = [(rectangle_pixel(49), VIRIDIS_MIDDLE), (rectangle_pixel(RECTANGLE_ROWS - 1), VIRIDIS_HIGH)]
+        window = wait_for_picture(
+            lambda w: all(w.colour_near(x, y, rgb) for (x, y), rgb in ends) and
+            w.legend_shows(VIRIDIS_LOW, VIRIDIS_MIDDLE, VIRIDIS_HIGH),
+            "the trail in the map's colours at its rows, and the legend")
+        self.assertFalse(window.trail_pixels(step=2), "no orange left: the line takes the colours")
+        # By x over the table's own range (10 to 100): the right side at the top of the map,
+        # the last row (back at the left) at its bottom.
+        self.assertEqual(self.command("/pathorb/view/colour-by", "x"),
+                         ("/pathorb/done", ["view/colour-by", "x", 10.0, 100.0]))
+        self.assertEqual(self.status()["colour-by"], "x")
+        wait_for_picture(lambda w: w.colour_near(*rectangle_pixel(RECTANGLE_ROWS - 1), VIRIDIS_LOW) and
+                         w.colour_near(*rectangle_pixel(49), VIRIDIS_HIGH), "the colours of x over its range")
+        self.command("/pathorb/view/colour-by", "off")
+        window = wait_for_picture(lambda w: w.trail_near(*rectangle_pixel(25)) and not w.legend_shows(VIRIDIS_HIGH),
+                                  "the orange trail again and no legend")
 
     def test_overlay_lines_in_the_top_left_corner(self):
         self.start(["5,3,7"])
