@@ -70,6 +70,7 @@ def capture_view_elements(out_dir):
         ("pathorb-camera-fit.png", [("/pathorb/view/camera", "fit")]),
         ("pathorb-camera-orbit.png", [("/pathorb/view/camera", "orbit")]),
         ("pathorb-camera-follow.png", [("/pathorb/view/camera", "follow")]),
+        ("pathorb-colour-by-speed.png", [("/pathorb/view/camera", "fit"), ("/pathorb/view/colour-by", "speed")]),
     ]
     for name, commands in steps:
         for command in commands:
@@ -81,7 +82,8 @@ def capture_view_elements(out_dir):
         view_command("/pathorb/status")
         view_command("/pathorb/status")
         save(harness.Screenshot(), VISUALIZER_BOX, os.path.join(out_dir, name))
-    for command in [("/pathorb/view/camera", "fixed"), ("/pathorb/view/overlay", 0), ("/pathorb/view/trail", 0)]:
+    for command in [("/pathorb/view/colour-by", "off"), ("/pathorb/view/camera", "fixed"), ("/pathorb/view/overlay", 0),
+                    ("/pathorb/view/trail", 0)]:
         view_command(*command)
 
 
