@@ -206,9 +206,7 @@ const std::string& ofxOscMessage::getArgAsBlob(int index) const {
     return none;
 }
 
-void ofxOscMessage::addBlobArg(std::string bytes) {
-    args.push_back(std::make_unique<ofxOscArgBlob>(std::move(bytes)));
-}
+void ofxOscMessage::addBlobArg(std::string bytes) { args.push_back(std::make_unique<ofxOscArgBlob>(std::move(bytes))); }
 
 void ofxOscMessage::addTimeTagArg(uint64_t tag) { args.push_back(std::make_unique<ofxOscArgTimeTag>(tag)); }
 

@@ -91,7 +91,8 @@ void testApp::draw() {
         ofResetElapsedTimeCounter();
     }
     view.notePlayback(visualizer, session.player.direction == Direction::forward);
-    const CycleColour colour = view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));
+    const CycleColour colour =
+        view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));
     // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
     if (const auto position = spherePosition(visualizer)) {
         drawSpheres(*position, view.shadowSphereY(), colour);

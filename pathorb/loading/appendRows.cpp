@@ -118,8 +118,8 @@ std::variant<std::vector<double>, std::string> valuesFromLittleEndianFloats(cons
     std::vector<double> values(bytes.size() / kFloatBytes);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t index = 0; index < values.size(); ++index, data += kFloatBytes) {
-        const uint32_t bits = uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 |
-                              uint32_t{data[3]} << 24;
+        const uint32_t bits =
+            uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24;
         float value;
         std::memcpy(&value, &bits, sizeof value);
         values[index] = value;

@@ -83,8 +83,8 @@ public:
     const std::vector<double>& times() const { return tableTimes; }
     // The table's first rows dropped (a row cap) take their times along.
     void dropFirstTimes(std::size_t rows) {
-        tableTimes.erase(tableTimes.begin(), tableTimes.begin() + static_cast<std::ptrdiff_t>(
-                                                                        std::min(rows, tableTimes.size())));
+        tableTimes.erase(tableTimes.begin(),
+                         tableTimes.begin() + static_cast<std::ptrdiff_t>(std::min(rows, tableTimes.size())));
     }
     // Rows appended to the table in place (appendRows.h) bring their times along.
     void appendTimes(const std::vector<double>& times) {

@@ -30,9 +30,7 @@ void takeMaximaOfRows(VisualizerState& visualizer) {
     }
 }
 
-int shiftedRow(int row, std::size_t dropped) {
-    return row < 0 ? row : std::max(row - static_cast<int>(dropped), 0);
-}
+int shiftedRow(int row, std::size_t dropped) { return row < 0 ? row : std::max(row - static_cast<int>(dropped), 0); }
 
 }  // namespace
 

@@ -31,8 +31,7 @@ double speedAt(const VisualizerState& state, const std::vector<double>& times, s
     return step * (state.playbackFps > 0 ? state.playbackFps : 1.0);
 }
 
-double valueAt(ColourSource source, const VisualizerState& state, const std::vector<double>& times,
-               std::size_t row) {
+double valueAt(ColourSource source, const VisualizerState& state, const std::vector<double>& times, std::size_t row) {
     const PointRow& point = state.pointTable[row];
     switch (source) {
         case ColourSource::speed:

@@ -31,7 +31,8 @@ void drawColourScale(const std::string& name, std::pair<double, double> range, i
     std::snprintf(high, sizeof high, "%.4g", range.second);
     std::snprintf(low, sizeof low, "%.4g", range.first);
     const std::size_t longest = std::max({name.size(), std::strlen(high), std::strlen(low)});
-    const float boxWidth = 2 * kOverlayMargin + std::max(kScaleBarWidth, kOverlayGlyphWidth * static_cast<float>(longest));
+    const float boxWidth =
+        2 * kOverlayMargin + std::max(kScaleBarWidth, kOverlayGlyphWidth * static_cast<float>(longest));
     const float boxHeight = 2 * kOverlayMargin + 3 * kOverlayLineHeight + kScaleBarHeight + kOverlayMargin;
     const float left = static_cast<float>(width) - boxWidth;
     const float barTop = kOverlayMargin + 2 * kOverlayLineHeight;

@@ -28,7 +28,9 @@ void SceneView::followDroppedRows(const VisualizerState& state) {
     if (state.rowsDropped == rowsDroppedSeen) return;
     const auto dropped = static_cast<int>(std::min<unsigned long long>(state.rowsDropped - rowsDroppedSeen, INT_MAX));
     rowsDroppedSeen = state.rowsDropped;
-    const auto shifted = [dropped](std::size_t rows) { return rows - std::min(rows, static_cast<std::size_t>(dropped)); };
+    const auto shifted = [dropped](std::size_t rows) {
+        return rows - std::min(rows, static_cast<std::size_t>(dropped));
+    };
     rowAfterPlayback = std::max(rowAfterPlayback - dropped, 0);
     rowsAfterPlayback = shifted(rowsAfterPlayback);
     history.dropFirstRows(dropped);
@@ -202,8 +204,8 @@ void SceneView::drawTrail(const VisualizerState& state, int width, int height) {
     const std::vector<TrailBuffer::Strip> strips = trailStrips(state);
     const std::optional<std::pair<double, double>> range = colourRange(state);
     if (range) colourTrail(*range);
-    trailBuffer.draw(strips, trailPieces, rescale->identity() ? nullptr : &*rescale,
-                     range ? &vertexColours : nullptr, range ? &pieceColours : nullptr);
+    trailBuffer.draw(strips, trailPieces, rescale->identity() ? nullptr : &*rescale, range ? &vertexColours : nullptr,
+                     range ? &pieceColours : nullptr);
 }
 
 const std::vector<double>& SceneView::times() const {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "playback.h"
-
 #include "state.h"
 #include "view/cameraRig.h"
 #include "view/colourBy.h"

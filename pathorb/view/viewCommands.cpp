@@ -48,7 +48,8 @@ CommandOutcome colourByCommand(SceneView& view, PlayerCall& call) {
     if (message.getNumArgs() == 2) return CommandOutcome::fail("a fixed range needs its low and its high end");
     if (message.getNumArgs() == 3) {
         range = std::pair<double, double>(numberArgument(message, 1), numberArgument(message, 2));
-        if (!(range->first < range->second)) return CommandOutcome::fail("the range's low end must be below its high end");
+        if (!(range->first < range->second))
+            return CommandOutcome::fail("the range's low end must be below its high end");
     }
     const VisualizerState& visualizer = call.context.visualizer;
     const bool untimed = view.tableTimes && view.tableTimes().empty();
@@ -57,8 +58,8 @@ CommandOutcome colourByCommand(SceneView& view, PlayerCall& call) {
     }
     view.settings.colourBy = ColourBy{*source, range};
     const auto shown = view.colourRange(visualizer).value_or(std::pair<double, double>(0.0, 0.0));
-    return CommandOutcome::done({std::string(colourSourceName(*source)), static_cast<float>(shown.first),
-                                 static_cast<float>(shown.second)});
+    return CommandOutcome::done(
+        {std::string(colourSourceName(*source)), static_cast<float>(shown.first), static_cast<float>(shown.second)});
 }
 
 void viewStatus(const ViewSettings& settings, StatusPairs& pairs) {

@@ -210,10 +210,10 @@ TEST(OscDecoder, MessagesUnderTheWidePrefixKeepEveryArgumentOrSayWhyNot) {
         // first, which the programs hold).
         EXPECT_EQ(decodeWidely(message("/narrow", c.tags, c.arguments)).size(), c.tags == "ifs" ? 1u : 0u);
     }
-    const auto values = decodeWidely(message("/wide/v", "hdTFbb",
-                                             bigEndian(0xffffffff) + bigEndian(0xfffffffe) + bigEndian(0x40040000) +
-                                                 bigEndian(0) + bigEndian(5) + raw("ab") + Bytes(1, 0) + raw("cd") +
-                                                 Bytes(3, 0) + bigEndian(0)));
+    const auto values =
+        decodeWidely(message("/wide/v", "hdTFbb",
+                             bigEndian(0xffffffff) + bigEndian(0xfffffffe) + bigEndian(0x40040000) + bigEndian(0) +
+                                 bigEndian(5) + raw("ab") + Bytes(1, 0) + raw("cd") + Bytes(3, 0) + bigEndian(0)));
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].getArgAsInt64(0), -2);
     EXPECT_EQ(values[0].getArgAsDouble(1), 2.5);

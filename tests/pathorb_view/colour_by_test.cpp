@@ -20,7 +20,7 @@ struct Published {
     int red, green, blue;
 };
 constexpr Published kPublished[] = {
-    {0.0, 0x44, 0x01, 0x54}, {0.25, 0x3b, 0x52, 0x8b}, {0.5, 0x21, 0x91, 0x8c},
+    {0.0, 0x44, 0x01, 0x54},  {0.25, 0x3b, 0x52, 0x8b}, {0.5, 0x21, 0x91, 0x8c},
     {0.75, 0x5e, 0xc9, 0x62}, {1.0, 0xfd, 0xe7, 0x25},
 };
 
@@ -80,8 +80,11 @@ TEST(RowValues, EachSourceReadsItsValue) {
         ColourSource source;
         float first, second;
     };
-    const Case cases[] = {{ColourSource::time, 1.5f, 2.5f}, {ColourSource::row, 0, 1}, {ColourSource::x, 1, 4},
-                          {ColourSource::y, -2, 5},         {ColourSource::z, 3, -6}};
+    const Case cases[] = {{ColourSource::time, 1.5f, 2.5f},
+                          {ColourSource::row, 0, 1},
+                          {ColourSource::x, 1, 4},
+                          {ColourSource::y, -2, 5},
+                          {ColourSource::z, 3, -6}};
     for (const Case& c : cases) {
         RowValues values;
         values.follow(state, times, c.source);

@@ -13,8 +13,8 @@
 
 #include "loading/appendRows.h"
 #include "loading/rowCap.h"
-#include "player/optionTable.h"
 #include "player/dispatch.h"
+#include "player/optionTable.h"
 #include "player/transport.h"
 #include "recording_replies.h"
 #include "session.h"
@@ -157,7 +157,9 @@ TEST_F(Append, BadInputIsRefusedAndChangesNothing) {
          "argument 3 must be a number, got string"},
         {"/pathorb/append/rows", bulk(4, std::vector<float>(kMostAppendValues + 4, 3.0f)),
          "too many values: at most 16376 in one message"},
-        {"/pathorb/append/blob", {int32_t{4}, Blob{"abcdef"}}, "the blob's 6 bytes are not a whole number of 4-byte floats"},
+        {"/pathorb/append/blob",
+         {int32_t{4}, Blob{"abcdef"}},
+         "the blob's 6 bytes are not a whole number of 4-byte floats"},
         {"/pathorb/append/blob", {int32_t{4}, littleEndian({1, 2, 3, nan})}, "every value must be a finite number"},
         {"/pathorb/append/blob", {int32_t{4}, littleEndian({1, 2, 3})}, "3 values are not a whole number of rows of 4"},
         {"/pathorb/append/blob", {int32_t{4}, Blob{}}, "no rows to append"},
@@ -267,8 +269,8 @@ TEST_F(Append, TheRowCapKeepsTheLastRowsWithTheirNumbersTimesAndMaxima) {
     for (const float bad : {-1.0f, 1.5f, 3e9f}) {
         const auto sent = send("/pathorb/max-rows", {bad});
         EXPECT_EQ(sent.values,
-                  std::vector<ReplyValue>({std::string("max-rows"),
-                                           std::string("the row cap must be a whole number, 0 (no cap) or more")}))
+                  std::vector<ReplyValue>(
+                      {std::string("max-rows"), std::string("the row cap must be a whole number, 0 (no cap) or more")}))
             << bad;
     }
 }
@@ -301,9 +303,8 @@ TEST(RowCapOption, TakesAWholeNumber) {
 }
 
 TEST_F(Append, AppendsWaitForALoadInProgress) {
-    for (const char* address : {"/pathorb/append", "/pathorb/append/rows", "/pathorb/append/blob",
-                                "/pathorb/live/rows", "/pathorb/live/seconds", "/pathorb/live/off",
-                                "/pathorb/max-rows"}) {
+    for (const char* address : {"/pathorb/append", "/pathorb/append/rows", "/pathorb/append/blob", "/pathorb/live/rows",
+                                "/pathorb/live/seconds", "/pathorb/live/off", "/pathorb/max-rows"}) {
         const PlayerCommand* command = session.registry.commands.find(address);
         ASSERT_NE(command, nullptr) << address;
         EXPECT_EQ(command->duringLoads, DuringLoads::wait) << address;
