@@ -9,6 +9,7 @@
 #include "loading/rowCap.h"
 #include "ofClock.h"
 #include "oscquery/oscQuery.h"
+#include "paths/pathCommands.h"
 #include "player/cueCommands.h"
 #include "player/dispatch.h"
 #include "player/subscriptions.h"
@@ -19,6 +20,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     const uint64_t now = timeTagOf(std::chrono::system_clock::now());
     LoadingState& loading = session.loading;
     finishLoads(loading, context, coreReplies);
+    finishPathLoads(session.paths);
     const auto handle = [&](const ofxOscMessage& message, const CueTiming* cue) {
         if (isPlayerAddress(message.getAddress())) {
             dispatchPlayerMessage(message, context, cue);

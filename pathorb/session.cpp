@@ -4,7 +4,9 @@
 
 #include "loading/appendCommands.h"
 #include "loading/loadingCommands.h"
+#include "loading/namedPointFile.h"
 #include "oscquery/oscQuery.h"
+#include "paths/pathCommands.h"
 #include "player/cueCommands.h"
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"
@@ -13,6 +15,29 @@
 #include "recording/recordingCommands.h"
 #include "view/viewCommands.h"
 #include "view/viewOptions.h"
+
+namespace {
+
+// A named path's file is read as /pathorb/load reads the main path's (on all cores, by
+// the named files' rules), with its times when it has a column of them.
+PathTablesRead readPathFile(const std::string& file) {
+    NamedReadOptions options;
+    options.timeColumn = kDefaultTimeColumn;
+    NamedLoadResult read = readNamedPointFile(file, options);
+    PathTablesRead result;
+    if (!read.loaded) {
+        result.failure = read.failure;
+        return result;
+    }
+    PathTable table;
+    table.rows = std::move(read.table.rows);
+    table.maxima = {read.table.maxX, read.table.maxY, read.table.maxZ};
+    if (!read.table.timeFault) table.times = std::move(read.table.times);
+    result.tables.emplace_back(std::string(), std::move(table));
+    return result;
+}
+
+}  // namespace
 
 Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     : visualizer(visualizer), oscQuery(replies), replies(oscQuery.replies) {
@@ -38,12 +63,16 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addRecordingCommands(registry.commands, capture);
     addRecordingStatus(registry.status, capture);
     addRecordingOptions(registry.options, record);
+    addPathCommands(registry.commands, paths);
+    addPathStatus(registry.status, paths);
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
     addOscQueryOptions(registry.options, oscQuery.settings);
     registry.loader = loaderHooks(loading);
     player.timeClock = timeClockHooks(loading);
     view.tableTimes = [this]() -> const std::vector<double>& { return loading.loads.times(); };
+    paths.mainTimes = view.tableTimes;
+    paths.readPointFile = readPathFile;
 }
 
 PlayerContext Session::context(int64_t nowMicros) { return {visualizer, player, replies, registry, launch, nowMicros}; }

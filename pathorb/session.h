@@ -4,6 +4,7 @@
 
 #include "loading/loadingState.h"
 #include "oscquery/oscQuery.h"
+#include "paths/pathSet.h"
 #include "player/commandTable.h"
 #include "player/cueQueue.h"
 #include "player/launchSettings.h"
@@ -42,6 +43,7 @@ struct Session {
     PlayerState player;
     CueQueue cues;
     LoadingState loading;
+    PathSet paths;
     SceneView view;
     WindowCapture capture;
     LaunchSettings launch;

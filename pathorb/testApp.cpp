@@ -16,6 +16,8 @@
 #include "ofConstants.h"
 #include "ofGraphics.h"
 #include "oscquery/oscQuery.h"
+#include "paths/pathCommands.h"
+#include "paths/pathDrawing.h"
 #include "playback.h"
 #include "player/dispatch.h"
 #include "player/namespaceWords.h"
@@ -87,9 +89,12 @@ void testApp::draw() {
     view.drawFloor();
 
     view.beforePlayback(visualizer);
+    const PlayerContext beforeStep = session.context(ofGetSystemTimeMicros());
+    notePathsBeforePlayback(session.paths, beforeStep);
     if (playerPlaybackStep(visualizer, session.player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
         ofResetElapsedTimeCounter();
     }
+    advancePaths(session.paths, session.context(ofGetSystemTimeMicros()));
     view.notePlayback(visualizer, session.player.direction == Direction::forward);
     const CycleColour colour =
         view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));
@@ -97,6 +102,7 @@ void testApp::draw() {
     if (const auto position = spherePosition(visualizer)) {
         drawSpheres(*position, view.shadowSphereY(), colour);
     }
+    drawNamedPaths(session.paths, visualizer, view.shadowSphereY(), width, height);
 
     view.drawTrail(visualizer, width, height);
     view.noteFrame();

@@ -12,7 +12,7 @@ import os
 import re
 import sys
 
-EXTENSIONS = ("player", "loading", "view", "recording", "oscquery")
+EXTENSIONS = ("player", "loading", "view", "recording", "oscquery", "paths")
 PROGRAM_FILES = {"testApp.cpp", "testApp.h", "main.cpp", "session.cpp", "session.h", "frameMessages.cpp", "frameMessages.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

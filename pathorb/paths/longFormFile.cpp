@@ -1,0 +1,214 @@
+#include "paths/longFormFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "decimalField.h"
+
+namespace {
+
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+constexpr const char* kIdNames[] = {"id", "name", "object", "marker", "track", "drone"};
+constexpr const char* kTimeNames[] = {"t", "time", "seconds", "timestamp"};
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+struct Columns {
+    std::size_t id = kNoColumn;
+    std::array<std::size_t, 3> axes{kNoColumn, kNoColumn, kNoColumn};
+    std::size_t time = kNoColumn;
+    std::size_t needed = 0;  // fields a line must reach
+};
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+template <std::size_t N>
+bool isOneOf(const std::string& name, const char* const (&names)[N]) {
+    return std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; }) !=
+           std::end(names);
+}
+
+std::vector<std::string> fieldsOf(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = line.find(separator, start);
+        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return fields;
+        start = end + 1;
+    }
+}
+
+char separatorOf(const std::string& header) {
+    for (const char candidate : {'\t', ';', ','}) {
+        if (header.find(candidate) != std::string::npos) return candidate;
+    }
+    return ',';
+}
+
+std::optional<Columns> columnsOf(const std::vector<std::string>& names, std::string& why) {
+    Columns columns;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const std::string name = lowered(trimmed(names[index]));
+        if (isOneOf(name, kIdNames) && columns.id == kNoColumn) columns.id = index;
+        if (isOneOf(name, kTimeNames) && columns.time == kNoColumn) columns.time = index;
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            if (name == std::string(1, static_cast<char>('x' + axis)) && columns.axes[axis] == kNoColumn) {
+                columns.axes[axis] = index;
+            }
+        }
+    }
+    if (columns.id == kNoColumn) why = "the header names no id column (id, name, object, marker, track or drone)";
+    for (std::size_t axis = 0; axis < 3 && why.empty(); ++axis) {
+        if (columns.axes[axis] == kNoColumn) why = std::string("the header names no ") + char('x' + axis) + " column";
+    }
+    if (!why.empty()) return std::nullopt;
+    columns.needed = std::max({columns.id, columns.axes[0], columns.axes[1], columns.axes[2],
+                               columns.time == kNoColumn ? 0 : columns.time}) +
+                     1;
+    return columns;
+}
+
+bool isPathId(const std::string& id) {
+    return !id.empty() && id.size() <= kLongestPathId &&
+           std::all_of(id.begin(), id.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
+}
+
+// The lines of text, each with its number, whatever their ends.
+std::vector<std::pair<std::size_t, std::string>> linesOf(const std::string& text) {
+    std::vector<std::pair<std::size_t, std::string>> lines;
+    std::size_t start = 0;
+    std::size_t number = 1;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.emplace_back(number++, text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+class LongFormReader {
+public:
+    explicit LongFormReader(const std::string& name) : name(name) {}
+
+    PathTablesRead read(const std::string& text) {
+        PathTablesRead result;
+        const auto lines = linesOf(text);
+        std::size_t at = 0;
+        while (at < lines.size() && trimmed(lines[at].second).empty()) ++at;
+        if (at == lines.size()) return failed("holds no header line");
+        const std::string header = lines[at].second;
+        if (header.size() > kLongestLine) return failed("has a line longer than 1 MiB", lines[at].first);
+        separator = separatorOf(header);
+        std::string why;
+        const auto found = columnsOf(fieldsOf(header, separator), why);
+        if (!found) return failed(why, lines[at].first);
+        columns = *found;
+        for (++at; at < lines.size(); ++at) {
+            const auto& [number, line] = lines[at];
+            if (trimmed(line).empty()) continue;
+            if (line.size() > kLongestLine) return failed("has a line longer than 1 MiB", number);
+            why = takeLine(line);
+            if (!why.empty()) return failed(why, number, line);
+        }
+        if (tables.empty()) return failed("holds no row");
+        for (auto& entry : tables) result.tables.push_back(std::move(entry));
+        return result;
+    }
+
+private:
+    PathTablesRead failed(const std::string& why, std::size_t line = 0, const std::string& text = {}) const {
+        PathTablesRead result;
+        result.failure = name + (line ? " line " + std::to_string(line) : std::string()) + ": " + why;
+        if (!text.empty()) result.failure += " (\"" + text.substr(0, 40) + "\")";
+        return result;
+    }
+
+    std::string takeLine(const std::string& line) {
+        const std::vector<std::string> fields = fieldsOf(line, separator);
+        if (fields.size() < columns.needed) return "the line has fewer fields than the header's columns";
+        const std::string id = trimmed(fields[columns.id]);
+        if (!isPathId(id)) return "the id must be 1 to 64 printable characters without spaces";
+        std::array<double, 4> values{};
+        for (std::size_t slot = 0; slot < 4; ++slot) {
+            const std::size_t column = slot < 3 ? columns.axes[slot] : columns.time;
+            if (column == kNoColumn) continue;
+            const std::string& field = fields[column];
+            if (readWholeNumber(field.data(), field.data() + field.size(), separator == ';', values[slot]) !=
+                WholeNumber::number) {
+                return "field " + std::to_string(column + 1) + " is not a finite decimal number";
+            }
+        }
+        PathTable* table = tableOf(id);
+        if (!table) return "more than " + std::to_string(kMostLongFormPaths) + " paths";
+        if (columns.time != kNoColumn) {
+            if (!table->times.empty() && values[3] < table->times.back()) {
+                return "the time of path " + id + " goes back before its row above";
+            }
+            table->times.push_back(values[3]);
+        }
+        const bool first = table->rows.empty();
+        table->rows.push_back({static_cast<double>(table->rows.size() + 1), values[0], values[1], values[2]});
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            if (first || values[axis] > table->maxima[axis]) table->maxima[axis] = values[axis];
+        }
+        return {};
+    }
+
+    PathTable* tableOf(const std::string& id) {
+        const auto found = index.find(id);
+        if (found != index.end()) return &tables[found->second].second;
+        if (tables.size() >= kMostLongFormPaths) return nullptr;
+        index.emplace(id, tables.size());
+        tables.emplace_back(id, PathTable{});
+        return &tables.back().second;
+    }
+
+    std::string name;
+    char separator = ',';
+    Columns columns;
+    std::vector<std::pair<std::string, PathTable>> tables;
+    std::unordered_map<std::string, std::size_t> index;
+};
+
+}  // namespace
+
+PathTablesRead readLongFormText(const std::string& text, const std::string& name) {
+    return LongFormReader(name).read(text);
+}
+
+PathTablesRead readLongFormFile(const std::string& path) {
+    // Opened without waiting (a FIFO would wait for a writer), then looked at: regular
+    // files only.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {path + ": cannot be opened", {}};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return {path + ": is not a regular file", {}};
+    }
+    std::string text;
+    char buffer[1 << 16];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    if (got < 0) return {path + ": cannot be read", {}};
+    return readLongFormText(text, path);
+}

@@ -1,0 +1,228 @@
+#include "paths/pathCommands.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "paths/longFormFile.h"
+#include "player/playerState.h"
+#include "player/transport.h"
+
+namespace {
+
+constexpr double kMicrosPerSecond = 1e6;
+
+std::string noPath(const std::string& id) { return "no path \"" + id + "\""; }
+
+bool isId(const std::string& id) {
+    if (id.empty() || id.size() > kLongestPathId) return false;
+    for (const unsigned char c : id) {
+        if (c <= ' ' || c >= 0x7f) return false;
+    }
+    return true;
+}
+
+int32_t rowsOf(const NamedPath& path) { return static_cast<int32_t>(path.table.rows.size()); }
+
+// Runs a handler on the path its first argument names, or fails for an unknown id.
+CommandHandler onPath(PathSet& set, CommandOutcome (*handler)(NamedPath&, PlayerCall&)) {
+    return [&set, handler](PlayerCall& call) {
+        const std::string id = stringArgument(call.message, 0);
+        NamedPath* path = set.find(id);
+        if (!path) return CommandOutcome::fail(noPath(id));
+        return handler(*path, call);
+    };
+}
+
+CommandOutcome loadCommand(PathSet& set, PlayerCall& call) {
+    const std::string id = stringArgument(call.message, 0);
+    if (!isId(id)) return CommandOutcome::fail("the id must be 1 to 64 printable characters without spaces");
+    if (!set.readPointFile) return CommandOutcome::fail("no reader of point files");
+    const std::string file = stringArgument(call.message, 1);
+    set.loads.push_back({id, std::async(std::launch::async, set.readPointFile, file), call.defer()});
+    return CommandOutcome::pending();
+}
+
+CommandOutcome loadLongCommand(PathSet& set, PlayerCall& call) {
+    const std::string file = stringArgument(call.message, 0);
+    set.loads.push_back({std::string(), std::async(std::launch::async, readLongFormFile, file), call.defer()});
+    return CommandOutcome::pending();
+}
+
+CommandOutcome removeCommand(PathSet& set, PlayerCall& call) {
+    const std::string id = stringArgument(call.message, 0);
+    if (!set.find(id)) return CommandOutcome::fail(noPath(id));
+    set.paths.erase(std::remove_if(set.paths.begin(), set.paths.end(),
+                                   [&](const NamedPath& path) { return path.id == id; }),
+                    set.paths.end());
+    return CommandOutcome::done({id});
+}
+
+CommandOutcome listCommand(PathSet& set, PlayerCall&) {
+    std::vector<ReplyValue> ids;
+    for (const NamedPath& path : set.paths) ids.emplace_back(path.id);
+    return CommandOutcome::done(ids);
+}
+
+CommandOutcome offsetCommand(NamedPath& path, PlayerCall& call) {
+    path.timing.offsetSeconds = numberArgument(call.message, 1);
+    return CommandOutcome::done({path.id, static_cast<float>(path.timing.offsetSeconds)});
+}
+
+CommandOutcome speedCommand(NamedPath& path, PlayerCall& call) {
+    const double speed = numberArgument(call.message, 1);
+    if (!(speed > 0)) return CommandOutcome::fail("the speed must be above 0");
+    path.timing.speed = speed;
+    return CommandOutcome::done({path.id, static_cast<float>(speed)});
+}
+
+CommandOutcome loopCommand(NamedPath& path, PlayerCall& call) {
+    LoopMode mode;
+    if (!parseLoopMode(stringArgument(call.message, 1), mode)) {
+        return CommandOutcome::fail("expects \"loop\", \"once\" or \"pingpong\"");
+    }
+    path.timing.loop = mode;
+    return CommandOutcome::done({path.id, std::string(loopModeName(mode))});
+}
+
+CommandOutcome visibleCommand(NamedPath& path, PlayerCall& call) {
+    const double shown = numberArgument(call.message, 1);
+    if (shown != 0 && shown != 1) return CommandOutcome::fail("expects 1 (show) or 0 (hide)");
+    path.visible = shown == 1;
+    return CommandOutcome::done({path.id, static_cast<int32_t>(path.visible ? 1 : 0)});
+}
+
+CommandOutcome colourCommand(NamedPath& path, PlayerCall& call) {
+    std::array<float, 3> colour{};
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        const double value = numberArgument(call.message, static_cast<int>(channel) + 1);
+        if (!(value >= 0 && value <= 1)) return CommandOutcome::fail("each of red, green and blue lies in 0..1");
+        colour[channel] = static_cast<float>(value);
+    }
+    path.colour = colour;
+    return CommandOutcome::done({path.id, colour[0], colour[1], colour[2]});
+}
+
+CommandOutcome trailCommand(NamedPath& path, PlayerCall& call) {
+    const double rows = numberArgument(call.message, 1);
+    if (rows != std::trunc(rows) || rows < -1 || rows > INT32_MAX) {
+        return CommandOutcome::fail("expects 0 (off), -1 (whole path) or a whole number of rows above 0");
+    }
+    path.trailRows = static_cast<int>(rows);
+    return CommandOutcome::done({path.id, static_cast<int32_t>(path.trailRows)});
+}
+
+CommandOutcome statusCommand(NamedPath& path, PlayerCall&) {
+    return CommandOutcome::done({path.id, static_cast<int32_t>(path.place.row), rowsOf(path),
+                                 std::string(pathPhaseName(path.place.phase))});
+}
+
+CommandOutcome clockCommand(PathSet& set, PlayerCall& call) {
+    set.clockSeconds = numberArgument(call.message, 0);
+    return CommandOutcome::done({static_cast<float>(set.clockSeconds)});
+}
+
+CommandHandler on(PathSet& set, CommandOutcome (*handler)(PathSet&, PlayerCall&)) {
+    return [&set, handler](PlayerCall& call) { return handler(set, call); };
+}
+
+void finishLoad(PathSet& set, PendingPathLoad& load) {
+    PathTablesRead read = load.read.get();
+    if (!read.failure.empty()) {
+        load.reply.fail(read.failure);
+        return;
+    }
+    if (!load.id.empty()) {
+        if (read.tables.size() != 1) {
+            load.reply.fail("the file holds no one path");
+            return;
+        }
+        const NamedPath& path = set.install(load.id, std::move(read.tables.front().second));
+        load.reply.done({path.id, rowsOf(path)});
+        return;
+    }
+    int32_t rows = 0;
+    for (auto& [id, table] : read.tables) rows += rowsOf(set.install(id, std::move(table)));
+    load.reply.done({static_cast<int32_t>(read.tables.size()), rows});
+}
+
+bool transportPlays(const PlayerContext& context) {
+    return std::string(playbackStateName(context.visualizer, context.player)) == "playing";
+}
+
+}  // namespace
+
+void addPathCommands(CommandTable& table, PathSet& set) {
+    table.add({"/pathorb/path/load", "ss", "load a point file as the named path id (replacing one of that id)",
+               on(set, loadCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/load-long", "s",
+               "load a long-form file (a header naming id, x, y, z [and t]): one named path an id",
+               on(set, loadLongCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/remove", "s", "remove the named path id", on(set, removeCommand),
+               DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/list", "", "the named paths' ids, in the order loaded", on(set, listCommand),
+               DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/offset", "sn", "path id starts this many seconds into the paths' clock",
+               onPath(set, offsetCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/speed", "sn", "path id plays this many times as fast (above 0)",
+               onPath(set, speedCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/loop", "ss", "path id's loop mode: \"loop\", \"once\" or \"pingpong\"",
+               onPath(set, loopCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/visible", "sb", "show (1) or hide (0) path id", onPath(set, visibleCommand),
+               DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/colour", "snnn", "path id's colour: red, green, blue in 0..1",
+               onPath(set, colourCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/trail", "sn", "path id's trail: 0 off, -1 the whole path, n the last n rows",
+               onPath(set, trailCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/status", "s", "path id's row, rows and state (waiting, playing or ended)",
+               onPath(set, statusCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/clock", "n", "the named paths' clock to this many seconds", on(set, clockCommand),
+               DuringLoads::answerAtOnce});
+}
+
+void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set) {
+    sources.push_back([&set](const PlayerContext&, StatusPairs& pairs) {
+        pairs.emplace_back("paths", static_cast<int32_t>(set.paths.size()));
+        pairs.emplace_back("path-clock", static_cast<float>(set.clockSeconds));
+    });
+}
+
+void finishPathLoads(PathSet& set) {
+    for (auto load = set.loads.begin(); load != set.loads.end();) {
+        if (load->read.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++load;
+            continue;
+        }
+        finishLoad(set, *load);
+        load = set.loads.erase(load);
+    }
+}
+
+void notePathsBeforePlayback(PathSet& set, const PlayerContext& context) {
+    if (set.paths.empty()) return;
+    const VisualizerState& main = context.visualizer;
+    if (main.currentRow == set.mainRowAfterPlayback) return;
+    static const std::vector<double> none;
+    const bool timeClock = context.player.clock == ClockMode::time;
+    if (const auto seconds = mainRowSeconds(main, timeClock, set.mainTimes ? set.mainTimes() : none)) {
+        set.clockSeconds = *seconds;
+    }
+}
+
+void advancePaths(PathSet& set, const PlayerContext& context) {
+    set.mainRowAfterPlayback = context.visualizer.currentRow;
+    const int64_t now = context.nowMicros;
+    if (set.clockMicros && transportPlays(context)) {
+        const double seconds = static_cast<double>(now - *set.clockMicros) / kMicrosPerSecond;
+        set.clockSeconds += context.player.direction == Direction::backward ? -seconds : seconds;
+    }
+    set.clockMicros = now;
+    static const std::vector<double> none;
+    for (NamedPath& path : set.paths) {
+        const std::vector<double>& times = context.player.clock == ClockMode::time ? path.table.times : none;
+        path.place = placeOnClock(path.timing, set.clockSeconds, path.table.rows.size(),
+                                  context.visualizer.playbackFps, times);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Named paths as entries in the player's tables:
+//   commands  /pathorb/path/load id file      a point file as path id (done: id, rows)
+//             /pathorb/path/load-long file    a long-form file, one path an id (done:
+//                                             paths, rows)
+//             /pathorb/path/remove id, /pathorb/path/list (done: the ids)
+//             /pathorb/path/offset id s, /pathorb/path/speed id f,
+//             /pathorb/path/loop id mode, /pathorb/path/visible id 0|1,
+//             /pathorb/path/colour id r g b, /pathorb/path/trail id n
+//             /pathorb/path/status id         done: id, row, rows, state
+//             /pathorb/path/clock s           the paths' clock to s seconds
+//   status    "paths" (how many), "path-clock" (seconds)
+// Every command naming an id that no path has fails "no path \"id\"", changing nothing.
+// And the frame's steps: loads finished, the clock kept and each path's row found.
+
+#include <vector>
+
+#include "paths/pathSet.h"
+#include "player/commandTable.h"
+#include "player/statusReport.h"
+
+void addPathCommands(CommandTable& table, PathSet& set);
+void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set);
+
+// Between frames: loads that have read their files put their paths in place and answer.
+void finishPathLoads(PathSet& set);
+// Just before the main path's playback step: a move of the main row since the last step
+// (a seek, a step, a stop, a Goto) sets the clock to its time.
+void notePathsBeforePlayback(PathSet& set, const PlayerContext& context);
+// Just after it: the clock moves on by the time since, while the transport plays, and
+// each path's row is found on it.
+void advancePaths(PathSet& set, const PlayerContext& context);

@@ -1,0 +1,84 @@
+#include "paths/pathDrawing.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "playback.h"
+#include "scene.h"
+#include "spherePlacement.h"
+
+namespace {
+
+constexpr GLfloat kPathTrailWidth = 2.0f;
+// The diagonal of the box the scene places a path's rows in (x -2..2, y 0..2, z 0..6).
+const double kSceneBoxDiagonal = std::sqrt(4.0 * 4.0 + 2.0 * 2.0 + 6.0 * 6.0);
+// Vertices kept a pixel of the scene's box, seen whole across the window.
+constexpr double kVerticesPerPixel = 2.0;
+
+// The trail's vertices, built once for the scale and window they are for: the first and
+// last rows, and between them each row at least half a pixel (of the scene's box seen
+// across the window) from the last one kept, so that a long path costs a frame what its
+// length on screen does, not its rows.
+void buildTrail(NamedPath& path, const std::array<double, 3>& maxima, double pixelsAcross) {
+    PathTrailCache& trail = path.trail;
+    if (trail.built && trail.maxima == maxima && trail.pixelsAcross == pixelsAcross) return;
+    trail = PathTrailCache{};
+    const double tolerance = kSceneBoxDiagonal / (pixelsAcross * kVerticesPerPixel);
+    const std::vector<PointRow>& rows = path.table.rows;
+    SpherePosition kept{};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const SpherePosition at = placePoint(rows[row], maxima[0], maxima[1], maxima[2]);
+        const double apart = std::hypot(at.x - kept.x, at.y - kept.y, at.z - kept.z);
+        if (row > 0 && row + 1 < rows.size() && apart < tolerance) continue;
+        kept = at;
+        trail.vertices.insert(trail.vertices.end(), {at.x, at.y, at.z});
+        trail.rows.push_back(static_cast<int>(row));
+    }
+    trail.maxima = maxima;
+    trail.pixelsAcross = pixelsAcross;
+    trail.built = true;
+}
+
+void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, int height) {
+    if (path.trailRows == 0 || path.table.rows.empty()) return;
+    buildTrail(path, maxima, std::hypot(width, height));
+    const PathTrailCache& trail = path.trail;
+    const int row = static_cast<int>(path.place.row);
+    const int lowRow = path.trailRows < 0 ? 0 : std::max(row - path.trailRows, 0);
+    const int highRow = path.trailRows < 0 ? static_cast<int>(path.table.rows.size()) - 1 : row;
+    const auto first = std::lower_bound(trail.rows.begin(), trail.rows.end(), lowRow) - trail.rows.begin();
+    const auto last = std::upper_bound(trail.rows.begin(), trail.rows.end(), highRow) - trail.rows.begin();
+    std::vector<float> strip(trail.vertices.begin() + 3 * first, trail.vertices.begin() + 3 * last);
+    // Up to the sphere itself, however far the last vertex kept lies behind it.
+    if (path.trailRows > 0) {
+        const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
+        strip.insert(strip.end(), {at.x, at.y, at.z});
+    }
+    if (strip.size() < 6) return;
+    glColor4f(path.colour[0], path.colour[1], path.colour[2], 1.0f);
+    glVertexPointer(3, GL_FLOAT, 0, strip.data());
+    glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(strip.size() / 3));
+}
+
+}  // namespace
+
+void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, int width, int height) {
+    if (set.paths.empty()) return;
+    const std::array<double, 3> maxima = sceneMaxima(set, main);
+    for (const NamedPath& path : set.paths) {
+        if (!path.visible || path.table.rows.empty()) continue;
+        const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
+        drawSpheres(at, shadowY, CycleColour{path.colour[0], path.colour[1], path.colour[2]});
+    }
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glLineWidth(kPathTrailWidth);
+    for (NamedPath& path : set.paths) {
+        if (path.visible) drawTrail(path, maxima, width, height);
+    }
+    glLineWidth(1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_LIGHTING);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// Named paths beside the main one (the table the file command and /pathorb/load fill):
+// many objects on one clock, each loaded under an id from a point file, or many at once
+// from a long-form file (longFormFile.h), each with its own timing (pathTiming.h), colour,
+// visibility and trail. With no named path the program is exactly as without them.
+//
+// The clock: seconds of play, counted while the transport plays (backwards while it
+// plays backwards), held while it pauses; a seek, step, stop or Goto of the main path
+// sets it to the main row's time (its row over the rate, or its time under the "time"
+// clock); /pathorb/path/clock sets it. The scene's scale for the named paths is the main
+// path's (its axis maxima) while it has rows, else the largest of the named paths'.
+// Main thread only; a load reads its file on a thread of its own.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "paths/pathTable.h"
+#include "paths/pathTiming.h"
+#include "player/commandTable.h"
+#include "state.h"
+
+struct PathTrailCache {
+    std::vector<float> vertices;  // x, y, z a vertex kept
+    std::vector<int> rows;        // the row of each
+    std::array<double, 3> maxima{};
+    double pixelsAcross = 0.0;
+    bool built = false;
+};
+
+struct NamedPath {
+    std::string id;
+    PathTable table;
+    PathTiming timing;
+    bool visible = true;
+    std::array<float, 3> colour{};
+    int trailRows = 0;  // 0 off, -1 whole, n the last n rows
+    PathPlace place;
+    PathTrailCache trail;
+};
+
+struct PendingPathLoad {
+    std::string id;  // empty for a long-form file: its ids name the paths
+    std::future<PathTablesRead> read;
+    Completion reply;
+};
+
+struct PathSet {
+    std::vector<NamedPath> paths;
+    double clockSeconds = 0.0;
+    std::optional<int64_t> clockMicros;  // when the clock last moved
+    int mainRowAfterPlayback = -1;
+    // Reads a point file by the named files' rules into one table; set by the session.
+    std::function<PathTablesRead(const std::string& file)> readPointFile;
+    // The main path's times, one a row or none (the loader keeps them); set by the session.
+    std::function<const std::vector<double>&()> mainTimes;
+    std::vector<PendingPathLoad> loads;
+    unsigned coloursGiven = 0;
+
+    NamedPath* find(const std::string& id);
+    // Puts a table read under id: a new path (the next colour), or the path of that id
+    // with its table replaced and its timing and look kept.
+    NamedPath& install(const std::string& id, PathTable table);
+};
+
+// The scene's scale for named paths (see above).
+std::array<double, 3> sceneMaxima(const PathSet& set, const VisualizerState& main);
+
+// The main row's time on the clock, or nothing when the main path has no rows or rate.
+std::optional<double> mainRowSeconds(const VisualizerState& main, bool timeClock,
+                                     const std::vector<double>& mainTimes);
