@@ -136,7 +136,7 @@ public:
 private:
     PathTablesRead failed(const std::string& why, std::size_t line = 0, const std::string& text = {}) const {
         PathTablesRead result;
-        result.failure = name + (line ? " line " + std::to_string(line) : std::string()) + ": " + why;
+        result.failure = name + ": " + (line ? "line " + std::to_string(line) + ": " : std::string()) + why;
         if (!text.empty()) result.failure += " (\"" + text.substr(0, 40) + "\")";
         return result;
     }

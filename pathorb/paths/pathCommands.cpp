@@ -54,9 +54,9 @@ CommandOutcome loadLongCommand(PathSet& set, PlayerCall& call) {
 CommandOutcome removeCommand(PathSet& set, PlayerCall& call) {
     const std::string id = stringArgument(call.message, 0);
     if (!set.find(id)) return CommandOutcome::fail(noPath(id));
-    set.paths.erase(std::remove_if(set.paths.begin(), set.paths.end(),
-                                   [&](const NamedPath& path) { return path.id == id; }),
-                    set.paths.end());
+    set.paths.erase(
+        std::remove_if(set.paths.begin(), set.paths.end(), [&](const NamedPath& path) { return path.id == id; }),
+        set.paths.end());
     return CommandOutcome::done({id});
 }
 
@@ -115,8 +115,8 @@ CommandOutcome trailCommand(NamedPath& path, PlayerCall& call) {
 }
 
 CommandOutcome statusCommand(NamedPath& path, PlayerCall&) {
-    return CommandOutcome::done({path.id, static_cast<int32_t>(path.place.row), rowsOf(path),
-                                 std::string(pathPhaseName(path.place.phase))});
+    return CommandOutcome::done(
+        {path.id, static_cast<int32_t>(path.place.row), rowsOf(path), std::string(pathPhaseName(path.place.phase))});
 }
 
 CommandOutcome clockCommand(PathSet& set, PlayerCall& call) {
@@ -160,8 +160,8 @@ void addPathCommands(CommandTable& table, PathSet& set) {
     table.add({"/pathorb/path/load-long", "s",
                "load a long-form file (a header naming id, x, y, z [and t]): one named path an id",
                on(set, loadLongCommand), DuringLoads::answerAtOnce});
-    table.add({"/pathorb/path/remove", "s", "remove the named path id", on(set, removeCommand),
-               DuringLoads::answerAtOnce});
+    table.add(
+        {"/pathorb/path/remove", "s", "remove the named path id", on(set, removeCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/list", "", "the named paths' ids, in the order loaded", on(set, listCommand),
                DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/offset", "sn", "path id starts this many seconds into the paths' clock",
@@ -172,8 +172,8 @@ void addPathCommands(CommandTable& table, PathSet& set) {
                onPath(set, loopCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/visible", "sb", "show (1) or hide (0) path id", onPath(set, visibleCommand),
                DuringLoads::answerAtOnce});
-    table.add({"/pathorb/path/colour", "snnn", "path id's colour: red, green, blue in 0..1",
-               onPath(set, colourCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/colour", "snnn", "path id's colour: red, green, blue in 0..1", onPath(set, colourCommand),
+               DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/trail", "sn", "path id's trail: 0 off, -1 the whole path, n the last n rows",
                onPath(set, trailCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/status", "s", "path id's row, rows and state (waiting, playing or ended)",
@@ -222,7 +222,7 @@ void advancePaths(PathSet& set, const PlayerContext& context) {
     static const std::vector<double> none;
     for (NamedPath& path : set.paths) {
         const std::vector<double>& times = context.player.clock == ClockMode::time ? path.table.times : none;
-        path.place = placeOnClock(path.timing, set.clockSeconds, path.table.rows.size(),
-                                  context.visualizer.playbackFps, times);
+        path.place =
+            placeOnClock(path.timing, set.clockSeconds, path.table.rows.size(), context.visualizer.playbackFps, times);
     }
 }

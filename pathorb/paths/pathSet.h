@@ -72,5 +72,4 @@ struct PathSet {
 std::array<double, 3> sceneMaxima(const PathSet& set, const VisualizerState& main);
 
 // The main row's time on the clock, or nothing when the main path has no rows or rate.
-std::optional<double> mainRowSeconds(const VisualizerState& main, bool timeClock,
-                                     const std::vector<double>& mainTimes);
+std::optional<double> mainRowSeconds(const VisualizerState& main, bool timeClock, const std::vector<double>& mainTimes);

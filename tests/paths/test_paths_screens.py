@@ -1,0 +1,142 @@
+"""Several named paths on one clock, as a user drives them over loopback: each lands on
+the row its offset, speed factor and loop mode give at a clock time (by status and by
+where its sphere is drawn, in its colour), a long-form file loads one path an id, and the
+clock runs while the transport plays.
+
+Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
+"""
+import math
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "player"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pathorb_view"))
+import player_peer  # noqa: E402
+import test_view_screens as view  # noqa: E402
+
+ROWS = 100
+RATE = 10.0  # rows a second
+# Two straight paths across the scene, one above the other: together their largest
+# coordinates are (100, 100, 50), the scale they are drawn at.
+LOW_Y, HIGH_Y, Z = 50.0, 100.0, 50.0
+
+
+def along(row, y):
+    return (10 + 90 * row / (ROWS - 1), y, Z)
+
+
+def pixel(row, y):
+    return view.project(*view.placed(along(row, y)))
+
+
+def expected_row(clock, offset=0.0, speed=1.0, loop="loop"):
+    """The row a path of ROWS rows at RATE shows, computed here from the rule."""
+    position = (clock - offset) * speed * RATE
+    if position < 0:
+        return 0
+    if loop == "once":
+        return min(int(position), ROWS - 1)
+    if loop == "pingpong":
+        within = position % (2 * (ROWS - 1))
+        return int(within if within <= ROWS - 1 else 2 * (ROWS - 1) - within)
+    return int(position % ROWS)
+
+
+def dominant(rgb):
+    return max(range(3), key=lambda channel: rgb[channel])
+
+
+class NamedPaths(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        pathorb = player_peer.start_pathorb(self.folder.name)
+        self.addCleanup(pathorb.stop)
+        self.peer = player_peer.Peer()
+        self.addCleanup(self.peer.close)
+        for name, y in (("low.csv", LOW_Y), ("high.csv", HIGH_Y)):
+            with open(os.path.join(self.folder.name, name), "w") as f:
+                f.writelines("%.6f,%.6f,%.6f\n" % along(row, y) for row in range(ROWS))
+
+    def done(self, address, *args):
+        reply = self.peer.ask(address, *args)
+        self.assertEqual(reply[0], "/pathorb/done", reply)
+        return reply[1][1:]
+
+    def path_row(self, path_id):
+        return self.done("/pathorb/path/status", path_id)[1]
+
+    def sphere_near(self, window, x, y, channel):
+        """A lit sphere pixel of the colour whose strongest channel is channel, near (x, y)."""
+        return any(view.is_sphere(window.pixel(x + dx, y + dy)) and
+                   dominant(window.pixel(x + dx, y + dy)) == channel
+                   for dx in range(-6, 7, 3) for dy in range(-6, 7, 3))
+
+    def test_offsets_speeds_and_loop_modes_on_one_clock(self):
+        folder = self.folder.name
+        self.assertEqual(self.done("/pathorb/path/load", "low", os.path.join(folder, "low.csv")), ["low", ROWS])
+        self.assertEqual(self.done("/pathorb/path/load", "high", os.path.join(folder, "high.csv")), ["high", ROWS])
+        self.assertEqual(self.done("/pathorb/path/list"), ["low", "high"])
+        self.done("/pathorb/rate", RATE)
+        self.done("/pathorb/pause")  # the scene shows, the clock holds
+        self.done("/pathorb/path/offset", "high", 1.0)
+        self.done("/pathorb/path/speed", "high", 2.0)
+        self.done("/pathorb/path/colour", "low", 0.1, 0.2, 1.0)
+        self.done("/pathorb/path/colour", "high", 0.1, 1.0, 0.2)
+        cases = [
+            # clock, low's loop, high's loop
+            (3.0, "loop", "loop"),
+            (0.5, "loop", "loop"),  # high has not begun: its first row
+            (12.0, "pingpong", "once"),  # low turned round; high ended at its last row
+            (14.5, "loop", "pingpong"),
+        ]
+        for clock, low_loop, high_loop in cases:
+            with self.subTest(clock=clock):
+                self.done("/pathorb/path/loop", "low", low_loop)
+                self.done("/pathorb/path/loop", "high", high_loop)
+                self.assertEqual(self.done("/pathorb/path/clock", clock), [clock])
+                low = expected_row(clock, loop=low_loop)
+                high = expected_row(clock, 1.0, 2.0, high_loop)
+                deadline = time.monotonic() + view.PICTURE_TIMEOUT
+                while (self.path_row("low"), self.path_row("high")) != (low, high):
+                    self.assertLess(time.monotonic(), deadline, "rows %r" % ((self.path_row("low"),
+                                                                              self.path_row("high")),))
+                    time.sleep(0.05)
+                # Each sphere where its row is, in its own colour (blue below, green above).
+                view.wait_for_picture(lambda w: self.sphere_near(w, *pixel(low, LOW_Y), 2) and
+                                      self.sphere_near(w, *pixel(high, HIGH_Y), 1),
+                                      "the spheres at rows %d and %d" % (low, high))
+        state = self.done("/pathorb/path/status", "high")
+        self.assertEqual(state, ["high", expected_row(14.5, 1.0, 2.0, "pingpong"), ROWS, "playing"])
+
+    def test_the_clock_runs_while_playing_and_a_long_form_file_splits_by_id(self):
+        tidy = os.path.join(self.folder.name, "show.csv")
+        with open(tidy, "w") as f:
+            f.write("drone,t,x,y,z\n")
+            for row in range(ROWS):
+                for drone in range(3):
+                    f.write("d%d,%.2f,%.6f,%.6f,%.6f\n" % ((drone, row / RATE) + along(row, LOW_Y + 20 * drone)))
+        self.assertEqual(self.done("/pathorb/path/load-long", tidy), [3, 3 * ROWS])
+        self.assertEqual(self.done("/pathorb/path/list"), ["d0", "d1", "d2"])
+        self.done("/pathorb/rate", RATE)
+        self.done("/pathorb/play")
+        deadline = time.monotonic() + view.PICTURE_TIMEOUT
+        while self.peer.status()["path-clock"] < 1.0:
+            self.assertLess(time.monotonic(), deadline, "the clock never ran")
+            time.sleep(0.05)
+        self.done("/pathorb/pause")
+        clock = self.peer.status()["path-clock"]
+        time.sleep(0.3)
+        self.assertEqual(self.peer.status()["path-clock"], clock, "the clock holds while paused")
+        for drone in ("d0", "d1", "d2"):
+            # One frame may place the rows before the clock's last move.
+            self.assertIn(self.path_row(drone), (expected_row(clock), expected_row(clock) - 1), drone)
+        self.assertEqual(self.peer.ask("/pathorb/path/status", "d3"),
+                         ("/pathorb/fail", ["path/status", 'no path "d3"']))
+
+
+if __name__ == "__main__":
+    unittest.main()
