@@ -87,6 +87,22 @@ def capture_view_elements(out_dir):
         view_command(*command)
 
 
+def capture_named_paths(out_dir):
+    """Four drones of a long-form file beside the sample path, each with its colour and
+    whole trail, the second one offset."""
+    view_command("/pathorb/path/load-long", "drones.csv")
+    for drone in ("d0", "d1", "d2", "d3"):
+        view_command("/pathorb/path/trail", drone, -1)
+    view_command("/pathorb/path/offset", "d1", 2.0)
+    view_command("/pathorb/view/trail", -1)
+    view_command("/pathorb/status")
+    view_command("/pathorb/status")
+    save(harness.Screenshot(), VISUALIZER_BOX, os.path.join(out_dir, "pathorb-named-paths.png"))
+    for drone in ("d0", "d1", "d2", "d3"):
+        view_command("/pathorb/path/remove", drone)
+    view_command("/pathorb/view/trail", 0)
+
+
 def box_bytes(shot, box):
     """The RGB bytes of the screen area box, row by row."""
     return b"".join(shot.pixels[((box.y + row) * shot.width + box.x) * 3:
@@ -214,6 +230,7 @@ def main(bin_dir, examples_dir, out_dir):
                 os.remove(frame)
 
             capture_view_elements(out_dir)
+            capture_named_paths(out_dir)
 
             # Escape ends the controller; the visualizer keeps running until it gets its own.
             press_in_controller("Escape")
