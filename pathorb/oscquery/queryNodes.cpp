@@ -45,14 +45,21 @@ std::string typeOfValue(const ReplyValue& value) {
 
 std::string lastWord(const std::string& word) { return word.substr(word.rfind('/') + 1); }
 
+// Whether a command's first argument names the thing its value is for (path/trail id n),
+// so that the value is that thing's, not a status key's.
+bool namesWhatItSets(const std::string& signature) {
+    return signature.size() >= 2 && signature[0] == 's' && signature[1] != '[';
+}
+
 // The command a status key is the value of: the one whose word is the key, else the
-// one command whose last word is ("camera": view/camera). A last word that several
+// one command whose last word is ("camera": view/camera), leaving out those that name
+// what they set ("trail": view/trail, not path/trail). A last word that several
 // commands share ("rows": append/rows, live/rows) names none of them.
 const PlayerCommand* commandOfKey(const CommandTable& commands, const std::string& key) {
     if (const PlayerCommand* exact = commands.find(kPlayerPrefix + key)) return exact;
     const PlayerCommand* found = nullptr;
     for (const PlayerCommand& command : commands.commands()) {
-        if (lastWord(commandWord(command.address)) != key) continue;
+        if (namesWhatItSets(command.signature) || lastWord(commandWord(command.address)) != key) continue;
         if (found) return nullptr;
         found = &command;
     }
