@@ -54,5 +54,6 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     });
     dropRowsBeyondCap(loading, context, loading.maxRows);
     publishPlayerChanges(context);
+    publishPathChanges(session.paths, context);
     publishOscQueryValues(session.oscQuery, context);
 }

@@ -21,10 +21,10 @@ void setFrontMaterials(const GLfloat* specular, const GLfloat* diffuse, const GL
     glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
 }
 
-void drawSphereAt(float x, float y, float z) {
+void drawSphereAt(float x, float y, float z, int slices, int stacks) {
     glPushMatrix();
     glTranslatef(x, y, z);
-    ofSolidSphere(kSphereRadius, kSphereSlices, kSphereStacks);
+    ofSolidSphere(kSphereRadius, slices, stacks);
     glPopMatrix();
 }
 
@@ -88,13 +88,18 @@ void drawFloor() {
 }
 
 void drawSpheres(const SpherePosition& position, float shadowY, const CycleColour& colour) {
+    drawSpheresWithDetail(position, shadowY, colour, kSphereSlices, kSphereStacks);
+}
+
+void drawSpheresWithDetail(const SpherePosition& position, float shadowY, const CycleColour& colour, int slices,
+                           int stacks) {
     const GLfloat ambient[] = {colour.red, colour.green, colour.blue, 1.0f};
 
     setFrontMaterials(kSphereSpecular, kSphereDiffuse, ambient);
     glMaterialf(GL_FRONT, GL_SHININESS, kSphereShininess);
-    drawSphereAt(position.x, position.y, position.z);
+    drawSphereAt(position.x, position.y, position.z, slices, stacks);
 
     setFrontMaterials(kSphereSpecular, kShadowSphereDiffuse, ambient);
     glMaterialf(GL_FRONT, GL_SHININESS, kShadowSphereShininess);
-    drawSphereAt(position.x, shadowY, position.z);
+    drawSphereAt(position.x, shadowY, position.z, slices, stacks);
 }

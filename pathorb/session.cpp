@@ -37,6 +37,16 @@ PathTablesRead readPathFile(const std::string& file) {
     return result;
 }
 
+// The framing cameras and the floor take in the visible named paths.
+std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const VisualizerState& visualizer) {
+    const auto box = visiblePathsBox(paths, visualizer);
+    if (!box) return std::nullopt;
+    PathBounds bounds;
+    bounds.grow({box->lowest.x, box->lowest.y, box->lowest.z});
+    bounds.grow({box->highest.x, box->highest.y, box->highest.z});
+    return bounds;
+}
+
 }  // namespace
 
 Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
@@ -65,6 +75,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addRecordingOptions(registry.options, record);
     addPathCommands(registry.commands, paths);
     addPathStatus(registry.status, paths);
+    addPathKeys(registry.keys, paths);
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
     addOscQueryOptions(registry.options, oscQuery.settings);
@@ -73,6 +84,11 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     view.tableTimes = [this]() -> const std::vector<double>& { return loading.loads.times(); };
     paths.mainTimes = view.tableTimes;
     paths.readPointFile = readPathFile;
+    view.otherBounds = [this]() { return boundsOfPaths(paths, this->visualizer); };
+    view.followedSphere = [this]() -> std::optional<SpherePosition> {
+        if (paths.followed.empty()) return std::nullopt;
+        return visiblePathSphere(paths, paths.followed, this->visualizer);
+    };
 }
 
 PlayerContext Session::context(int64_t nowMicros) { return {visualizer, player, replies, registry, launch, nowMicros}; }

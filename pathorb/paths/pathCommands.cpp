@@ -7,12 +7,17 @@
 #include <string>
 
 #include "paths/longFormFile.h"
+#include "player/namespaceWords.h"
 #include "player/playerState.h"
+#include "player/replies.h"
+#include "player/subscriptions.h"
 #include "player/transport.h"
 
 namespace {
 
 constexpr double kMicrosPerSecond = 1e6;
+// Each path's row pushes, as the main path's: at most this many a second, the latest.
+constexpr int64_t kMinMicrosBetweenRowPushes = 1000000 / 30;
 
 std::string noPath(const std::string& id) { return "no path \"" + id + "\""; }
 
@@ -57,6 +62,7 @@ CommandOutcome removeCommand(PathSet& set, PlayerCall& call) {
     set.paths.erase(
         std::remove_if(set.paths.begin(), set.paths.end(), [&](const NamedPath& path) { return path.id == id; }),
         set.paths.end());
+    if (set.followed == id) set.followed.clear();
     return CommandOutcome::done({id});
 }
 
@@ -112,6 +118,43 @@ CommandOutcome trailCommand(NamedPath& path, PlayerCall& call) {
     }
     path.trailRows = static_cast<int>(rows);
     return CommandOutcome::done({path.id, static_cast<int32_t>(path.trailRows)});
+}
+
+CommandOutcome colourByCommand(NamedPath& path, PlayerCall& call) {
+    const ofxOscMessage& message = call.message;
+    const auto source = colourSourceNamed(stringArgument(message, 1));
+    if (!source) return CommandOutcome::fail(std::string("expects ") + colourSourceChoices());
+    std::optional<std::pair<double, double>> range;
+    if (message.getNumArgs() == 3) return CommandOutcome::fail("a fixed range needs its low and its high end");
+    if (message.getNumArgs() == 4) {
+        range = std::pair<double, double>(numberArgument(message, 2), numberArgument(message, 3));
+        if (!(range->first < range->second)) {
+            return CommandOutcome::fail("the range's low end must be below its high end");
+        }
+    }
+    if (*source == ColourSource::time && path.table.times.size() != path.table.rows.size()) {
+        return CommandOutcome::fail("the path has no times");
+    }
+    path.colouring.setting = ColourBy{*source, range};
+    const auto shown = pathColourRange(path.colouring, path.table, call.context.visualizer.playbackFps)
+                           .value_or(std::pair<double, double>(0.0, 0.0));
+    return CommandOutcome::done({path.id, std::string(colourSourceName(*source)), static_cast<float>(shown.first),
+                                 static_cast<float>(shown.second)});
+}
+
+CommandOutcome followCommand(PathSet& set, PlayerCall& call) {
+    const std::string id = stringArgument(call.message, 0);
+    if (!id.empty() && !set.find(id)) return CommandOutcome::fail(noPath(id));
+    set.followed = id;
+    return CommandOutcome::done({id});
+}
+
+// The follow camera's next subject: the main path, then each named path in turn.
+void followNext(PathSet& set) {
+    const auto at = std::find_if(set.paths.begin(), set.paths.end(),
+                                 [&](const NamedPath& path) { return path.id == set.followed; });
+    const auto next = set.followed.empty() ? set.paths.begin() : at == set.paths.end() ? at : at + 1;
+    set.followed = next == set.paths.end() ? std::string() : next->id;
 }
 
 CommandOutcome statusCommand(NamedPath& path, PlayerCall&) {
@@ -176,6 +219,11 @@ void addPathCommands(CommandTable& table, PathSet& set) {
                DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/trail", "sn", "path id's trail: 0 off, -1 the whole path, n the last n rows",
                onPath(set, trailCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/colour-by", "ss[nn]",
+               "colour path id's trail and sphere by a value of each row (viridis), as /pathorb/view/colour-by",
+               onPath(set, colourByCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/follow", "s", "the follow camera tracks path id (\"\": the main path)",
+               on(set, followCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/status", "s", "path id's row, rows and state (waiting, playing or ended)",
                onPath(set, statusCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/clock", "n", "the named paths' clock to this many seconds", on(set, clockCommand),
@@ -186,7 +234,40 @@ void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set) {
     sources.push_back([&set](const PlayerContext&, StatusPairs& pairs) {
         pairs.emplace_back("paths", static_cast<int32_t>(set.paths.size()));
         pairs.emplace_back("path-clock", static_cast<float>(set.clockSeconds));
+        pairs.emplace_back("path-follow", set.followed);
     });
+}
+
+void addPathKeys(KeyTable& table, PathSet& set) {
+    table.add({{'f', 'F'},
+               ShiftRule::any,
+               "F",
+               "cycle the path the follow camera tracks: the main path, then each named one",
+               [&set](PlayerContext&) { followNext(set); }});
+}
+
+void publishPathChanges(PathSet& set, PlayerContext& context) {
+    if (context.player.subscribers.all().empty()) return;
+    const auto push = [&](const char* address, std::vector<ReplyValue> values) {
+        pushToSubscribers(context.replies, context.player.subscribers, makeReply(address, std::move(values)));
+    };
+    for (NamedPath& path : set.paths) {
+        NamedPath::Pushed& pushed = path.pushed;
+        if (!pushed.known) {
+            // Subscribers hear of changes from here on, the first of them at once.
+            pushed = {true, path.place.row, context.nowMicros - kMinMicrosBetweenRowPushes, path.place.phase};
+            continue;
+        }
+        if (path.place.row != pushed.row && context.nowMicros - pushed.rowMicros >= kMinMicrosBetweenRowPushes) {
+            push(kPathRowPushAddress, {path.id, static_cast<int32_t>(path.place.row)});
+            pushed.row = path.place.row;
+            pushed.rowMicros = context.nowMicros;
+        }
+        if (path.place.phase != pushed.phase) {
+            push(kPathStatePushAddress, {path.id, std::string(pathPhaseName(path.place.phase))});
+            pushed.phase = path.place.phase;
+        }
+    }
 }
 
 void finishPathLoads(PathSet& set) {

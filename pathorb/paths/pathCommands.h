@@ -8,9 +8,15 @@
 //             /pathorb/path/offset id s, /pathorb/path/speed id f,
 //             /pathorb/path/loop id mode, /pathorb/path/visible id 0|1,
 //             /pathorb/path/colour id r g b, /pathorb/path/trail id n
+//             /pathorb/path/colour-by id source [low high]  as /pathorb/view/colour-by,
+//                                             for path id (done: id, source, low, high)
+//             /pathorb/path/follow id         the follow camera tracks path id ("": the
+//                                             main path); key F cycles through them
 //             /pathorb/path/status id         done: id, row, rows, state
 //             /pathorb/path/clock s           the paths' clock to s seconds
-//   status    "paths" (how many), "path-clock" (seconds)
+//   status    "paths" (how many), "path-clock" (seconds), "path-follow" (id or "")
+//   pushes    /pathorb/path/row id row (while it changes, at most 30 a second a path,
+//             the latest), /pathorb/path/state id state (on every change)
 // Every command naming an id that no path has fails "no path \"id\"", changing nothing.
 // And the frame's steps: loads finished, the clock kept and each path's row found.
 
@@ -18,10 +24,12 @@
 
 #include "paths/pathSet.h"
 #include "player/commandTable.h"
+#include "player/keyTable.h"
 #include "player/statusReport.h"
 
 void addPathCommands(CommandTable& table, PathSet& set);
 void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set);
+void addPathKeys(KeyTable& table, PathSet& set);
 
 // Between frames: loads that have read their files put their paths in place and answer.
 void finishPathLoads(PathSet& set);
@@ -31,3 +39,5 @@ void notePathsBeforePlayback(PathSet& set, const PlayerContext& context);
 // Just after it: the clock moves on by the time since, while the transport plays, and
 // each path's row is found on it.
 void advancePaths(PathSet& set, const PlayerContext& context);
+// With the player's pushes: each path's row and state, as they changed since the last call.
+void publishPathChanges(PathSet& set, PlayerContext& context);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "playback.h"
 #include "scene.h"
@@ -12,6 +14,10 @@
 namespace {
 
 constexpr GLfloat kPathTrailWidth = 2.0f;
+// A named path's spheres: a few hundred faces each look as round at their size on screen,
+// and tens of paths cost a frame what the main path's one sphere does.
+constexpr int kPathSphereSlices = 32;
+constexpr int kPathSphereStacks = 16;
 // The diagonal of the box the scene places a path's rows in (x -2..2, y 0..2, z 0..6).
 const double kSceneBoxDiagonal = std::sqrt(4.0 * 4.0 + 2.0 * 2.0 + 6.0 * 6.0);
 // Vertices kept a pixel of the scene's box, seen whole across the window.
@@ -41,7 +47,9 @@ void buildTrail(NamedPath& path, const std::array<double, 3>& maxima, double pix
     trail.built = true;
 }
 
-void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, int height) {
+// range: the path's colours by value, or nothing for its one colour.
+void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, int height,
+               std::optional<std::pair<double, double>> range) {
     if (path.trailRows == 0 || path.table.rows.empty()) return;
     buildTrail(path, maxima, std::hypot(width, height));
     const PathTrailCache& trail = path.trail;
@@ -50,16 +58,35 @@ void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, 
     const int highRow = path.trailRows < 0 ? static_cast<int>(path.table.rows.size()) - 1 : row;
     const auto first = std::lower_bound(trail.rows.begin(), trail.rows.end(), lowRow) - trail.rows.begin();
     const auto last = std::upper_bound(trail.rows.begin(), trail.rows.end(), highRow) - trail.rows.begin();
-    std::vector<float> strip(trail.vertices.begin() + 3 * first, trail.vertices.begin() + 3 * last);
-    // Up to the sphere itself, however far the last vertex kept lies behind it.
+    // The vertices kept, drawn where the cache holds them; a trail of the last rows runs on
+    // up to the sphere itself, however far the last vertex kept lies behind it.
+    std::vector<float> strip;
+    const float* vertices = trail.vertices.data() + 3 * first;
+    auto count = static_cast<GLsizei>(last - first);
     if (path.trailRows > 0) {
         const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
+        strip.assign(trail.vertices.begin() + 3 * first, trail.vertices.begin() + 3 * last);
         strip.insert(strip.end(), {at.x, at.y, at.z});
+        vertices = strip.data();
+        ++count;
     }
-    if (strip.size() < 6) return;
-    glColor4f(path.colour[0], path.colour[1], path.colour[2], 1.0f);
-    glVertexPointer(3, GL_FLOAT, 0, strip.data());
-    glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(strip.size() / 3));
+    if (count < 2) return;
+    std::vector<float> colours;
+    if (range) {
+        const auto colourOf = [&](std::size_t row) {
+            const std::array<float, 3> colour = pathRowColour(path.colouring, row, *range);
+            colours.insert(colours.end(), colour.begin(), colour.end());
+        };
+        for (auto vertex = first; vertex < last; ++vertex) colourOf(static_cast<std::size_t>(trail.rows[vertex]));
+        if (path.trailRows > 0) colourOf(path.place.row);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, 0, colours.data());
+    } else {
+        glColor4f(path.colour[0], path.colour[1], path.colour[2], 1.0f);
+    }
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glDrawArrays(GL_LINE_STRIP, 0, count);
+    if (range) glDisableClientState(GL_COLOR_ARRAY);
 }
 
 }  // namespace
@@ -67,16 +94,23 @@ void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, 
 void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, int width, int height) {
     if (set.paths.empty()) return;
     const std::array<double, 3> maxima = sceneMaxima(set, main);
-    for (const NamedPath& path : set.paths) {
+    for (NamedPath& path : set.paths) {
         if (!path.visible || path.table.rows.empty()) continue;
         const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
-        drawSpheres(at, shadowY, CycleColour{path.colour[0], path.colour[1], path.colour[2]});
+        std::array<float, 3> colour = path.colour;
+        if (const auto range = pathColourRange(path.colouring, path.table, main.playbackFps)) {
+            colour = pathRowColour(path.colouring, path.place.row, *range);
+        }
+        drawSpheresWithDetail(at, shadowY, CycleColour{colour[0], colour[1], colour[2]}, kPathSphereSlices,
+                              kPathSphereStacks);
     }
     glDisable(GL_LIGHTING);
     glEnableClientState(GL_VERTEX_ARRAY);
     glLineWidth(kPathTrailWidth);
     for (NamedPath& path : set.paths) {
-        if (path.visible) drawTrail(path, maxima, width, height);
+        if (path.visible) {
+            drawTrail(path, maxima, width, height, pathColourRange(path.colouring, path.table, main.playbackFps));
+        }
     }
     glLineWidth(1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);

@@ -18,12 +18,27 @@ constexpr std::array<std::array<float, 3>, 9> kPathColours = {{
     {0.090f, 0.745f, 0.812f},
 }};
 
+void noteExtent(NamedPath& path) {
+    const std::vector<PointRow>& rows = path.table.rows;
+    if (rows.empty()) return;
+    for (std::size_t axis = 0; axis < 3; ++axis) path.lowest[axis] = path.highest[axis] = rows.front()[axis + 1];
+    for (const PointRow& row : rows) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            path.lowest[axis] = std::min(path.lowest[axis], row[axis + 1]);
+            path.highest[axis] = std::max(path.highest[axis], row[axis + 1]);
+        }
+    }
+}
+
+const NamedPath* findPath(const PathSet& set, const std::string& id) {
+    const auto found =
+        std::find_if(set.paths.begin(), set.paths.end(), [&](const NamedPath& path) { return path.id == id; });
+    return found == set.paths.end() ? nullptr : &*found;
+}
+
 }  // namespace
 
-NamedPath* PathSet::find(const std::string& id) {
-    const auto found = std::find_if(paths.begin(), paths.end(), [&](const NamedPath& p) { return p.id == id; });
-    return found == paths.end() ? nullptr : &*found;
-}
+NamedPath* PathSet::find(const std::string& id) { return const_cast<NamedPath*>(findPath(*this, id)); }
 
 NamedPath& PathSet::install(const std::string& id, PathTable table) {
     NamedPath* path = find(id);
@@ -36,6 +51,8 @@ NamedPath& PathSet::install(const std::string& id, PathTable table) {
     path->table = std::move(table);
     path->trail = PathTrailCache{};
     path->place = PathPlace{};
+    path->colouring.cache = PathColourValues{};
+    noteExtent(*path);
     return *path;
 }
 
@@ -51,6 +68,38 @@ std::array<double, 3> sceneMaxima(const PathSet& set, const VisualizerState& mai
         first = false;
     }
     return maxima;
+}
+
+// The placement is monotonic on each axis, so the placed corners of the rows' extent
+// bound every placed row.
+std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerState& main) {
+    const std::array<double, 3> maxima = sceneMaxima(set, main);
+    std::optional<PlacedBox> box;
+    for (const NamedPath& path : set.paths) {
+        if (!path.visible || path.table.rows.empty()) continue;
+        const SpherePosition a =
+            placePoint({0.0, path.lowest[0], path.lowest[1], path.lowest[2]}, maxima[0], maxima[1], maxima[2]);
+        const SpherePosition b =
+            placePoint({0.0, path.highest[0], path.highest[1], path.highest[2]}, maxima[0], maxima[1], maxima[2]);
+        const SpherePosition low{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+        const SpherePosition high{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+        if (!box) {
+            box = PlacedBox{low, high};
+            continue;
+        }
+        box->lowest = {std::min(box->lowest.x, low.x), std::min(box->lowest.y, low.y), std::min(box->lowest.z, low.z)};
+        box->highest = {std::max(box->highest.x, high.x), std::max(box->highest.y, high.y),
+                        std::max(box->highest.z, high.z)};
+    }
+    return box;
+}
+
+std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id,
+                                                const VisualizerState& main) {
+    const NamedPath* path = findPath(set, id);
+    if (!path || !path->visible || path->table.rows.empty()) return std::nullopt;
+    const std::array<double, 3> maxima = sceneMaxima(set, main);
+    return placePoint(path->table.rows[path->place.row], maxima[0], maxima[1], maxima[2]);
 }
 
 std::optional<double> mainRowSeconds(const VisualizerState& main, bool timeClock,

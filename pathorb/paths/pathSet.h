@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "paths/pathColours.h"
 #include "paths/pathTable.h"
 #include "paths/pathTiming.h"
 #include "player/commandTable.h"
+#include "spherePlacement.h"
 #include "state.h"
 
 struct PathTrailCache {
@@ -42,6 +44,18 @@ struct NamedPath {
     int trailRows = 0;  // 0 off, -1 whole, n the last n rows
     PathPlace place;
     PathTrailCache trail;
+    PathColouring colouring;
+    // Its rows' lowest and highest coordinates on each axis (x, y, z), for the box that
+    // the framing cameras take in.
+    std::array<double, 3> lowest{};
+    std::array<double, 3> highest{};
+    // What its subscribers were last told (pathCommands.h).
+    struct Pushed {
+        bool known = false;
+        std::size_t row = 0;
+        int64_t rowMicros = 0;
+        PathPhase phase = PathPhase::waiting;
+    } pushed;
 };
 
 struct PendingPathLoad {
@@ -61,6 +75,8 @@ struct PathSet {
     std::function<const std::vector<double>&()> mainTimes;
     std::vector<PendingPathLoad> loads;
     unsigned coloursGiven = 0;
+    // The path the follow camera tracks; empty: the main path.
+    std::string followed;
 
     NamedPath* find(const std::string& id);
     // Puts a table read under id: a new path (the next colour), or the path of that id
@@ -70,6 +86,15 @@ struct PathSet {
 
 // The scene's scale for named paths (see above).
 std::array<double, 3> sceneMaxima(const PathSet& set, const VisualizerState& main);
+
+// Where the scene places the visible paths: the box of their rows, and one path's
+// sphere at its row. Nothing when no visible path has rows, or the path is not one.
+struct PlacedBox {
+    SpherePosition lowest;
+    SpherePosition highest;
+};
+std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerState& main);
+std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id, const VisualizerState& main);
 
 // The main row's time on the clock, or nothing when the main path has no rows or rate.
 std::optional<double> mainRowSeconds(const VisualizerState& main, bool timeClock, const std::vector<double>& mainTimes);

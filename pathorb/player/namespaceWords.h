@@ -17,6 +17,8 @@ constexpr const char* kEndedPushAddress = "/pathorb/ended";
 constexpr const char* kProgressPushAddress = "/pathorb/loading";
 constexpr const char* kReloadedPushAddress = "/pathorb/reloaded";
 constexpr const char* kReloadFailedPushAddress = "/pathorb/reload-failed";
+constexpr const char* kPathRowPushAddress = "/pathorb/path/row";
+constexpr const char* kPathStatePushAddress = "/pathorb/path/state";
 
 struct SentMessage {
     const char* address;
@@ -38,4 +40,6 @@ constexpr SentMessage kPlayerSends[] = {
     {kProgressPushAddress, "FRACTION", "push: how far a load has come, 0 to 1"},
     {kReloadedPushAddress, "ROWS", "push: the watched file was loaded anew"},
     {kReloadFailedPushAddress, "REASON", "push: the watched file could not be loaded anew"},
+    {kPathRowPushAddress, "ID ROW", "push: a named path's row, while it changes (at most 30 a second a path)"},
+    {kPathStatePushAddress, "ID STATE", "push: a named path's state: waiting, playing or ended, on every change"},
 };

@@ -21,21 +21,23 @@ double distance(const PointRow& a, const PointRow& b) {
 }
 
 // The distance to the row before over the time between them; the first row the second's.
-double speedAt(const VisualizerState& state, const std::vector<double>& times, std::size_t row) {
-    const std::vector<PointRow>& table = state.pointTable;
+double speedAt(const std::vector<PointRow>& table, const std::vector<double>& times, double rate, std::size_t row) {
     if (table.size() < 2) return 0.0;
     const std::size_t to = std::max<std::size_t>(row, 1);
     const double step = distance(table[to - 1], table[to]);
     const bool timed = times.size() == table.size() && times[to] > times[to - 1];
     if (timed) return step / (times[to] - times[to - 1]);
-    return step * (state.playbackFps > 0 ? state.playbackFps : 1.0);
+    return step * (rate > 0 ? rate : 1.0);
 }
 
-double valueAt(ColourSource source, const VisualizerState& state, const std::vector<double>& times, std::size_t row) {
-    const PointRow& point = state.pointTable[row];
+}  // namespace
+
+double rowValue(ColourSource source, const std::vector<PointRow>& table, const std::vector<double>& times, double rate,
+                std::size_t row) {
+    const PointRow& point = table[row];
     switch (source) {
         case ColourSource::speed:
-            return speedAt(state, times, row);
+            return speedAt(table, times, rate, row);
         case ColourSource::time:
             return row < times.size() ? times[row] : 0.0;
         case ColourSource::row:
@@ -51,8 +53,6 @@ double valueAt(ColourSource source, const VisualizerState& state, const std::vec
             return 0.0;
     }
 }
-
-}  // namespace
 
 const char* colourSourceName(ColourSource source) {
     for (const NamedSource& named : kSources) {
@@ -87,8 +87,11 @@ void RowValues::follow(const VisualizerState& state, const std::vector<double>& 
 
 void RowValues::add(const VisualizerState& state, const std::vector<double>& times, std::size_t row) {
     // The first row's speed is the second's: it changes when the second row comes.
-    if (builtFor == ColourSource::speed && row == 1) values[0] = static_cast<float>(speedAt(state, times, 1));
-    const auto value = static_cast<float>(valueAt(builtFor, state, times, row));
+    const std::vector<PointRow>& table = state.pointTable;
+    if (builtFor == ColourSource::speed && row == 1) {
+        values[0] = static_cast<float>(speedAt(table, times, state.playbackFps, 1));
+    }
+    const auto value = static_cast<float>(rowValue(builtFor, table, times, state.playbackFps, row));
     values.push_back(value);
     if (values.size() == 1 || (builtFor == ColourSource::speed && row == 1)) {
         lowest = highest = values.front();

@@ -30,6 +30,10 @@ std::optional<ColourSource> colourSourceNamed(const std::string& name);
 // The names a command takes, for its refusal.
 const char* colourSourceChoices();
 
+// A row's value for a source (not off) in a table, its times (one a row, or none) and rate.
+double rowValue(ColourSource source, const std::vector<PointRow>& table, const std::vector<double>& times, double rate,
+                std::size_t row);
+
 // Each row's value for a source, kept for the table until it changes: rows appended are
 // added, anything else (a load, rows dropped, another source, rate or times) builds again.
 class RowValues {

@@ -83,6 +83,24 @@ const Framing& SceneView::framingOf(const VisualizerState& state, double aspect)
     return framing;
 }
 
+PathBounds SceneView::sceneBounds(const VisualizerState& state) {
+    PathBounds all = boundsOf(state);
+    if (const auto others = otherBounds ? otherBounds() : std::nullopt; others && !others->empty) {
+        if (all.empty) return *others;
+        all.grow(others->lowest);
+        all.grow(others->highest);
+    }
+    return all;
+}
+
+// The framing of the path's rows is built once; with other things drawn, that of the box
+// of everything, which costs the same each frame.
+Framing SceneView::sceneFraming(const VisualizerState& state, double aspect) {
+    const auto others = otherBounds ? otherBounds() : std::nullopt;
+    if (!others || others->empty) return framingOf(state, aspect);
+    return fitFramingOfBox(sceneBounds(state), aspect);
+}
+
 void SceneView::setUpCamera(const VisualizerState& state, int width, int height) {
     followDroppedRows(state);
     const double aspect = viewAspect(width, height);
@@ -90,27 +108,28 @@ void SceneView::setUpCamera(const VisualizerState& state, int width, int height)
     switch (settings.camera) {
         case CameraMode::fixed:
             break;
-        case CameraMode::orbit:
-            orbit.holdPitchAtLeast(orbitLowestPitch(framingOf(state, aspect), orbit.current().zoomSteps));
-            pose = orbitPose(framingOf(state, aspect), orbit.current());
+        case CameraMode::orbit: {
+            const Framing framed = sceneFraming(state, aspect);
+            orbit.holdPitchAtLeast(orbitLowestPitch(framed, orbit.current().zoomSteps));
+            pose = orbitPose(framed, orbit.current());
             break;
+        }
         case CameraMode::fit:
-            pose = fitPose(framingOf(state, aspect));
+            pose = fitPose(sceneFraming(state, aspect));
             break;
-        case CameraMode::follow:
-            // Nothing to follow without a row: the whole path, then.
-            if (const auto sphere = spherePosition(state)) {
-                pose = followPose(*sphere);
-            } else {
-                pose = fitPose(framingOf(state, aspect));
-            }
+        case CameraMode::follow: {
+            // Nothing to follow without a row: everything, then.
+            std::optional<SpherePosition> sphere = followedSphere ? followedSphere() : std::nullopt;
+            if (!sphere) sphere = spherePosition(state);
+            pose = sphere ? followPose(*sphere) : fitPose(sceneFraming(state, aspect));
             break;
+        }
     }
     if (!pose) {
         setUpSceneCamera(width, height);
         return;
     }
-    floor = floorUnderPath(boundsOf(state));
+    floor = floorUnderPath(sceneBounds(state));
     setUpPoseCamera(*pose, width, height);
 }
 

@@ -34,6 +34,12 @@ public:
     ViewSettings settings;
     // The table's times, one a row or none (the loader keeps them), for colour by value.
     std::function<const std::vector<double>&()> tableTimes;
+    // What else the scene draws at its scale (named paths): the box of its rows as placed,
+    // which the framing cameras and the floor take in beside the path's; and the sphere the
+    // follow camera tracks in place of the path's while another is chosen. Unset or
+    // nothing: the path's alone.
+    std::function<std::optional<PathBounds>()> otherBounds;
+    std::function<std::optional<SpherePosition>()> followedSphere;
 
     // Just before the frame's playback step: a row that something else has moved since
     // the last step (a Goto, a seek, a key, a new table) is a jump, not playback; but a
@@ -76,6 +82,9 @@ private:
     void followDroppedRows(const VisualizerState& state);
     const PathBounds& boundsOf(const VisualizerState& state);
     const Framing& framingOf(const VisualizerState& state, double aspect);
+    // The path's bounds and framing, grown by the other bounds when there are some.
+    PathBounds sceneBounds(const VisualizerState& state);
+    Framing sceneFraming(const VisualizerState& state, double aspect);
     // The strips of the trail's vertices for what the settings ask, and in trailPieces
     // the pieces from a span's first and last rows to the vertices kept next to them.
     std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state);

@@ -2,6 +2,7 @@
 // reader, and the commands over the dispatcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "player/dispatch.h"
 #include "recording_replies.h"
 #include "session.h"
+#include "spherePlacement.h"
 
 namespace {
 
@@ -161,10 +163,16 @@ TEST_F(PathCommands, EveryPerPathCommandRefusesAnUnknownIdAndChangesNothing) {
         std::vector<float> numbers;
     };
     const Case cases[] = {
-        {"/pathorb/path/remove", {"nope"}, {}},   {"/pathorb/path/offset", {"nope"}, {1}},
-        {"/pathorb/path/speed", {"nope"}, {2}},   {"/pathorb/path/loop", {"nope", "once"}, {}},
-        {"/pathorb/path/visible", {"nope"}, {0}}, {"/pathorb/path/colour", {"nope"}, {1, 0, 0}},
-        {"/pathorb/path/trail", {"nope"}, {-1}},  {"/pathorb/path/status", {"nope"}, {}},
+        {"/pathorb/path/remove", {"nope"}, {}},
+        {"/pathorb/path/offset", {"nope"}, {1}},
+        {"/pathorb/path/speed", {"nope"}, {2}},
+        {"/pathorb/path/loop", {"nope", "once"}, {}},
+        {"/pathorb/path/visible", {"nope"}, {0}},
+        {"/pathorb/path/colour", {"nope"}, {1, 0, 0}},
+        {"/pathorb/path/trail", {"nope"}, {-1}},
+        {"/pathorb/path/status", {"nope"}, {}},
+        {"/pathorb/path/colour-by", {"nope", "speed"}, {}},
+        {"/pathorb/path/follow", {"nope"}, {}},
     };
     for (const Case& c : cases) {
         const auto sent = send(c.address, c.words, c.numbers);
@@ -177,12 +185,100 @@ TEST_F(PathCommands, EveryPerPathCommandRefusesAnUnknownIdAndChangesNothing) {
     EXPECT_EQ(send("/pathorb/path/loop", {"p", "twice"}).address, "/pathorb/fail");
     EXPECT_EQ(send("/pathorb/path/colour", {"p"}, {1, 2, 0}).address, "/pathorb/fail");
     EXPECT_EQ(send("/pathorb/path/trail", {"p"}, {-2}).address, "/pathorb/fail");
+    EXPECT_EQ(send("/pathorb/path/colour-by", {"p", "time"}).values.back(),
+              ReplyValue(std::string("the path has no times")));
+    EXPECT_EQ(send("/pathorb/path/colour-by", {"p", "x"}, {2, 1}).address, "/pathorb/fail");
     const NamedPath& after = *session.paths.find("p");
     EXPECT_EQ(after.timing.speed, before.timing.speed);
     EXPECT_EQ(after.timing.loop, before.timing.loop);
     EXPECT_EQ(after.colour, before.colour);
     EXPECT_EQ(after.trailRows, before.trailRows);
     EXPECT_EQ(session.paths.paths.size(), 1u);
+    EXPECT_EQ(after.colouring.setting.source, ColourSource::off);
+    EXPECT_EQ(session.paths.followed, "");
+}
+
+// Every visible path's rows, each placed as the scene places it, lie in the box the
+// framing cameras take in, and the box is no larger than theirs; hidden paths are left out.
+TEST_F(PathCommands, TheFramingBoxHoldsTheVisiblePathsRowsAndNoMore) {
+    send("/pathorb/path/load", {"a", file("a.csv", "1,2,3\n-4,0.5,8\n2,-1,1\n")});
+    send("/pathorb/path/load", {"b", file("b.csv", "10,1,1\n9,9,-2\n")});
+    send("/pathorb/path/load", {"hidden", file("h.csv", "100,100,100\n")});
+    send("/pathorb/path/visible", {"hidden"}, {0});
+    const auto maxima = sceneMaxima(session.paths, visualizer);
+    SpherePosition low{1e9f, 1e9f, 1e9f};
+    SpherePosition high{-1e9f, -1e9f, -1e9f};
+    for (const char* id : {"a", "b"}) {
+        for (const PointRow& row : session.paths.find(id)->table.rows) {
+            const SpherePosition at = placePoint(row, maxima[0], maxima[1], maxima[2]);
+            low = {std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)};
+            high = {std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)};
+        }
+    }
+    // The hidden path's maxima count for the scale (it may be shown again), not for the box.
+    EXPECT_EQ(maxima, (std::array<double, 3>{100, 100, 100}));
+    const auto box = visiblePathsBox(session.paths, visualizer);
+    ASSERT_TRUE(box);
+    for (const auto& [found, expected] : {std::pair{box->lowest, low}, std::pair{box->highest, high}}) {
+        EXPECT_FLOAT_EQ(found.x, expected.x);
+        EXPECT_FLOAT_EQ(found.y, expected.y);
+        EXPECT_FLOAT_EQ(found.z, expected.z);
+    }
+    for (const char* id : {"a", "b"}) send("/pathorb/path/visible", {id}, {0});
+    EXPECT_FALSE(visiblePathsBox(session.paths, visualizer));
+}
+
+TEST_F(PathCommands, TheFollowKeyCyclesFromTheMainPathThroughEachNamedOne) {
+    for (const char* id : {"a", "b"}) send("/pathorb/path/load", {id, file("f.csv", "1,2,3\n4,5,6\n")});
+    std::vector<std::string> seen;
+    PlayerContext context = session.context(0);
+    for (int press = 0; press < 4; ++press) {
+        session.registry.keys.handle('f', false, context);
+        seen.push_back(session.paths.followed);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "", "a"}));
+    EXPECT_EQ(send("/pathorb/path/follow", {"b"}).values,
+              std::vector<ReplyValue>({std::string("path/follow"), std::string("b")}));
+    // The follow camera's subject is b's sphere at its row.
+    const auto sphere = session.view.followedSphere();
+    const auto maxima = sceneMaxima(session.paths, visualizer);
+    ASSERT_TRUE(sphere);
+    EXPECT_FLOAT_EQ(sphere->y, placePoint({1, 1, 2, 3}, maxima[0], maxima[1], maxima[2]).y);
+    send("/pathorb/path/remove", {"b"});
+    EXPECT_EQ(session.paths.followed, "");
+    EXPECT_FALSE(session.view.followedSphere());
+}
+
+// Subscribers hear each path's row (at most 30 a second a path, the latest) and state.
+TEST_F(PathCommands, SubscribersHearEachPathsRowAndState) {
+    send("/pathorb/path/load", {"p", file("p.csv", "0,0,0\n1,0,0\n2,0,0\n3,0,0\n")});
+    send("/pathorb/path/offset", {"p"}, {1.0f});
+    send("/pathorb/path/loop", {"p", "once"});
+    visualizer.playbackFps = 1;
+    session.player.subscribers.add({"127.0.0.1", 9000});
+    const auto at = [&](double clock, int64_t micros) {
+        replies.log.clear();
+        session.paths.clockSeconds = clock;
+        PlayerContext context = session.context(micros);
+        advancePaths(session.paths, context);
+        publishPathChanges(session.paths, context);
+        std::vector<std::string> heard;
+        for (const auto& sent : replies.log) {
+            std::string line = sent.address;
+            for (const ReplyValue& value : sent.values) {
+                line += " " + (std::holds_alternative<std::string>(value) ? std::get<std::string>(value)
+                                                                          : std::to_string(std::get<int32_t>(value)));
+            }
+            heard.push_back(line);
+        }
+        return heard;
+    };
+    using Heard = std::vector<std::string>;
+    EXPECT_EQ(at(0.0, 0), Heard{});  // the first look: nothing changed yet
+    EXPECT_EQ(at(1.0, 100000), (Heard{"/pathorb/path/state p playing"}));
+    EXPECT_EQ(at(2.0, 200000), (Heard{"/pathorb/path/row p 1"}));
+    EXPECT_EQ(at(3.0, 210000), Heard{});  // too soon after the last row
+    EXPECT_EQ(at(9.0, 300000), (Heard{"/pathorb/path/row p 3", "/pathorb/path/state p ended"}));
 }
 
 }  // namespace

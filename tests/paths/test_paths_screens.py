@@ -45,6 +45,24 @@ def expected_row(clock, offset=0.0, speed=1.0, loop="loop"):
     return int(position % ROWS)
 
 
+# A path far to the left of the main path's box, at its scale: out of the fixed camera's view.
+FAR_ROWS = ["%.1f,%.1f,%.1f" % (-300 + 5 * row, 20 + 3 * row, 10) for row in range(10)]
+CYAN = (0, 255, 255)
+
+
+def pixels_of(window, rgb):
+    """The window's pixels of exactly rgb (an unlit line's colour), as a set of (x, y)."""
+    area, wanted, found = window.area(), bytes(rgb), set()
+    for y in range(view.HEIGHT):
+        row = area[y * view.WIDTH * 3:(y + 1) * view.WIDTH * 3]
+        start = row.find(wanted)
+        while start >= 0:
+            if start % 3 == 0:
+                found.add((start // 3, y))
+            start = row.find(wanted, start + 1)
+    return found
+
+
 def dominant(rgb):
     return max(range(3), key=lambda channel: rgb[channel])
 
@@ -136,6 +154,48 @@ class NamedPaths(unittest.TestCase):
             self.assertIn(self.path_row(drone), (expected_row(clock), expected_row(clock) - 1), drone)
         self.assertEqual(self.peer.ask("/pathorb/path/status", "d3"),
                          ("/pathorb/fail", ["path/status", 'no path "d3"']))
+
+    def test_colour_by_value_on_a_path_and_the_cameras_take_in_every_path(self):
+        folder = self.folder.name
+        rectangle = os.path.join(folder, "rectangle.csv")
+        with open(rectangle, "w") as f:
+            f.write("\n".join(view.rectangle_table()) + "\n")
+        self.done("/pathorb/path/load", "rect", rectangle)
+        self.done("/pathorb/pause")
+        self.done("/pathorb/path/trail", "rect", -1)
+        # Row 49 (a corner, kept as a vertex) at the map's middle, the last row at its top.
+        self.assertEqual(self.done("/pathorb/path/colour-by", "rect", "row", -1.0, 99.0), ["rect", "row", -1.0, 99.0])
+        ends = [(view.rectangle_pixel(49), view.VIRIDIS_MIDDLE),
+                (view.rectangle_pixel(view.RECTANGLE_ROWS - 1), view.VIRIDIS_HIGH)]
+        view.wait_for_picture(lambda w: all(w.colour_near(x, y, rgb) for (x, y), rgb in ends),
+                              "the path's trail in the map's colours at its rows")
+        self.done("/pathorb/path/colour-by", "rect", "off")
+
+        # The main path at the rectangle's scale; a far path beside it, left of the view.
+        self.done("/pathorb/load", rectangle)
+        self.done("/pathorb/pause")
+        far = os.path.join(folder, "far.csv")
+        with open(far, "w") as f:
+            f.write("\n".join(FAR_ROWS) + "\n")
+        self.done("/pathorb/path/load", "far", far)
+        self.done("/pathorb/path/colour", "far", 0.0, 1.0, 1.0)
+        self.done("/pathorb/path/trail", "far", -1)
+        self.peer.status()
+        self.assertFalse(pixels_of(view.wait_for_picture(lambda w: True, "a picture"), CYAN),
+                         "the far path lies outside the fixed camera's view")
+        self.done("/pathorb/view/camera", "fit")
+        view.wait_for_picture(lambda w: len(pixels_of(w, CYAN)) > 100, "the far path's trail under fit")
+        # Follow tracks the path chosen: the far path's sphere, lit cyan, in the middle.
+        self.assertEqual(self.done("/pathorb/path/follow", "far"), ["far"])
+        self.done("/pathorb/view/camera", "follow")
+        centre_x, centre_y = view.WIDTH // 2, view.HEIGHT // 2
+
+        def cyan_sphere_in_the_middle(w):
+            return any(view.is_sphere(rgb) and rgb[0] + 60 < min(rgb[1], rgb[2])
+                       for rgb in (w.pixel(centre_x + dx, centre_y + dy)
+                                   for dx in range(-30, 31, 5) for dy in range(-30, 31, 5)))
+        view.wait_for_picture(cyan_sphere_in_the_middle, "the far path's sphere in the middle under follow")
+        self.assertEqual(self.peer.status()["path-follow"], "far")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,33 @@
+#pragma once
+
+// Colour by value for a named path: its trail and sphere coloured by a value of each row
+// (colourBy.h: speed, time, row, x, y, z) through viridis, over a fixed range or the
+// range its own values span. Each path has its setting and its values, kept until its
+// table, source or rate changes.
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "view/colourBy.h"
+
+struct PathTable;
+
+struct PathColourValues {
+    ColourSource builtFor = ColourSource::off;
+    double rate = 0.0;
+    std::vector<float> values;
+    std::pair<double, double> span{};
+};
+
+struct PathColouring {
+    ColourBy setting;
+    PathColourValues cache;
+};
+
+// The range a path's colours span now, or nothing while it is not coloured by value or
+// has no rows. rate: rows a second, for the speed of rows without times.
+std::optional<std::pair<double, double>> pathColourRange(PathColouring& colouring, const PathTable& table, double rate);
+// Row's colour over range (from pathColourRange).
+std::array<float, 3> pathRowColour(const PathColouring& colouring, std::size_t row, std::pair<double, double> range);
