@@ -21,6 +21,7 @@ import load_waits
 import loading
 import osc_layer
 import oscquery
+import paths
 import player
 import programs
 import recording
@@ -41,6 +42,7 @@ SECTIONS = {
     "oscquery": oscquery,
     "view_trail": view_trail,
     "append": append,
+    "paths": paths,
     "recording": recording,
     "recording_memory": recording_memory,
 }
