@@ -10,38 +10,24 @@
 #include "playback.h"
 #include "scene.h"
 #include "spherePlacement.h"
+#include "view/pathGeometry.h"
 
 namespace {
 
 constexpr GLfloat kPathTrailWidth = 2.0f;
 // A named path's spheres: a few hundred faces each look as round at their size on screen,
 // and tens of paths cost a frame what the main path's one sphere does.
-constexpr int kPathSphereSlices = 32;
-constexpr int kPathSphereStacks = 16;
-// The diagonal of the box the scene places a path's rows in (x -2..2, y 0..2, z 0..6).
-const double kSceneBoxDiagonal = std::sqrt(4.0 * 4.0 + 2.0 * 2.0 + 6.0 * 6.0);
-// Vertices kept a pixel of the scene's box, seen whole across the window.
-constexpr double kVerticesPerPixel = 2.0;
-
-// The trail's vertices, built once for the scale and window they are for: the first and
-// last rows, and between them each row at least half a pixel (of the scene's box seen
-// across the window) from the last one kept, so that a long path costs a frame what its
-// length on screen does, not its rows.
+constexpr int kPathSphereSlices = 20;
+constexpr int kPathSphereStacks = 10;
+// The trail's vertices, built once for the scale and window they are for, thinned as the
+// main path's are (pathGeometry.h): a long path costs a frame what its shape on screen
+// does, not its rows.
 void buildTrail(NamedPath& path, const std::array<double, 3>& maxima, double pixelsAcross) {
     PathTrailCache& trail = path.trail;
     if (trail.built && trail.maxima == maxima && trail.pixelsAcross == pixelsAcross) return;
-    trail = PathTrailCache{};
-    const double tolerance = kSceneBoxDiagonal / (pixelsAcross * kVerticesPerPixel);
-    const std::vector<PointRow>& rows = path.table.rows;
-    SpherePosition kept{};
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const SpherePosition at = placePoint(rows[row], maxima[0], maxima[1], maxima[2]);
-        const double apart = std::hypot(at.x - kept.x, at.y - kept.y, at.z - kept.z);
-        if (row > 0 && row + 1 < rows.size() && apart < tolerance) continue;
-        kept = at;
-        trail.vertices.insert(trail.vertices.end(), {at.x, at.y, at.z});
-        trail.rows.push_back(static_cast<int>(row));
-    }
+    PathGeometry geometry = buildTableGeometry(path.table.rows, maxima, pixelsAcross);
+    trail.vertices = std::move(geometry.vertices);
+    trail.rows = std::move(geometry.rows);
     trail.maxima = maxima;
     trail.pixelsAcross = pixelsAcross;
     trail.built = true;

@@ -77,8 +77,12 @@ void PathBounds::grow(const std::array<float, 3>& point) {
 }
 
 PathBounds pathBounds(const VisualizerState& state) {
+    return tableBounds(state.pointTable, {state.maxX, state.maxY, state.maxZ});
+}
+
+PathBounds tableBounds(const std::vector<PointRow>& table, const std::array<double, 3>& maxima) {
     PathBounds bounds;
-    for (const PointRow& row : state.pointTable) bounds.grow(asArray(placePoint(row, state)));
+    for (const PointRow& row : table) bounds.grow(asArray(placePoint(row, maxima[0], maxima[1], maxima[2])));
     return bounds;
 }
 
@@ -103,14 +107,21 @@ std::vector<float> extendPathGeometry(PathGeometry& geometry, const VisualizerSt
 }
 
 PathGeometry buildPathGeometry(const VisualizerState& state, double pixelsAcross) {
+    return buildTableGeometry(state.pointTable, {state.maxX, state.maxY, state.maxZ}, pixelsAcross);
+}
+
+PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const std::array<double, 3>& maxima,
+                                double pixelsAcross) {
     PathGeometry geometry;
-    geometry.bounds = pathBounds(state);
-    const std::size_t rowCount = state.pointTable.size();
+    geometry.bounds = tableBounds(table, maxima);
+    const std::size_t rowCount = table.size();
     if (rowCount == 0) return geometry;
 
     const double tolerance = geometry.bounds.diagonal() / (pixelsAcross * kTrailVerticesPerPixel);
     const double squaredTolerance = tolerance * tolerance;
-    const auto position = [&state](std::size_t row) { return asArray(placePoint(state.pointTable[row], state)); };
+    const auto position = [&](std::size_t row) {
+        return asArray(placePoint(table[row], maxima[0], maxima[1], maxima[2]));
+    };
 
     std::array<float, 3> kept = position(0);
     keep(geometry, kept, 0);

@@ -53,6 +53,10 @@ struct PathGeometry {
 
 PathBounds pathBounds(const VisualizerState& state);
 PathGeometry buildPathGeometry(const VisualizerState& state, double pixelsAcross);
+// The same for any table of rows, placed with the axis maxima given.
+PathBounds tableBounds(const std::vector<PointRow>& table, const std::array<double, 3>& maxima);
+PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const std::array<double, 3>& maxima,
+                                double pixelsAcross);
 
 // Rows appended since (fromRow on) added to geometry, placed with the axis maxima the
 // geometry was built with, in time independent of the rows before: the box grows by
