@@ -25,6 +25,13 @@ struct Columns {
     std::array<std::size_t, 3> axes{kNoColumn, kNoColumn, kNoColumn};
     std::size_t time = kNoColumn;
     std::size_t needed = 0;  // fields a line must reach
+    // The other named columns, each kept while every field of it so far is a number.
+    struct Value {
+        std::string name;
+        std::size_t index;
+        bool numbers = true;
+    };
+    std::vector<Value> values;
 };
 
 std::string lowered(std::string text) {
@@ -62,17 +69,34 @@ char separatorOf(const std::string& header) {
     return ',';
 }
 
+bool isPathId(const std::string& id) {
+    return !id.empty() && id.size() <= kLongestPathId &&
+           std::all_of(id.begin(), id.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
+}
+
 std::optional<Columns> columnsOf(const std::vector<std::string>& names, std::string& why) {
     Columns columns;
     for (std::size_t index = 0; index < names.size(); ++index) {
         const std::string name = lowered(trimmed(names[index]));
-        if (isOneOf(name, kIdNames) && columns.id == kNoColumn) columns.id = index;
-        if (isOneOf(name, kTimeNames) && columns.time == kNoColumn) columns.time = index;
+        bool taken = false;
+        if (isOneOf(name, kIdNames) && columns.id == kNoColumn) {
+            columns.id = index;
+            taken = true;
+        }
+        if (isOneOf(name, kTimeNames) && columns.time == kNoColumn) {
+            columns.time = index;
+            taken = true;
+        }
         for (std::size_t axis = 0; axis < 3; ++axis) {
             if (name == std::string(1, static_cast<char>('x' + axis)) && columns.axes[axis] == kNoColumn) {
                 columns.axes[axis] = index;
+                taken = true;
             }
         }
+        const bool named = !name.empty() && isPathId(name);
+        const bool seen = std::any_of(columns.values.begin(), columns.values.end(),
+                                      [&](const Columns::Value& value) { return value.name == name; });
+        if (!taken && named && !seen) columns.values.push_back({name, index});
     }
     if (columns.id == kNoColumn) why = "the header names no id column (id, name, object, marker, track or drone)";
     for (std::size_t axis = 0; axis < 3 && why.empty(); ++axis) {
@@ -83,11 +107,6 @@ std::optional<Columns> columnsOf(const std::vector<std::string>& names, std::str
                                columns.time == kNoColumn ? 0 : columns.time}) +
                      1;
     return columns;
-}
-
-bool isPathId(const std::string& id) {
-    return !id.empty() && id.size() <= kLongestPathId &&
-           std::all_of(id.begin(), id.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
 }
 
 // The lines of text, each with its number, whatever their ends.
@@ -129,6 +148,7 @@ public:
             if (!why.empty()) return failed(why, number, line);
         }
         if (tables.empty()) return failed("holds no row");
+        keepNumberColumns();
         for (auto& entry : tables) result.tables.push_back(std::move(entry));
         return result;
     }
@@ -164,12 +184,41 @@ private:
             }
             table->times.push_back(values[3]);
         }
+        takeValues(fields, *table);
         const bool first = table->rows.empty();
         table->rows.push_back({static_cast<double>(table->rows.size() + 1), values[0], values[1], values[2]});
         for (std::size_t axis = 0; axis < 3; ++axis) {
             if (first || values[axis] > table->maxima[axis]) table->maxima[axis] = values[axis];
         }
         return {};
+    }
+
+    // Each value column's field of the line, a number or NaN; a column with anything but
+    // numbers is dropped at the end.
+    void takeValues(const std::vector<std::string>& fields, PathTable& table) {
+        if (table.columns.empty()) {
+            for (const Columns::Value& value : columns.values) table.columns.push_back({value.name, {}});
+        }
+        for (std::size_t at = 0; at < columns.values.size(); ++at) {
+            Columns::Value& value = columns.values[at];
+            double number = 0.0;
+            const bool read =
+                value.numbers && value.index < fields.size() &&
+                readWholeNumber(fields[value.index].data(), fields[value.index].data() + fields[value.index].size(),
+                                separator == ';', number) == WholeNumber::number;
+            if (!read) value.numbers = false;
+            table.columns[at].values.push_back(read ? static_cast<float>(number) : 0.0f);
+        }
+    }
+
+    void keepNumberColumns() {
+        for (auto& entry : tables) {
+            std::vector<PathTable::ValueColumn> kept;
+            for (std::size_t at = 0; at < columns.values.size(); ++at) {
+                if (columns.values[at].numbers) kept.push_back(std::move(entry.second.columns[at]));
+            }
+            entry.second.columns = std::move(kept);
+        }
     }
 
     PathTable* tableOf(const std::string& id) {

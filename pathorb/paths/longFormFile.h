@@ -4,7 +4,9 @@
 // motion-capture and drone-show exports write them ("tidy" data). A header line names
 // the columns, in any order and case: the path's id ("id", "name", "object", "marker",
 // "track" or "drone"), "x", "y" and "z", and optionally the time in seconds ("t",
-// "time", "seconds" or "timestamp"); other columns are skipped. Fields are separated by
+// "time", "seconds" or "timestamp"). Any other named column whose every field is a
+// finite number is kept as a value column of each path (a sensor's reading, for colour
+// by value); the rest are skipped. Fields are separated by
 // tabs, semicolons or commas (the header's first), lines end in LF, CRLF or CR; blank
 // lines are skipped. Each path takes its rows in file order, numbered from 1; its times
 // must not go back. Ids keep the order they first appear in.

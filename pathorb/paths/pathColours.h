@@ -1,12 +1,13 @@
 #pragma once
 
 // Colour by value for a named path: its trail and sphere coloured by a value of each row
-// (colourBy.h: speed, time, row, x, y, z) through viridis, over a fixed range or the
-// range its own values span. Each path has its setting and its values, kept until its
-// table, source or rate changes.
+// (colourBy.h: speed, time, row, x, y, z, or a value column of its table: a sensor's
+// reading) through viridis, over a fixed range or the range its own values span. Each
+// path has its setting and its values, kept until its table, source or rate changes.
 
 #include <array>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct PathTable;
 
 struct PathColourValues {
     ColourSource builtFor = ColourSource::off;
+    std::string builtForColumn;
     double rate = 0.0;
     std::vector<float> values;
     std::pair<double, double> span{};
@@ -23,11 +25,14 @@ struct PathColourValues {
 
 struct PathColouring {
     ColourBy setting;
+    // A value column's name: its values, in place of the setting's source (then off).
+    std::string column;
     PathColourValues cache;
 };
 
 // The range a path's colours span now, or nothing while it is not coloured by value or
 // has no rows. rate: rows a second, for the speed of rows without times.
 std::optional<std::pair<double, double>> pathColourRange(PathColouring& colouring, const PathTable& table, double rate);
+bool hasValueColumn(const PathTable& table, const std::string& name);
 // Row's colour over range (from pathColourRange).
 std::array<float, 3> pathRowColour(const PathColouring& colouring, std::size_t row, std::pair<double, double> range);

@@ -120,10 +120,19 @@ CommandOutcome trailCommand(NamedPath& path, PlayerCall& call) {
     return CommandOutcome::done({path.id, static_cast<int32_t>(path.trailRows)});
 }
 
+// The names colour by value takes for a path: the built-in ones, then its value columns.
+std::string colourChoices(const NamedPath& path) {
+    std::string choices = colourSourceChoices();
+    for (const PathTable::ValueColumn& column : path.table.columns) choices += ", or \"" + column.name + "\"";
+    return choices;
+}
+
 CommandOutcome colourByCommand(NamedPath& path, PlayerCall& call) {
     const ofxOscMessage& message = call.message;
-    const auto source = colourSourceNamed(stringArgument(message, 1));
-    if (!source) return CommandOutcome::fail(std::string("expects ") + colourSourceChoices());
+    const std::string name = stringArgument(message, 1);
+    const auto source = colourSourceNamed(name);
+    const bool byColumn = !source && hasValueColumn(path.table, name);
+    if (!source && !byColumn) return CommandOutcome::fail("expects " + colourChoices(path));
     std::optional<std::pair<double, double>> range;
     if (message.getNumArgs() == 3) return CommandOutcome::fail("a fixed range needs its low and its high end");
     if (message.getNumArgs() == 4) {
@@ -132,14 +141,14 @@ CommandOutcome colourByCommand(NamedPath& path, PlayerCall& call) {
             return CommandOutcome::fail("the range's low end must be below its high end");
         }
     }
-    if (*source == ColourSource::time && path.table.times.size() != path.table.rows.size()) {
+    if (source == ColourSource::time && path.table.times.size() != path.table.rows.size()) {
         return CommandOutcome::fail("the path has no times");
     }
-    path.colouring.setting = ColourBy{*source, range};
+    path.colouring.setting = ColourBy{source.value_or(ColourSource::off), range};
+    path.colouring.column = byColumn ? name : std::string();
     const auto shown = pathColourRange(path.colouring, path.table, call.context.visualizer.playbackFps)
                            .value_or(std::pair<double, double>(0.0, 0.0));
-    return CommandOutcome::done({path.id, std::string(colourSourceName(*source)), static_cast<float>(shown.first),
-                                 static_cast<float>(shown.second)});
+    return CommandOutcome::done({path.id, name, static_cast<float>(shown.first), static_cast<float>(shown.second)});
 }
 
 CommandOutcome followCommand(PathSet& set, PlayerCall& call) {

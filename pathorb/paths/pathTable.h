@@ -1,7 +1,8 @@
 #pragma once
 
 // One named path's table as a read gives it: rows [row number, x, y, z] numbered from 1,
-// the largest coordinates (the loader's rule), and times, one a row or none.
+// the largest coordinates (the loader's rule), times, one a row or none, and the value
+// columns a long-form file holds beside them (a sensor's reading: one a row each).
 
 #include <array>
 #include <string>
@@ -13,6 +14,11 @@ struct PathTable {
     std::vector<PointRow> rows;
     std::array<double, 3> maxima{};
     std::vector<double> times;
+    struct ValueColumn {
+        std::string name;  // as the header names it, in lower case
+        std::vector<float> values;
+    };
+    std::vector<ValueColumn> columns;
 };
 
 // A read of a file into tables: one (a plain point file) or one an id (long form), or why not.

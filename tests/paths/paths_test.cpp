@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "paths/longFormFile.h"
+#include "paths/pathColours.h"
 #include "paths/pathCommands.h"
 #include "paths/pathTiming.h"
 #include "player/dispatch.h"
 #include "recording_replies.h"
 #include "session.h"
 #include "spherePlacement.h"
+#include "view/viridis.h"
 
 namespace {
 
@@ -78,6 +80,24 @@ TEST(LongForm, SplitsRowsByIdInTheOrderIdsAppear) {
     EXPECT_EQ(read.tables[1].first, "a");
     EXPECT_EQ(read.tables[1].second.rows, (std::vector<PointRow>{{1, 0, 0, 0}, {2, -1, 5, 1}}));
     EXPECT_EQ(read.tables[1].second.maxima, (std::array<double, 3>{0, 5, 1}));
+    EXPECT_TRUE(read.tables[0].second.columns.empty()) << "a column of words is no value column";
+}
+
+TEST(LongForm, KeepsColumnsOfNumbersAsEachPathsValues) {
+    const PathTablesRead read = readLongFormText(
+        "drone,x,y,z,Battery,mode,rssi,\n"
+        "a,0,0,0,98.5,hover,-40,\n"
+        "b,1,1,1,77,hover,-41,\n"
+        "a,1,0,0,97,land,,\n",
+        "show.csv");
+    ASSERT_EQ(read.failure, "");
+    ASSERT_EQ(read.tables.size(), 2u);
+    // "mode" holds words and "rssi" an empty field: only the battery is a value column.
+    const auto& columns = read.tables[0].second.columns;
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns[0].name, "battery");
+    EXPECT_EQ(columns[0].values, (std::vector<float>{98.5f, 97.0f}));
+    EXPECT_EQ(read.tables[1].second.columns[0].values, (std::vector<float>{77.0f}));
 }
 
 TEST(LongForm, RefusesWhatItCannotReadNamingTheLine) {
@@ -196,6 +216,22 @@ TEST_F(PathCommands, EveryPerPathCommandRefusesAnUnknownIdAndChangesNothing) {
     EXPECT_EQ(session.paths.paths.size(), 1u);
     EXPECT_EQ(after.colouring.setting.source, ColourSource::off);
     EXPECT_EQ(session.paths.followed, "");
+}
+
+TEST_F(PathCommands, ColourByAValueColumnOfTheFile) {
+    send("/pathorb/path/load-long", {file("sensors.csv", "id,x,y,z,temp\nu,0,0,0,20\nu,1,0,0,35\nu,2,0,0,25\n")});
+    EXPECT_EQ(
+        send("/pathorb/path/colour-by", {"u", "temp"}).values,
+        std::vector<ReplyValue>({std::string("path/colour-by"), std::string("u"), std::string("temp"), 20.0f, 35.0f}));
+    const NamedPath& path = *session.paths.find("u");
+    PathColouring colouring = path.colouring;
+    const auto range = pathColourRange(colouring, path.table, 1.0);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(pathRowColour(colouring, 1, *range), viridisColour(1.0));
+    EXPECT_EQ(pathRowColour(colouring, 2, *range), viridisColour(1.0 / 3));
+    EXPECT_EQ(
+        send("/pathorb/path/colour-by", {"u", "humidity"}).values.back(),
+        ReplyValue(std::string("expects \"off\", \"speed\", \"time\", \"row\", \"x\", \"y\" or \"z\", or \"temp\"")));
 }
 
 // Every visible path's rows, each placed as the scene places it, lie in the box the
