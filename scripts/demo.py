@@ -89,11 +89,12 @@ def capture_view_elements(out_dir):
 
 def capture_named_paths(out_dir):
     """Four drones of a long-form file beside the sample path, each with its colour and
-    whole trail, the second one offset."""
+    whole trail, the second one offset, the last coloured by its battery's charge."""
     view_command("/pathorb/path/load-long", "drones.csv")
     for drone in ("d0", "d1", "d2", "d3"):
         view_command("/pathorb/path/trail", drone, -1)
     view_command("/pathorb/path/offset", "d1", 2.0)
+    view_command("/pathorb/path/colour-by", "d3", "battery")
     view_command("/pathorb/view/trail", -1)
     view_command("/pathorb/status")
     view_command("/pathorb/status")
