@@ -22,6 +22,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     finishLoads(loading, context, coreReplies);
     finishPathLoads(session.paths);
     const auto handle = [&](const ofxOscMessage& message, const CueTiming* cue) {
+        holdRowCapBefore(message.getAddress(), loading, context);
         if (isPlayerAddress(message.getAddress())) {
             dispatchPlayerMessage(message, context, cue);
         } else {

@@ -59,3 +59,9 @@ std::string takeRowCap(LoadingState& loading, double value) {
     loading.maxRows = static_cast<std::size_t>(value);
     return {};
 }
+
+void holdRowCapBefore(const std::string& address, LoadingState& loading, PlayerContext& context) {
+    static const std::string appends = "/pathorb/append/";
+    if (address.compare(0, appends.size(), appends) == 0) return;
+    dropRowsBeyondCap(loading, context, loading.maxRows);
+}
