@@ -14,7 +14,9 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "player"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pathorb_view"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "recording"))
 import player_peer  # noqa: E402
+import recording_support  # noqa: E402
 import test_view_screens as view  # noqa: E402
 
 ROWS = 100
@@ -185,6 +187,12 @@ class NamedPaths(unittest.TestCase):
                          "the far path lies outside the fixed camera's view")
         self.done("/pathorb/view/camera", "fit")
         view.wait_for_picture(lambda w: len(pixels_of(w, CYAN)) > 100, "the far path's trail under fit")
+        # A snapshot shows the named paths as the window does.
+        shot = os.path.join(folder, "shot.png")
+        self.done("/pathorb/snapshot", shot)
+        _, _, rgb = recording_support.rgb_of(shot)
+        cyan = sum(1 for at in range(0, len(rgb), 3) if rgb[at:at + 3] == bytes(CYAN))
+        self.assertGreater(cyan, 100, "the far path's trail in the snapshot")
         # Follow tracks the path chosen: the far path's sphere, lit cyan, in the middle.
         self.assertEqual(self.done("/pathorb/path/follow", "far"), ["far"])
         self.done("/pathorb/view/camera", "follow")
