@@ -76,6 +76,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addPathCommands(registry.commands, paths);
     addPathStatus(registry.status, paths);
     addPathKeys(registry.keys, paths);
+    addPathValues(registry.objectValues, paths);
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
     addOscQueryOptions(registry.options, oscQuery.settings);

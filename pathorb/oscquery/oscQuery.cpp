@@ -12,6 +12,18 @@ constexpr long kLowestPort = 1;
 constexpr long kHighestPort = 65535;
 constexpr const char* kServiceName = "pathorb";
 
+std::vector<std::string> keysOf(const StatusPairs& pairs) {
+    std::vector<std::string> keys;
+    for (const auto& pair : pairs) keys.push_back(pair.first);
+    return keys;
+}
+
+// The tree, with the object values as they are now.
+void describe(OscQuery& query, const PlayerContext& context, const StatusPairs& status, const StatusPairs& objects) {
+    query.objectKeys = keysOf(objects);
+    query.published.setNodes(describeNamespace(context.registry.commands, status, objects));
+}
+
 }  // namespace
 
 void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings) {
@@ -33,8 +45,8 @@ void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings) {
 
 bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, const std::string& listenAddress) {
     if (!query.settings.enabled) return true;
-    query.published.setNodes(
-        describeNamespace(context.registry.commands, gatherStatus(context.registry.status, context)));
+    describe(query, context, gatherStatus(context.registry.status, context),
+             gatherStatus(context.registry.objectValues, context));
     auto server = std::make_unique<QueryServer>(query.published, query.inbox);
     const std::string problem =
         server->start(listenAddress, query.settings.port, {kServiceName, listenAddress, oscPort, 0});
@@ -58,6 +70,9 @@ bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, c
 
 void publishOscQueryValues(OscQuery& query, const PlayerContext& context) {
     if (!query.server) return;
-    query.published.publish(
-        valuesToPublish(query.memory, gatherStatus(context.registry.status, context), context.nowMicros));
+    StatusPairs values = gatherStatus(context.registry.status, context);
+    const StatusPairs objects = gatherStatus(context.registry.objectValues, context);
+    if (keysOf(objects) != query.objectKeys) describe(query, context, values, objects);
+    values.insert(values.end(), objects.begin(), objects.end());
+    query.published.publish(valuesToPublish(query.memory, values, context.nowMicros));
 }

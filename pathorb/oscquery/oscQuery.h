@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "oscquery/dnsSdAdvert.h"
 #include "oscquery/publishedValues.h"
@@ -38,6 +39,9 @@ struct OscQuery {
     PublishedValues published;
     WebSocketInbox inbox;
     ValueMemory memory;
+    // The keys of the object values the tree was last described with: a path loaded or
+    // removed describes it again.
+    std::vector<std::string> objectKeys;
     std::unique_ptr<QueryServer> server;
     std::unique_ptr<DnsSdAdvert> advert;
 };
@@ -49,5 +53,6 @@ void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings);
 // standard error) when the port cannot be bound.
 bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, const std::string& listenAddress);
 
-// Publishes the values that changed (publishedValues.h); nothing while no server runs.
+// Publishes the values that changed (publishedValues.h), and the tree again when the
+// things with values of their own changed; nothing while no server runs.
 void publishOscQueryValues(OscQuery& query, const PlayerContext& context);

@@ -77,7 +77,8 @@ std::string statusDescription(const std::string& path, const std::string& key) {
 
 }  // namespace
 
-std::vector<QueryNode> describeNamespace(const CommandTable& commands, const StatusPairs& status) {
+std::vector<QueryNode> describeNamespace(const CommandTable& commands, const StatusPairs& status,
+                                         const StatusPairs& objects) {
     std::vector<QueryNode> nodes;
     for (const PlayerCommand& command : commands.commands()) {
         const std::string word = commandWord(command.address);
@@ -99,6 +100,10 @@ std::vector<QueryNode> describeNamespace(const CommandTable& commands, const Sta
         }
         const std::string path = kPlayerPrefix + key;
         nodes.push_back({path, typeOfValue(value), kReadAccess, statusDescription(path, key), key, rangeOf(key)});
+    }
+    for (const auto& [key, value] : objects) {
+        nodes.push_back({kPlayerPrefix + key, typeOfValue(value), kReadAccess, "\"" + key + "\" (read only)", key,
+                         NodeRange::none});
     }
     return nodes;
 }

@@ -41,7 +41,10 @@ struct QueryNode {
 // Live values by status key, as gatherStatus gives them.
 using LiveValues = std::map<std::string, ReplyValue>;
 
-std::vector<QueryNode> describeNamespace(const CommandTable& commands, const StatusPairs& status);
+// objects: the values of things that come and go (PlayerRegistry::objectValues), each a
+// read-only node at its key.
+std::vector<QueryNode> describeNamespace(const CommandTable& commands, const StatusPairs& status,
+                                         const StatusPairs& objects = {});
 
 // The status key that holds the table's row count: the rows' RANGE reads it.
 constexpr const char* kRowsKey = "rows";

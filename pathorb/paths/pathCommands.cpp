@@ -1,6 +1,7 @@
 #include "paths/pathCommands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -244,6 +245,25 @@ void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set) {
         pairs.emplace_back("paths", static_cast<int32_t>(set.paths.size()));
         pairs.emplace_back("path-clock", static_cast<float>(set.clockSeconds));
         pairs.emplace_back("path-follow", set.followed);
+    });
+}
+
+// An id that reads the same in a URL and an OSC address (no pattern characters, no
+// slash): only such paths have values of their own over OSCQuery.
+bool addressableId(const std::string& id) {
+    return std::all_of(id.begin(), id.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.'; });
+}
+
+void addPathValues(std::vector<StatusSource>& sources, const PathSet& set) {
+    sources.push_back([&set](const PlayerContext&, StatusPairs& pairs) {
+        for (const NamedPath& path : set.paths) {
+            if (!addressableId(path.id)) continue;
+            const std::string at = "path/" + path.id + "/";
+            pairs.emplace_back(at + "row", static_cast<int32_t>(path.place.row));
+            pairs.emplace_back(at + "rows", rowsOf(path));
+            pairs.emplace_back(at + "state", std::string(pathPhaseName(path.place.phase)));
+        }
     });
 }
 

@@ -15,6 +15,7 @@
 //             /pathorb/path/status id         done: id, row, rows, state
 //             /pathorb/path/clock s           the paths' clock to s seconds
 //   status    "paths" (how many), "path-clock" (seconds), "path-follow" (id or "")
+//   OSCQuery  /pathorb/path/ID/row, rows and state, read only
 //   pushes    /pathorb/path/row id row (while it changes, at most 30 a second a path,
 //             the latest), /pathorb/path/state id state (on every change)
 // Every command naming an id that no path has fails "no path \"id\"", changing nothing.
@@ -30,6 +31,9 @@
 void addPathCommands(CommandTable& table, PathSet& set);
 void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set);
 void addPathKeys(KeyTable& table, PathSet& set);
+// Each path's row, rows and state as values of its own ("path/ID/row", ...) for OSCQuery;
+// ids with characters other than letters, digits, "-", "_" and "." have none.
+void addPathValues(std::vector<StatusSource>& sources, const PathSet& set);
 
 // Between frames: loads that have read their files put their paths in place and answer.
 void finishPathLoads(PathSet& set);

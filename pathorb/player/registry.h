@@ -33,6 +33,10 @@ struct LoaderHooks {
 struct PlayerRegistry {
     CommandTable commands;
     std::vector<StatusSource> status;
+    // Values of things that come and go (named paths), keyed by their address after
+    // /pathorb/ ("path/d0/row"): OSCQuery serves and pushes them beside the status pairs;
+    // /pathorb/status leaves them out, so that its reply stays one datagram.
+    std::vector<StatusSource> objectValues;
     OptionTable options;
     KeyTable keys;
     LoaderHooks loader;

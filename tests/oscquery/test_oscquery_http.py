@@ -160,6 +160,35 @@ class Served(Folder, unittest.TestCase):
         self.assertEqual(self.peer.ask("/pathorb/play")[0], "/pathorb/done")
         query_peer.wait_for_value("/pathorb/state", lambda value: value == ["playing"])
 
+    def test_each_named_path_has_values_of_its_own_while_it_exists(self):
+        self.assertEqual(self.peer.ask("/pathorb/pause")[0], "/pathorb/done")  # the paths' clock holds
+        self.assertEqual(self.peer.ask("/pathorb/path/load", "drone-1", "path.csv"),
+                         ("/pathorb/done", ["path/load", "drone-1", ROWS]))
+        self.assertEqual(self.peer.ask("/pathorb/path/clock", 1.0)[0], "/pathorb/done")
+        # The node comes with the frame that put the path in place, perhaps after its done.
+        deadline = time.monotonic() + query_peer.HANG_GUARD
+        while True:
+            status, body = query_peer.curl("/pathorb/path/drone-1/rows?VALUE")
+            if status == 200 and json.loads(body) == {"VALUE": [ROWS]}:
+                break
+            self.assertLess(time.monotonic(), deadline, "the path's rows never showed")
+            time.sleep(0.05)
+        node = query_peer.get_json("/pathorb/path/drone-1/row")
+        self.assertEqual((node["TYPE"], node["ACCESS"]), ("i", 1))
+        _, _, row, _, state = self.peer.ask("/pathorb/path/status", "drone-1")[1]
+        self.assertEqual(node["VALUE"], [row])
+        self.assertEqual(query_peer.get_json("/pathorb/path/drone-1/state?VALUE"), {"VALUE": [state]})
+        # An id that is no address of its own (a pattern character) has no node; the rest do.
+        self.assertEqual(self.peer.ask("/pathorb/path/load", "a*b", "path.csv")[0], "/pathorb/done")
+        tree = query_peer.get_json("/pathorb/path")
+        self.assertEqual(sorted(name for name in tree["CONTENTS"] if not tree["CONTENTS"][name].get("ACCESS")),
+                         ["drone-1"])
+        self.assertEqual(self.peer.ask("/pathorb/path/remove", "drone-1")[0], "/pathorb/done")
+        deadline = time.monotonic() + query_peer.HANG_GUARD
+        while query_peer.curl("/pathorb/path/drone-1/row")[0] != 404:
+            self.assertLess(time.monotonic(), deadline, "the removed path's node stays")
+            time.sleep(0.05)
+
     def test_attribute_queries_and_host_info(self):
         host = query_peer.get_json("/pathorb?HOST_INFO")
         self.assertEqual((host["OSC_IP"], host["OSC_PORT"], host["OSC_TRANSPORT"]), ("127.0.0.1", 12345, "UDP"))
