@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "player/namespaceWords.h"
 #include "player/transport.h"
 
 namespace {
@@ -61,7 +62,7 @@ std::string takeRowCap(LoadingState& loading, double value) {
 }
 
 void holdRowCapBefore(const std::string& address, LoadingState& loading, PlayerContext& context) {
-    static const std::string appends = "/pathorb/append/";
+    static const std::string appends = std::string(kPlayerPrefix) + "append/";
     if (address.compare(0, appends.size(), appends) == 0) return;
     dropRowsBeyondCap(loading, context, loading.maxRows);
 }
