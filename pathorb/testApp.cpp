@@ -110,7 +110,7 @@ void testApp::draw() {
         const PlayerContext context = session.context(ofGetSystemTimeMicros());
         view.drawOverlay(overlayFacts(context, view.framesPerSecond()), width, height);
     }
-    view.drawColourLegend(visualizer, width, height);
+    drawNamedPathLegends(session.paths, visualizer, view.drawColourLegend(visualizer, width, height), width, height);
 }
 
 void testApp::keyPressed(int key) {

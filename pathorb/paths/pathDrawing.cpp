@@ -7,9 +7,11 @@
 #include <optional>
 #include <utility>
 
+#include "geometry.h"
 #include "playback.h"
 #include "scene.h"
 #include "spherePlacement.h"
+#include "view/overlayDrawing.h"
 #include "view/pathGeometry.h"
 
 namespace {
@@ -19,13 +21,18 @@ constexpr GLfloat kPathTrailWidth = 2.0f;
 // and tens of paths cost a frame what the main path's one sphere does.
 constexpr int kPathSphereSlices = 20;
 constexpr int kPathSphereStacks = 10;
+// The diagonal of the box the scene places a path's rows in: a named path's trail is
+// thinned to the pixels of that box seen across the window, however small the path's
+// own part of it.
+const double kSceneBoxDiagonal = std::hypot(kPathXSpan, kPathYSpan, kPathZSpan);
+
 // The trail's vertices, built once for the scale and window they are for, thinned as the
 // main path's are (pathGeometry.h): a long path costs a frame what its shape on screen
 // does, not its rows.
 void buildTrail(NamedPath& path, const std::array<double, 3>& maxima, double pixelsAcross) {
     PathTrailCache& trail = path.trail;
     if (trail.built && trail.maxima == maxima && trail.pixelsAcross == pixelsAcross) return;
-    PathGeometry geometry = buildTableGeometry(path.table.rows, maxima, pixelsAcross);
+    PathGeometry geometry = buildTableGeometry(path.table.rows, maxima, pixelsAcross, kSceneBoxDiagonal);
     trail.vertices = std::move(geometry.vertices);
     trail.rows = std::move(geometry.rows);
     trail.maxima = maxima;
@@ -101,4 +108,16 @@ void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, in
     glLineWidth(1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_LIGHTING);
+}
+
+void drawNamedPathLegends(PathSet& set, const VisualizerState& main, float top, int width, int height) {
+    for (NamedPath& path : set.paths) {
+        if (!path.visible || top >= static_cast<float>(height)) continue;
+        const auto range = pathColourRange(path.colouring, path.table, main.playbackFps);
+        if (!range) continue;
+        const PathColouring& colouring = path.colouring;
+        const std::string what =
+            colouring.column.empty() ? std::string(colourSourceName(colouring.setting.source)) : colouring.column;
+        top = drawColourScale(path.id + ": " + what, *range, width, height, top);
+    }
 }

@@ -9,3 +9,7 @@
 #include "state.h"
 
 void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, int width, int height);
+
+// The legend of each visible path coloured by value ("id: what"), stacked down the
+// window's right edge from top, as far as the window reaches.
+void drawNamedPathLegends(PathSet& set, const VisualizerState& main, float top, int width, int height);

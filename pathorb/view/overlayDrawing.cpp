@@ -25,7 +25,7 @@ void loadWindowPixelSpace(int width, int height) {
 
 }  // namespace
 
-void drawColourScale(const std::string& name, std::pair<double, double> range, int width, int height) {
+float drawColourScale(const std::string& name, std::pair<double, double> range, int width, int height, float top) {
     char high[32];
     char low[32];
     std::snprintf(high, sizeof high, "%.4g", range.second);
@@ -35,13 +35,13 @@ void drawColourScale(const std::string& name, std::pair<double, double> range, i
         2 * kOverlayMargin + std::max(kScaleBarWidth, kOverlayGlyphWidth * static_cast<float>(longest));
     const float boxHeight = 2 * kOverlayMargin + 3 * kOverlayLineHeight + kScaleBarHeight + kOverlayMargin;
     const float left = static_cast<float>(width) - boxWidth;
-    const float barTop = kOverlayMargin + 2 * kOverlayLineHeight;
+    const float barTop = top + kOverlayMargin + 2 * kOverlayLineHeight;
 
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     loadWindowPixelSpace(width, height);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
-    ofRect(left, 0.0f, boxWidth, boxHeight);
+    ofRect(left, top, boxWidth, boxHeight);
     glBegin(GL_QUAD_STRIP);
     for (int step = 0; step <= kViridisColours; ++step) {
         const double fraction = static_cast<double>(step) / kViridisColours;
@@ -54,11 +54,12 @@ void drawColourScale(const std::string& name, std::pair<double, double> range, i
     glEnd();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     const float textLeft = left + kOverlayMargin;
-    ofDrawBitmapString(name, textLeft, kOverlayMargin + kGlyphAscent);
-    ofDrawBitmapString(high, textLeft, kOverlayMargin + kGlyphAscent + kOverlayLineHeight);
+    ofDrawBitmapString(name, textLeft, top + kOverlayMargin + kGlyphAscent);
+    ofDrawBitmapString(high, textLeft, top + kOverlayMargin + kGlyphAscent + kOverlayLineHeight);
     ofDrawBitmapString(low, textLeft, barTop + kScaleBarHeight + kOverlayMargin + kGlyphAscent);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
+    return top + boxHeight;
 }
 
 void drawOverlayLines(const std::vector<std::string>& lines, int width, int height) {

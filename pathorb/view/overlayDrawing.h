@@ -12,7 +12,10 @@ void drawOverlayLines(const std::vector<std::string>& lines, int width, int heig
 // The legend of colour by value, in the window's top-right corner on a black box: the
 // value's name, the high end, the colour map as a bar from high (top) to low, the low end.
 // Leaves GL as drawOverlayLines does.
-void drawColourScale(const std::string& name, std::pair<double, double> range, int width, int height);
+// top: where the legend's box begins, down from the window's top edge, so that several
+// stack; gives where it ends.
+float drawColourScale(const std::string& name, std::pair<double, double> range, int width, int height,
+                      float top = 0.0f);
 constexpr float kScaleBarWidth = 16.0f;
 constexpr float kScaleBarHeight = 128.0f;
 

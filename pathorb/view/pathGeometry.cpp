@@ -111,13 +111,13 @@ PathGeometry buildPathGeometry(const VisualizerState& state, double pixelsAcross
 }
 
 PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const std::array<double, 3>& maxima,
-                                double pixelsAcross) {
+                                double pixelsAcross, std::optional<double> seenAcross) {
     PathGeometry geometry;
     geometry.bounds = tableBounds(table, maxima);
     const std::size_t rowCount = table.size();
     if (rowCount == 0) return geometry;
 
-    const double tolerance = geometry.bounds.diagonal() / (pixelsAcross * kTrailVerticesPerPixel);
+    const double tolerance = seenAcross.value_or(geometry.bounds.diagonal()) / (pixelsAcross * kTrailVerticesPerPixel);
     const double squaredTolerance = tolerance * tolerance;
     const auto position = [&](std::size_t row) {
         return asArray(placePoint(table[row], maxima[0], maxima[1], maxima[2]));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "state.h"
@@ -53,10 +54,13 @@ struct PathGeometry {
 
 PathBounds pathBounds(const VisualizerState& state);
 PathGeometry buildPathGeometry(const VisualizerState& state, double pixelsAcross);
-// The same for any table of rows, placed with the axis maxima given.
+// The same for any table of rows, placed with the axis maxima given; seenAcross, when
+// given, is the length across the window in the scene's units that the tolerance is a
+// pixel fraction of, in place of the table's own box's diagonal (a path drawn small in a
+// larger scene needs no finer vertices than the scene's pixels).
 PathBounds tableBounds(const std::vector<PointRow>& table, const std::array<double, 3>& maxima);
 PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const std::array<double, 3>& maxima,
-                                double pixelsAcross);
+                                double pixelsAcross, std::optional<double> seenAcross = std::nullopt);
 
 // Rows appended since (fromRow on) added to geometry, placed with the axis maxima the
 // geometry was built with, in time independent of the rows before: the box grows by

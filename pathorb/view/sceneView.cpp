@@ -260,9 +260,9 @@ void SceneView::colourTrail(std::pair<double, double> range) {
     for (const int row : trailPieceRows) colourOf(row, pieceColours);
 }
 
-void SceneView::drawColourLegend(const VisualizerState& state, int width, int height) {
+float SceneView::drawColourLegend(const VisualizerState& state, int width, int height) {
     const std::optional<std::pair<double, double>> range = colourRange(state);
-    if (range) drawColourScale(colourSourceName(settings.colourBy.source), *range, width, height);
+    return range ? drawColourScale(colourSourceName(settings.colourBy.source), *range, width, height) : 0.0f;
 }
 
 // The framework's clock, which an off-screen recording simulates: the rate shown is then

@@ -64,7 +64,9 @@ public:
     // at the current row; and the legend of the colours, drawn last.
     std::optional<std::pair<double, double>> colourRange(const VisualizerState& state);
     std::optional<CycleColour> sphereColour(const VisualizerState& state);
-    void drawColourLegend(const VisualizerState& state, int width, int height);
+    // Gives where the legend ends down from the window's top (0 without one), for others
+    // to stack below it.
+    float drawColourLegend(const VisualizerState& state, int width, int height);
     // Once a drawn frame, for the frame rate the overlay shows.
     void noteFrame();
     double framesPerSecond() const { return frameRate.framesPerSecond(); }

@@ -169,8 +169,9 @@ class NamedPaths(unittest.TestCase):
         self.assertEqual(self.done("/pathorb/path/colour-by", "rect", "row", -1.0, 99.0), ["rect", "row", -1.0, 99.0])
         ends = [(view.rectangle_pixel(49), view.VIRIDIS_MIDDLE),
                 (view.rectangle_pixel(view.RECTANGLE_ROWS - 1), view.VIRIDIS_HIGH)]
-        view.wait_for_picture(lambda w: all(w.colour_near(x, y, rgb) for (x, y), rgb in ends),
-                              "the path's trail in the map's colours at its rows")
+        view.wait_for_picture(lambda w: all(w.colour_near(x, y, rgb) for (x, y), rgb in ends) and
+                              w.legend_shows(view.VIRIDIS_LOW, view.VIRIDIS_MIDDLE, view.VIRIDIS_HIGH),
+                              "the path's trail in the map's colours at its rows, and its legend")
         self.done("/pathorb/path/colour-by", "rect", "off")
 
         # The main path at the rectangle's scale; a far path beside it, left of the view.
