@@ -13,6 +13,7 @@
 #include "player/replies.h"
 #include "player/subscriptions.h"
 #include "player/transport.h"
+#include "view/viewCommands.h"
 
 namespace {
 
@@ -134,18 +135,12 @@ CommandOutcome colourByCommand(NamedPath& path, PlayerCall& call) {
     const auto source = colourSourceNamed(name);
     const bool byColumn = !source && hasValueColumn(path.table, name);
     if (!source && !byColumn) return CommandOutcome::fail("expects " + colourChoices(path));
-    std::optional<std::pair<double, double>> range;
-    if (message.getNumArgs() == 3) return CommandOutcome::fail("a fixed range needs its low and its high end");
-    if (message.getNumArgs() == 4) {
-        range = std::pair<double, double>(numberArgument(message, 2), numberArgument(message, 3));
-        if (!(range->first < range->second)) {
-            return CommandOutcome::fail("the range's low end must be below its high end");
-        }
-    }
+    const ColourRangeArguments fixed = colourRangeArguments(message, 2);
+    if (!fixed.refusal.empty()) return CommandOutcome::fail(fixed.refusal);
     if (source == ColourSource::time && path.table.times.size() != path.table.rows.size()) {
         return CommandOutcome::fail("the path has no times");
     }
-    path.colouring.setting = ColourBy{source.value_or(ColourSource::off), range};
+    path.colouring.setting = ColourBy{source.value_or(ColourSource::off), fixed.range};
     path.colouring.column = byColumn ? name : std::string();
     const auto shown = pathColourRange(path.colouring, path.table, call.context.visualizer.playbackFps)
                            .value_or(std::pair<double, double>(0.0, 0.0));

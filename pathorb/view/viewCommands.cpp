@@ -44,19 +44,14 @@ CommandOutcome colourByCommand(SceneView& view, PlayerCall& call) {
     const ofxOscMessage& message = call.message;
     const auto source = colourSourceNamed(stringArgument(message, 0));
     if (!source) return CommandOutcome::fail(std::string("expects ") + colourSourceChoices());
-    std::optional<std::pair<double, double>> range;
-    if (message.getNumArgs() == 2) return CommandOutcome::fail("a fixed range needs its low and its high end");
-    if (message.getNumArgs() == 3) {
-        range = std::pair<double, double>(numberArgument(message, 1), numberArgument(message, 2));
-        if (!(range->first < range->second))
-            return CommandOutcome::fail("the range's low end must be below its high end");
-    }
+    const ColourRangeArguments fixed = colourRangeArguments(message, 1);
+    if (!fixed.refusal.empty()) return CommandOutcome::fail(fixed.refusal);
     const VisualizerState& visualizer = call.context.visualizer;
     const bool untimed = view.tableTimes && view.tableTimes().empty();
     if (*source == ColourSource::time && !visualizer.pointTable.empty() && untimed) {
         return CommandOutcome::fail("the table has no times");
     }
-    view.settings.colourBy = ColourBy{*source, range};
+    view.settings.colourBy = ColourBy{*source, fixed.range};
     const auto shown = view.colourRange(visualizer).value_or(std::pair<double, double>(0.0, 0.0));
     return CommandOutcome::done(
         {std::string(colourSourceName(*source)), static_cast<float>(shown.first), static_cast<float>(shown.second)});
@@ -75,6 +70,15 @@ CommandHandler on(ViewSettings& settings, CommandOutcome (*handler)(ViewSettings
 }
 
 }  // namespace
+
+ColourRangeArguments colourRangeArguments(const ofxOscMessage& message, int first) {
+    const int given = message.getNumArgs() - first;
+    if (given == 0) return {};
+    if (given != 2) return {std::nullopt, "a fixed range needs its low and its high end"};
+    const std::pair<double, double> range(numberArgument(message, first), numberArgument(message, first + 1));
+    if (!(range.first < range.second)) return {std::nullopt, "the range's low end must be below its high end"};
+    return {range, {}};
+}
 
 void addViewCommands(CommandTable& table, SceneView& view) {
     ViewSettings& settings = view.settings;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "player/commandTable.h"
@@ -19,6 +22,14 @@
 void addViewCommands(CommandTable& table, SceneView& view);
 void addViewStatus(std::vector<StatusSource>& sources, const SceneView& view);
 void addViewKeys(KeyTable& table, SceneView& view);
+
+// A colour-by command's fixed range, from its arguments at `first` on: none (the values'
+// own range), or a low and a high end with low below high; or why the command is refused.
+struct ColourRangeArguments {
+    std::optional<std::pair<double, double>> range;
+    std::string refusal;  // empty when the arguments are sound
+};
+ColourRangeArguments colourRangeArguments(const ofxOscMessage& message, int first);
 
 // What the overlay shows, from the core's and the player's state.
 OverlayFacts overlayFacts(const PlayerContext& context, double framesPerSecond);
