@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,4 +110,41 @@ void ofSolidSphere(double radius, int slices, int stacks) {
     } else {
         ofSolidSphereWithoutGlut(radius, slices, stacks);
     }
+}
+
+namespace {
+
+// A strip's triangles, every other one turned back so that all face outwards as the
+// strip's do; those with two equal corners (at a pole) cover nothing and are left out.
+void addStripTriangles(std::vector<unsigned>& triangles, const GLushort* strip, int length) {
+    for (int i = 0; i + 2 < length; ++i) {
+        const unsigned a = strip[i];
+        const unsigned b = strip[i + 1];
+        const unsigned c = strip[i + 2];
+        if (a == b || b == c || a == c) continue;
+        if (i % 2 == 0) {
+            triangles.insert(triangles.end(), {a, b, c});
+        } else {
+            triangles.insert(triangles.end(), {b, a, c});
+        }
+    }
+}
+
+ofSphereTriangles unitSphereTriangles(int slices, int stacks) {
+    SphereMesh mesh;
+    addVertices(mesh, 1.0f, slices, stacks);
+    addStrips(mesh, slices, stacks);
+    ofSphereTriangles sphere{std::move(mesh.vertices), std::move(mesh.normals), {}};
+    const int perStrip = (slices + 1) * 2;
+    for (int i = 0; i < stacks; ++i) addStripTriangles(sphere.indices, mesh.strips.data() + i * perStrip, perStrip);
+    return sphere;
+}
+
+}  // namespace
+
+const ofSphereTriangles& ofUnitSphereTriangles(int slices, int stacks) {
+    static std::map<std::pair<int, int>, ofSphereTriangles> built;
+    auto found = built.find({slices, stacks});
+    if (found == built.end()) found = built.emplace(std::pair{slices, stacks}, unitSphereTriangles(slices, stacks)).first;
+    return found->second;
 }

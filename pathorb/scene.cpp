@@ -88,18 +88,13 @@ void drawFloor() {
 }
 
 void drawSpheres(const SpherePosition& position, float shadowY, const CycleColour& colour) {
-    drawSpheresWithDetail(position, shadowY, colour, kSphereSlices, kSphereStacks);
-}
-
-void drawSpheresWithDetail(const SpherePosition& position, float shadowY, const CycleColour& colour, int slices,
-                           int stacks) {
     const GLfloat ambient[] = {colour.red, colour.green, colour.blue, 1.0f};
 
     setFrontMaterials(kSphereSpecular, kSphereDiffuse, ambient);
     glMaterialf(GL_FRONT, GL_SHININESS, kSphereShininess);
-    drawSphereAt(position.x, position.y, position.z, slices, stacks);
+    drawSphereAt(position.x, position.y, position.z, kSphereSlices, kSphereStacks);
 
     setFrontMaterials(kSphereSpecular, kShadowSphereDiffuse, ambient);
     glMaterialf(GL_FRONT, GL_SHININESS, kShadowSphereShininess);
-    drawSphereAt(position.x, shadowY, position.z, slices, stacks);
+    drawSphereAt(position.x, shadowY, position.z, kSphereSlices, kSphereStacks);
 }

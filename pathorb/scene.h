@@ -28,7 +28,3 @@ void drawFloor();
 // The sphere at position and its shadow sphere under it at height shadowY (the core's
 // kShadowSphereY, just above its floor), both with the cycle colour as ambient material.
 void drawSpheres(const SpherePosition& position, float shadowY, const CycleColour& colour);
-// The same with spheres of fewer faces (slices round the axis, stacks pole to pole), for
-// the many spheres drawn beside the path's own: the path's sphere has tens of thousands.
-void drawSpheresWithDetail(const SpherePosition& position, float shadowY, const CycleColour& colour, int slices,
-                           int stacks);

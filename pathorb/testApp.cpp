@@ -29,6 +29,7 @@
 #include "spherePlacement.h"
 #include "state.h"
 #include "view/sceneView.h"
+#include "view/stillLayer.h"
 #include "view/viewCommands.h"
 
 VisualizerState visualizer;
@@ -74,6 +75,11 @@ void testApp::update() {
 void testApp::draw() {
     const int width = ofGetWidth();
     const int height = ofGetHeight();
+    // With named paths' whole trails the background, the floor and those trails are the
+    // still layer's; without, the frame is drawn as it always was.
+    const bool layered = visualizer.animationStarted && hasNamedWholeTrails(session.paths);
+    stillDrawnFrom.clear();
+    if (layered) noteStateBefore(stillDrawnFrom);
     drawBackground(width, height);
     if (!visualizer.animationStarted) {
         drawWaitingScreen(width);
@@ -87,6 +93,11 @@ void testApp::draw() {
     fillCheckerImage();
     uploadCheckerTexture();
     view.drawFloor();
+    if (layered) {
+        drawStillTrails(width, height);
+    } else {
+        stillLayer.forget();
+    }
 
     view.beforePlayback(visualizer);
     const PlayerContext beforeStep = session.context(ofGetSystemTimeMicros());
@@ -111,6 +122,19 @@ void testApp::draw() {
         view.drawOverlay(overlayFacts(context, view.framesPerSecond()), width, height);
     }
     drawNamedPathLegends(session.paths, visualizer, view.drawColourLegend(visualizer, width, height), width, height);
+}
+
+// Over the background and floor just drawn: the picture of them with the named paths'
+// whole trails, kept from an earlier frame drawn from the same numbers, or those trails
+// drawn now (and the picture kept, once steady).
+void testApp::drawStillTrails(int width, int height) {
+    noteCamera(stillDrawnFrom);
+    session.view.noteFloor(stillDrawnFrom);
+    noteNamedWholeTrails(session.paths, visualizer, width, height, stillDrawnFrom);
+    const WindowRect rect = namedWholeTrailsRect(session.paths, visualizer, width, height);
+    if (stillLayer.putBack(stillDrawnFrom, rect, width, height)) return;
+    drawNamedWholeTrails(session.paths, visualizer, width, height);
+    stillLayer.keep(stillDrawnFrom, rect, width, height);
 }
 
 void testApp::keyPressed(int key) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "checker.h"
 #include "ofBaseApp.h"
 #include "ofxOscReceiver.h"
@@ -7,6 +9,7 @@
 #include "player/commandTable.h"
 #include "session.h"
 #include "state.h"
+#include "view/stillLayer.h"
 
 // The visualizer: commands arrive on the command port and are handled in update();
 // draw() shows the waiting screen until the Start command, then the animated scene.
@@ -31,11 +34,16 @@ public:
     void uploadCheckerTexture();
 
 private:
+    void drawStillTrails(int width, int height);
+
     Session& session;
     ofxOscReceiver receiver;
     ofxOscSender sender;
     // 256 x 256 RGB texels, row by row: the floor's texture.
     CheckerImage checkerImage = {};
+    StillLayer stillLayer;
+    // What this frame's still layer is drawn from (stillLayer.h); kept to reuse its memory.
+    std::vector<double> stillDrawnFrom;
 };
 
 // The state the update and draw hooks share, kept at file level in the program's hooks.

@@ -14,7 +14,10 @@ const std::vector<float>* columnValues(const PathTable& table, const std::string
     return nullptr;
 }
 
+std::uint64_t valuesBuilt = 0;
+
 void buildValues(PathColourValues& cache, const PathColouring& colouring, const PathTable& table, double rate) {
+    cache.build = ++valuesBuilt;
     cache.builtFor = colouring.setting.source;
     cache.builtForColumn = colouring.column;
     cache.rate = rate;

@@ -6,6 +6,7 @@
 // path has its setting and its values, kept until its table, source or rate changes.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,8 @@ struct PathColourValues {
     double rate = 0.0;
     std::vector<float> values;
     std::pair<double, double> span{};
+    // Which build of the run these values are: a picture coloured by them is of one build.
+    std::uint64_t build = 0;
 };
 
 struct PathColouring {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "geometry.h"
+#include "paths/sphereBatch.h"
 #include "playback.h"
 #include "scene.h"
 #include "spherePlacement.h"
@@ -17,14 +19,14 @@
 namespace {
 
 constexpr GLfloat kPathTrailWidth = 2.0f;
-// A named path's spheres: a few hundred faces each look as round at their size on screen,
-// and tens of paths cost a frame what the main path's one sphere does.
-constexpr int kPathSphereSlices = 20;
-constexpr int kPathSphereStacks = 10;
 // The diagonal of the box the scene places a path's rows in: a named path's trail is
 // thinned to the pixels of that box seen across the window, however small the path's
 // own part of it.
 const double kSceneBoxDiagonal = std::hypot(kPathXSpan, kPathYSpan, kPathZSpan);
+
+std::uint64_t trailsBuilt = 0;
+// Lives for the whole run, so that drawing the spheres does not allocate.
+SphereBatch namedSpheres;
 
 // The trail's vertices, built once for the scale and window they are for, thinned as the
 // main path's are (pathGeometry.h): a long path costs a frame what its shape on screen
@@ -38,13 +40,18 @@ void buildTrail(NamedPath& path, const std::array<double, 3>& maxima, double pix
     trail.maxima = maxima;
     trail.pixelsAcross = pixelsAcross;
     trail.built = true;
+    trail.build = ++trailsBuilt;
 }
+
+bool drawsTrail(const NamedPath& path) { return path.visible && path.trailRows != 0 && !path.table.rows.empty(); }
+bool drawsWholeTrail(const NamedPath& path) { return drawsTrail(path) && path.trailRows < 0; }
+
+double pixelsAcross(int width, int height) { return std::hypot(width, height); }
 
 // range: the path's colours by value, or nothing for its one colour.
 void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, int height,
                std::optional<std::pair<double, double>> range) {
-    if (path.trailRows == 0 || path.table.rows.empty()) return;
-    buildTrail(path, maxima, std::hypot(width, height));
+    buildTrail(path, maxima, pixelsAcross(width, height));
     const PathTrailCache& trail = path.trail;
     const int row = static_cast<int>(path.place.row);
     const int lowRow = path.trailRows < 0 ? 0 : std::max(row - path.trailRows, 0);
@@ -82,11 +89,62 @@ void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, 
     if (range) glDisableClientState(GL_COLOR_ARRAY);
 }
 
+// The trails that whole (or not) asks for, unlit.
+void drawTrails(PathSet& set, const VisualizerState& main, int width, int height, bool whole) {
+    const std::array<double, 3> maxima = sceneMaxima(set, main);
+    bool begun = false;
+    for (NamedPath& path : set.paths) {
+        if (!drawsTrail(path) || (path.trailRows < 0) != whole) continue;
+        if (!begun) {
+            glDisable(GL_LIGHTING);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glLineWidth(kPathTrailWidth);
+            begun = true;
+        }
+        drawTrail(path, maxima, width, height, pathColourRange(path.colouring, path.table, main.playbackFps));
+    }
+    if (!begun) return;
+    glLineWidth(1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_LIGHTING);
+}
+
 }  // namespace
+
+bool hasNamedWholeTrails(const PathSet& set) { return std::any_of(set.paths.begin(), set.paths.end(), drawsWholeTrail); }
+
+void noteNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, int height,
+                          std::vector<double>& drawnFrom) {
+    const std::array<double, 3> maxima = sceneMaxima(set, main);
+    for (NamedPath& path : set.paths) {
+        if (!drawsWholeTrail(path)) continue;
+        buildTrail(path, maxima, pixelsAcross(width, height));
+        drawnFrom.push_back(static_cast<double>(path.trail.build));
+        if (const auto range = pathColourRange(path.colouring, path.table, main.playbackFps)) {
+            drawnFrom.insert(drawnFrom.end(),
+                             {static_cast<double>(path.colouring.cache.build), range->first, range->second});
+        } else {
+            drawnFrom.insert(drawnFrom.end(), path.colour.begin(), path.colour.end());
+        }
+    }
+}
+
+void drawNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, int height) {
+    drawTrails(set, main, width, height, true);
+}
+
+WindowRect namedWholeTrailsRect(const PathSet& set, const VisualizerState& main, int width, int height) {
+    const std::optional<PlacedBox> box = wholeTrailsBox(set, main);
+    if (!box) return {};
+    return windowRectOfBox({box->lowest.x, box->lowest.y, box->lowest.z}, {box->highest.x, box->highest.y, box->highest.z},
+                           width, height);
+}
 
 void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, int width, int height) {
     if (set.paths.empty()) return;
     const std::array<double, 3> maxima = sceneMaxima(set, main);
+    SphereBatch& spheres = namedSpheres;
+    spheres.clear();
     for (NamedPath& path : set.paths) {
         if (!path.visible || path.table.rows.empty()) continue;
         const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
@@ -94,20 +152,10 @@ void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, in
         if (const auto range = pathColourRange(path.colouring, path.table, main.playbackFps)) {
             colour = pathRowColour(path.colouring, path.place.row, *range);
         }
-        drawSpheresWithDetail(at, shadowY, CycleColour{colour[0], colour[1], colour[2]}, kPathSphereSlices,
-                              kPathSphereStacks);
+        spheres.add(at, colour);
     }
-    glDisable(GL_LIGHTING);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glLineWidth(kPathTrailWidth);
-    for (NamedPath& path : set.paths) {
-        if (path.visible) {
-            drawTrail(path, maxima, width, height, pathColourRange(path.colouring, path.table, main.playbackFps));
-        }
-    }
-    glLineWidth(1.0f);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_LIGHTING);
+    spheres.draw(shadowY);
+    drawTrails(set, main, width, height, false);
 }
 
 void drawNamedPathLegends(PathSet& set, const VisualizerState& main, float top, int width, int height) {

@@ -33,6 +33,8 @@ struct PathTrailCache {
     std::array<double, 3> maxima{};
     double pixelsAcross = 0.0;
     bool built = false;
+    // Which build of the run this is: a picture of the trail is of one build.
+    std::uint64_t build = 0;
 };
 
 struct NamedPath {
@@ -94,6 +96,8 @@ struct PlacedBox {
     SpherePosition highest;
 };
 std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerState& main);
+// The box of the visible paths that draw their whole trail.
+std::optional<PlacedBox> wholeTrailsBox(const PathSet& set, const VisualizerState& main);
 std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id, const VisualizerState& main);
 
 // The main row's time on the clock, or nothing when the main path has no rows or rate.

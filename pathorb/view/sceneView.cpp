@@ -141,6 +141,14 @@ void SceneView::drawFloor() {
     drawFloorPlaced(floor);
 }
 
+void SceneView::noteFloor(std::vector<double>& drawnFrom) const {
+    if (settings.camera == CameraMode::fixed) {
+        drawnFrom.push_back(0.0);
+        return;
+    }
+    drawnFrom.insert(drawnFrom.end(), {1.0, floor.y, floor.centreX, floor.centreZ, floor.halfSize});
+}
+
 float SceneView::shadowSphereY() const {
     return settings.camera == CameraMode::fixed ? kShadowSphereY : ::shadowSphereY(floor);
 }

@@ -50,6 +50,8 @@ public:
     // (and the shadow sphere on it) under the path.
     void setUpCamera(const VisualizerState& state, int width, int height);
     void drawFloor();
+    // Where drawFloor puts the floor, as numbers for a still layer (stillLayer.h).
+    void noteFloor(std::vector<double>& drawnFrom) const;
     // Where the spheres step draws the shadow sphere this frame.
     float shadowSphereY() const;
 

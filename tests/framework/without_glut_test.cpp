@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ofBitmapFont.h"
@@ -99,6 +100,34 @@ TEST(WithoutGlut, SpheresAreGlutsPixelForPixel) {
         // The picture holds a sphere at all: its middle is lit, not the clear colour.
         const size_t middle = (kSize / 2 * kSize + kSize / 2) * 4;
         EXPECT_GT(glut[middle + 1], 60);
+    }
+}
+
+// The unit triangles that many spheres are drawn from at once, moved and sized by hand as
+// their user does, with faces turned away culled: the same picture as the strips, so
+// every triangle is there and faces outwards.
+TEST(WithoutGlut, SphereTrianglesAreTheStripsFacingOutwards) {
+    const float radius = 0.2f;
+    for (const auto& shape : {std::pair{12, 6}, std::pair{24, 12}, std::pair{48, 24}}) {
+        setUpLitScene();
+        glutSolidSphere(radius, shape.first, shape.second);
+        const std::vector<unsigned char> strips = readPicture();
+
+        setUpLitScene();
+        const ofSphereTriangles& unit = ofUnitSphereTriangles(shape.first, shape.second);
+        std::vector<float> points;
+        for (const float coordinate : unit.points) points.push_back(radius * coordinate);
+        glEnable(GL_CULL_FACE);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, points.data());
+        glNormalPointer(GL_FLOAT, 0, unit.normals.data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(unit.indices.size()), GL_UNSIGNED_INT, unit.indices.data());
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisable(GL_CULL_FACE);
+        const std::vector<unsigned char> triangles = readPicture();
+
+        EXPECT_EQ(differingPixels(strips, triangles), 0) << shape.first << " slices, " << shape.second << " stacks";
+        EXPECT_EQ(unit.indices.size(), static_cast<size_t>(3 * 2 * shape.first * (shape.second - 1)));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "paths/pathColours.h"
 #include "paths/pathCommands.h"
 #include "paths/pathTiming.h"
+#include "paths/sphereBatch.h"
 #include "player/dispatch.h"
 #include "recording_replies.h"
 #include "session.h"
@@ -21,6 +22,26 @@
 #include "view/viridis.h"
 
 namespace {
+
+// A sphere's faces by its size in the window: its outline within half a pixel of the round
+// one, with no more faces than that asks (the next mesh down would miss it), and the
+// finest mesh for a sphere the eye is in.
+TEST(SphereDetail, FewestFacesWhoseOutlineIsWithinHalfAPixel) {
+    const auto outlineError = [](double radius, int slices) { return radius * (1 - std::cos(M_PI / slices)); };
+    const int meshes[] = {12, 16, 24, 32, 48};
+    for (const double radius : {1.0, 10.0, 14.0, 15.0, 30.0, 57.0, 60.0, 100.0, 230.0}) {
+        const int slices = sphereSlicesFor(radius);
+        SCOPED_TRACE(radius);
+        EXPECT_LE(outlineError(radius, slices), 0.5);
+        const int* mesh = std::find(std::begin(meshes), std::end(meshes), slices);
+        ASSERT_NE(mesh, std::end(meshes));
+        if (mesh != std::begin(meshes)) {
+            EXPECT_GT(outlineError(radius, *(mesh - 1)), 0.5);
+        }
+    }
+    EXPECT_EQ(sphereSlicesFor(INFINITY), 48);
+    EXPECT_EQ(sphereSlicesFor(5000.0), 48);
+}
 
 TEST(PathTiming, RowsFollowOffsetSpeedAndLoopModeAtTheRate) {
     // 10 rows at 2 rows a second: row n from n / 2 seconds.

@@ -207,5 +207,99 @@ class NamedPaths(unittest.TestCase):
         self.assertEqual(self.peer.status()["path-follow"], "far")
 
 
+# A path straight up through the place where low's sphere is at clock 3 (row 30), nearer
+# the eye than the other paths (and so further out from the middle, to be seen across
+# that sphere): its trail crosses in front of the sphere.
+FRONT_Z = Z + 20
+FRONT_MAXIMA = (100, 100, FRONT_Z)  # the scene's scale: the three paths' largest coordinates
+
+
+def x_in_front(point, z):
+    """The x at depth z that the eye sees in line with point."""
+    x, _, depth = view.placed(point, FRONT_MAXIMA)
+    _, _, nearer = view.placed((0, 0, z), FRONT_MAXIMA)
+    placed_x = x * (view.EYE_Z - nearer) / (view.EYE_Z - depth)
+    return (placed_x + 2) / 4 * FRONT_MAXIMA[0]
+
+
+FRONT_ROWS = ["%.6f,%.6f,%.6f" % (x_in_front(along(30, LOW_Y), FRONT_Z), 30 + row, FRONT_Z) for row in range(41)]
+
+
+class StillLayer(unittest.TestCase):
+    """While whole trails stay, a frame puts back their picture kept from an earlier frame
+    and draws only the spheres over it: every picture must be the one that drawing them
+    every frame (PATHORB_NO_STILL_LAYER) gives, byte for byte, through the changes that
+    move spheres over it, recolour it, move the camera, hide a path and draw a trail of
+    last rows over it."""
+
+    STEPS = [
+        [("/pathorb/path/clock", 3.0)],
+        [("/pathorb/path/clock", 5.0)],  # the spheres move on: nothing of them stays behind
+        [("/pathorb/path/colour", "low", 1.0, 0.3, 0.1)],
+        [("/pathorb/view/camera", "fit")],
+        [("/pathorb/path/visible", "high", 0)],
+        [("/pathorb/path/trail", "front", 20), ("/pathorb/path/clock", 3.5)],
+    ]
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        for name, rows in (("low.csv", [along(row, LOW_Y) for row in range(ROWS)]),
+                           ("high.csv", [along(row, HIGH_Y) for row in range(ROWS)])):
+            with open(os.path.join(self.folder.name, name), "w") as f:
+                f.writelines("%.6f,%.6f,%.6f\n" % row for row in rows)
+        with open(os.path.join(self.folder.name, "front.csv"), "w") as f:
+            f.write("\n".join(FRONT_ROWS) + "\n")
+
+    def pictures(self, env):
+        """The window after each step, in a fresh visualizer run with env."""
+        pathorb = player_peer.start_pathorb(self.folder.name, env=env)
+        peer = player_peer.Peer()
+        try:
+            def done(address, *args):
+                reply = peer.ask(address, *args)
+                self.assertEqual(reply[0], "/pathorb/done", reply)
+            for path_id in ("low", "high", "front"):
+                done("/pathorb/path/load", path_id, os.path.join(self.folder.name, path_id + ".csv"))
+                done("/pathorb/path/trail", path_id, -1)
+            done("/pathorb/path/colour", "front", 0.0, 1.0, 1.0)
+            done("/pathorb/rate", RATE)
+            done("/pathorb/pause")
+            pictures = []
+            for step in self.STEPS:
+                for command in step:
+                    done(*command)
+                # Each status is answered in a frame of its own: the change drawn whole,
+                # then kept, then put back.
+                for _ in range(4):
+                    peer.status()
+                pictures.append(view.Window())
+            return pictures
+        finally:
+            peer.close()
+            pathorb.stop()
+
+    def test_the_kept_picture_is_the_picture_drawn_every_frame(self):
+        drawn = self.pictures({"PATHORB_NO_STILL_LAYER": "1"})
+        kept = self.pictures({})
+        for step, (whole, layered) in enumerate(zip(drawn, kept)):
+            with self.subTest(step=self.STEPS[step]):
+                self.assertTrue(whole.area() == layered.area(),
+                                "pictures differ: %s, %s" % (whole.save("drawn-%d.png" % step),
+                                                               layered.save("kept-%d.png" % step)))
+        # The front trail crosses in front of low's sphere, in the kept picture too: the
+        # depth put back hides the sphere behind it.
+        x, y = view.project(*view.placed(along(30, LOW_Y), FRONT_MAXIMA))
+        first = kept[0]
+        self.assertTrue(any(first.pixel(x + dx, y + dy) == CYAN for dx in range(-3, 4) for dy in range(-3, 4)),
+                        "the front trail over the sphere (%s)" % first.save("kept-front.png"))
+        self.assertTrue(self.sphere_lit_near(first, x, y), "low's sphere beside the front trail")
+
+    @staticmethod
+    def sphere_lit_near(window, x, y):
+        return any(view.is_sphere(window.pixel(x + dx, y + dy)) and window.pixel(x + dx, y + dy) != CYAN
+                   for dx in range(-6, 7, 2) for dy in range(-6, 7, 2))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -91,8 +91,10 @@ class Peer:
         raise TimeoutError("status never fitted; last %r" % (status,))
 
 
-def start_pathorb(folder, *args):
-    """pathorb started in folder with args, once its port is bound."""
-    running = harness.Running([harness.program("pathorb")] + list(args), cwd=folder)
+def start_pathorb(folder, *args, env=None):
+    """pathorb started in folder with args (and env's variables beside the test's own),
+    once its port is bound."""
+    running = harness.Running([harness.program("pathorb")] + list(args), cwd=folder,
+                              env=dict(os.environ, **env) if env else None)
     running.wait_for_output("listening for osc messages on port")
     return running
