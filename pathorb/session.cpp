@@ -7,6 +7,7 @@
 #include "loading/namedPointFile.h"
 #include "oscquery/oscQuery.h"
 #include "paths/pathCommands.h"
+#include "paths/pathKeys.h"
 #include "player/cueCommands.h"
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"

@@ -154,14 +154,6 @@ CommandOutcome followCommand(PathSet& set, PlayerCall& call) {
     return CommandOutcome::done({id});
 }
 
-// The follow camera's next subject: the main path, then each named path in turn.
-void followNext(PathSet& set) {
-    const auto at = std::find_if(set.paths.begin(), set.paths.end(),
-                                 [&](const NamedPath& path) { return path.id == set.followed; });
-    const auto next = set.followed.empty() ? set.paths.begin() : at == set.paths.end() ? at : at + 1;
-    set.followed = next == set.paths.end() ? std::string() : next->id;
-}
-
 CommandOutcome statusCommand(NamedPath& path, PlayerCall&) {
     return CommandOutcome::done(
         {path.id, static_cast<int32_t>(path.place.row), rowsOf(path), std::string(pathPhaseName(path.place.phase))});
@@ -260,14 +252,6 @@ void addPathValues(std::vector<StatusSource>& sources, const PathSet& set) {
             pairs.emplace_back(at + "state", std::string(pathPhaseName(path.place.phase)));
         }
     });
-}
-
-void addPathKeys(KeyTable& table, PathSet& set) {
-    table.add({{'f', 'F'},
-               ShiftRule::any,
-               "F",
-               "cycle the path the follow camera tracks: the main path, then each named one",
-               [&set](PlayerContext&) { followNext(set); }});
 }
 
 void publishPathChanges(PathSet& set, PlayerContext& context) {

@@ -25,12 +25,10 @@
 
 #include "paths/pathSet.h"
 #include "player/commandTable.h"
-#include "player/keyTable.h"
 #include "player/statusReport.h"
 
 void addPathCommands(CommandTable& table, PathSet& set);
 void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set);
-void addPathKeys(KeyTable& table, PathSet& set);
 // Each path's row, rows and state as values of its own ("path/ID/row", ...) for OSCQuery;
 // ids with characters other than letters, digits, "-", "_" and "." have none.
 void addPathValues(std::vector<StatusSource>& sources, const PathSet& set);

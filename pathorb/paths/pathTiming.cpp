@@ -51,6 +51,23 @@ PathPlace placeOnClock(const PathTiming& timing, double clockSeconds, std::size_
     return place;
 }
 
+std::optional<double> lastRowSeconds(const PathTiming& timing, std::size_t rows, double rate,
+                                     const std::vector<double>& times) {
+    if (rows < 2) return std::nullopt;
+    const bool timed = times.size() == rows && times.back() > times.front();
+    double own = 0.0;
+    if (timed) {
+        own = times.back() - times.front();
+    } else if (rate > 0) {
+        own = static_cast<double>(rows - 1) / rate;
+    } else {
+        return std::nullopt;
+    }
+    const double seconds = timing.offsetSeconds + own / timing.speed;
+    if (!std::isfinite(seconds)) return std::nullopt;
+    return seconds;
+}
+
 const char* pathPhaseName(PathPhase phase) {
     switch (phase) {
         case PathPhase::waiting:

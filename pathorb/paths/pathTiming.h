@@ -9,6 +9,7 @@
 // at the last row ("ended"), "loop" starts over, "pingpong" turns round.
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "player/playerState.h"
@@ -29,5 +30,10 @@ struct PathPlace {
 // rows > 0. times: one a row, not going back, or empty (rows at the rate).
 PathPlace placeOnClock(const PathTiming& timing, double clockSeconds, std::size_t rows, double rate,
                        const std::vector<double>& times);
+
+// The clock time at which the path's last row first shows (as placeOnClock has it), or
+// nothing when it never moves from its first (one row, or rows without times and no rate).
+std::optional<double> lastRowSeconds(const PathTiming& timing, std::size_t rows, double rate,
+                                     const std::vector<double>& times);
 
 const char* pathPhaseName(PathPhase phase);

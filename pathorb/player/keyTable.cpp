@@ -16,16 +16,22 @@ bool shiftFits(ShiftRule rule, bool shiftHeld) {
     return true;
 }
 
+bool names(const std::vector<int>& keys, int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+
 }  // namespace
 
 void KeyTable::add(KeyBinding binding) { entries.push_back(std::move(binding)); }
 
+void KeyTable::follow(KeyFollower follower) { followers.push_back(std::move(follower)); }
+
 bool KeyTable::handle(int key, bool shiftHeld, PlayerContext& context) const {
-    for (const KeyBinding& binding : entries) {
-        const bool named = std::find(binding.keys.begin(), binding.keys.end(), key) != binding.keys.end();
-        if (!named || !shiftFits(binding.shift, shiftHeld)) continue;
-        binding.handler(context);
-        return true;
+    const auto binding = std::find_if(entries.begin(), entries.end(), [&](const KeyBinding& entry) {
+        return names(entry.keys, key) && shiftFits(entry.shift, shiftHeld);
+    });
+    if (binding == entries.end()) return false;
+    binding->handler(context);
+    for (const KeyFollower& follower : followers) {
+        if (names(follower.keys, key) && shiftFits(follower.shift, shiftHeld)) follower.handler(context);
     }
-    return false;
+    return true;
 }

@@ -24,13 +24,24 @@ struct KeyBinding {
     KeyHandler handler;
 };
 
+// An extension's part in a key that another binds: it runs after that binding (the
+// binding's name and description stand for both in --help).
+struct KeyFollower {
+    std::vector<int> keys;
+    ShiftRule shift = ShiftRule::any;
+    KeyHandler handler;
+};
+
 class KeyTable {
 public:
     void add(KeyBinding binding);
-    // Runs the first binding for key and shift; false when none has it.
+    void follow(KeyFollower follower);
+    // Runs the first binding for key and shift, then every follower of it; false when no
+    // binding has it.
     bool handle(int key, bool shiftHeld, PlayerContext& context) const;
     const std::vector<KeyBinding>& bindings() const { return entries; }
 
 private:
     std::vector<KeyBinding> entries;
+    std::vector<KeyFollower> followers;
 };

@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "ofConstants.h"
 #include "paths/longFormFile.h"
 #include "paths/pathColours.h"
 #include "paths/pathCommands.h"
+#include "paths/pathKeys.h"
 #include "paths/pathTiming.h"
 #include "paths/sphereBatch.h"
 #include "player/dispatch.h"
@@ -304,6 +306,40 @@ TEST_F(PathCommands, TheFollowKeyCyclesFromTheMainPathThroughEachNamedOne) {
     send("/pathorb/path/remove", {"b"});
     EXPECT_EQ(session.paths.followed, "");
     EXPECT_FALSE(session.view.followedSphere());
+}
+
+// The player's keys act on every path: L gives each the main path's new loop mode; with no
+// main path, Home, End, Left and Right move the clock the named paths play on.
+TEST_F(PathCommands, ThePlayersKeysActOnEveryPath) {
+    send("/pathorb/path/load", {"a", file("a.csv", "0,0,0\n1,0,0\n2,0,0\n3,0,0\n4,0,0\n")});
+    send("/pathorb/path/load", {"b", file("b.csv", "0,0,0\n1,0,0\n")});
+    send("/pathorb/path/offset", {"b"}, {3.0f});
+    send("/pathorb/path/loop", {"b", "pingpong"});
+    visualizer.playbackFps = 2;
+    PlayerContext context = session.context(0);
+    const auto press = [&](int key, bool shift = false) {
+        session.registry.keys.handle(key, shift, context);
+        return session.paths.clockSeconds;
+    };
+    press('l');
+    EXPECT_EQ(session.player.loop, LoopMode::once);
+    for (const char* id : {"a", "b"}) EXPECT_EQ(session.paths.find(id)->timing.loop, LoopMode::once) << id;
+    // a's last row shows at 4 rows / 2 a second; b's at 3 s + 1 row / 2 a second.
+    EXPECT_DOUBLE_EQ(press(OF_KEY_END), 3.5);
+    EXPECT_DOUBLE_EQ(press(OF_KEY_LEFT), 3.0);
+    EXPECT_TRUE(session.player.paused);
+    EXPECT_DOUBLE_EQ(press(OF_KEY_LEFT, true), -2.0);
+    EXPECT_DOUBLE_EQ(press(OF_KEY_RIGHT), -1.5);
+    EXPECT_DOUBLE_EQ(press(OF_KEY_HOME), 0.0);
+    send("/pathorb/path/visible", {"b"}, {0});
+    EXPECT_DOUBLE_EQ(press(OF_KEY_END), 2.0);  // hidden paths are left out
+    // With a main path its row moves, and the clock follows it (not the keys' own steps).
+    visualizer.pointTable = {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}};
+    visualizer.rowCount = 4;  // the loader counts one more than the rows
+    visualizer.currentRow = 2;
+    session.paths.clockSeconds = 7.0;
+    EXPECT_DOUBLE_EQ(press(OF_KEY_HOME), 7.0);
+    EXPECT_EQ(visualizer.currentRow, 0);
 }
 
 // Subscribers hear each path's row (at most 30 a second a path, the latest) and state.
