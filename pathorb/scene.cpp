@@ -40,6 +40,13 @@ void drawBackground(int width, int height) {
     glDisable(GL_BLEND);
 }
 
+void leaveBackgroundState() {
+    glEnable(GL_DEPTH_TEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    setFrontMaterials(kWhiteMaterial, kWhiteMaterial, kWhiteMaterial);
+    glDisable(GL_BLEND);
+}
+
 void drawWaitingScreen(int width) {
     glDisable(GL_DEPTH_TEST);
     glPushMatrix();
@@ -85,6 +92,11 @@ void drawFloor() {
     glVertex3f(-kFloorHalfSize, kFloorY, kFloorHalfSize);
     glEnd();
     glDisable(GL_TEXTURE_2D);
+}
+
+void leaveFloorState() {
+    glNormal3f(0.0f, 1.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
 }
 
 void drawSpheres(const SpherePosition& position, float shadowY, const CycleColour& colour) {

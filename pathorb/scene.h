@@ -11,6 +11,9 @@
 
 // Clears colour and depth, then covers the window in the screen plane, colour and depth.
 void drawBackground(int width, int height);
+// The GL state drawBackground leaves, without drawing: for a frame whose background is
+// put back as a picture (view/stillLayer.h).
+void leaveBackgroundState();
 
 // The white window with its black bar and the waiting line.
 void drawWaitingScreen(int width);
@@ -24,6 +27,8 @@ void setUpSceneCamera(int width, int height);
 
 // The checkerboard floor; the checkerboard must be in the default texture.
 void drawFloor();
+// The GL state drawFloor leaves (its last normal and texture coordinate), without drawing.
+void leaveFloorState();
 
 // The sphere at position and its shadow sphere under it at height shadowY (the core's
 // kShadowSphereY, just above its floor), both with the cycle colour as ambient material.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "floorTexture.h"
 #include "frameMessages.h"
@@ -75,28 +76,24 @@ void testApp::update() {
 void testApp::draw() {
     const int width = ofGetWidth();
     const int height = ofGetHeight();
+    SceneView& view = session.view;
     // With named paths' whole trails the background, the floor and those trails are the
     // still layer's; without, the frame is drawn as it always was.
-    const bool layered = visualizer.animationStarted && hasNamedWholeTrails(session.paths);
-    stillDrawnFrom.clear();
-    if (layered) noteStateBefore(stillDrawnFrom);
-    drawBackground(width, height);
-    if (!visualizer.animationStarted) {
-        drawWaitingScreen(width);
-        return;
-    }
-
-    setUpSceneLight(width, height);
-    // The fixed camera and the floor where it is, unless the view asks for another.
-    SceneView& view = session.view;
-    view.setUpCamera(visualizer, width, height);
-    fillCheckerImage();
-    uploadCheckerTexture();
-    view.drawFloor();
-    if (layered) {
-        drawStillTrails(width, height);
+    if (visualizer.animationStarted && hasNamedWholeTrails(session.paths)) {
+        drawStillPart(width, height);
     } else {
         stillLayer.forget();
+        drawBackground(width, height);
+        if (!visualizer.animationStarted) {
+            drawWaitingScreen(width);
+            return;
+        }
+        setUpSceneLight(width, height);
+        // The fixed camera and the floor where it is, unless the view asks for another.
+        view.setUpCamera(visualizer, width, height);
+        fillCheckerImage();
+        uploadCheckerTexture();
+        view.drawFloor();
     }
 
     view.beforePlayback(visualizer);
@@ -124,17 +121,34 @@ void testApp::draw() {
     drawNamedPathLegends(session.paths, visualizer, view.drawColourLegend(visualizer, width, height), width, height);
 }
 
-// Over the background and floor just drawn: the picture of them with the named paths'
-// whole trails, kept from an earlier frame drawn from the same numbers, or those trails
-// drawn now (and the picture kept, once steady).
-void testApp::drawStillTrails(int width, int height) {
-    noteCamera(stillDrawnFrom);
-    session.view.noteFloor(stillDrawnFrom);
+// The background, the floor and the named paths' whole trails, with the same GL calls
+// between them as the plain frame: put back as the still layer kept them while they are
+// drawn from the same numbers, else drawn (and kept, once steady).
+void testApp::drawStillPart(int width, int height) {
+    SceneView& view = session.view;
+    stillDrawnFrom.clear();
+    noteStateBefore(stillDrawnFrom);
+    const std::optional<CameraPose> pose = view.aimCamera(visualizer, width, height);
+    view.noteCamera(pose, stillDrawnFrom);
     noteNamedWholeTrails(session.paths, visualizer, width, height, stillDrawnFrom);
-    const WindowRect rect = namedWholeTrailsRect(session.paths, visualizer, width, height);
-    if (stillLayer.putBack(stillDrawnFrom, rect, width, height)) return;
+    const bool kept = stillLayer.holds(stillDrawnFrom, width, height);
+    if (kept) {
+        leaveBackgroundState();
+    } else {
+        drawBackground(width, height);
+    }
+    setUpSceneLight(width, height);
+    view.applyCamera(pose, width, height);
+    fillCheckerImage();
+    uploadCheckerTexture();
+    if (kept) {
+        stillLayer.putBack();
+        leaveFloorState();
+        return;
+    }
+    view.drawFloor();
     drawNamedWholeTrails(session.paths, visualizer, width, height);
-    stillLayer.keep(stillDrawnFrom, rect, width, height);
+    stillLayer.keep(stillDrawnFrom, width, height);
 }
 
 void testApp::keyPressed(int key) {

@@ -34,7 +34,7 @@ public:
     void uploadCheckerTexture();
 
 private:
-    void drawStillTrails(int width, int height);
+    void drawStillPart(int width, int height);
 
     Session& session;
     ofxOscReceiver receiver;

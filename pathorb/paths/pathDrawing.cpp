@@ -133,13 +133,6 @@ void drawNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, 
     drawTrails(set, main, width, height, true);
 }
 
-WindowRect namedWholeTrailsRect(const PathSet& set, const VisualizerState& main, int width, int height) {
-    const std::optional<PlacedBox> box = wholeTrailsBox(set, main);
-    if (!box) return {};
-    return windowRectOfBox({box->lowest.x, box->lowest.y, box->lowest.z}, {box->highest.x, box->highest.y, box->highest.z},
-                           width, height);
-}
-
 void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, int width, int height) {
     if (set.paths.empty()) return;
     const std::array<double, 3> maxima = sceneMaxima(set, main);

@@ -12,7 +12,6 @@
 
 #include "paths/pathSet.h"
 #include "state.h"
-#include "view/stillLayer.h"
 
 // Whether any visible path draws its whole trail.
 bool hasNamedWholeTrails(const PathSet& set);
@@ -22,8 +21,6 @@ bool hasNamedWholeTrails(const PathSet& set);
 void noteNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, int height,
                           std::vector<double>& drawnFrom);
 void drawNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, int height);
-// Where in the window they lie, with the camera GL holds now.
-WindowRect namedWholeTrailsRect(const PathSet& set, const VisualizerState& main, int width, int height);
 
 void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, int width, int height);
 

@@ -72,14 +72,11 @@ std::array<double, 3> sceneMaxima(const PathSet& set, const VisualizerState& mai
 
 // The placement is monotonic on each axis, so the placed corners of the rows' extent
 // bound every placed row.
-namespace {
-
-template <typename Taken>
-std::optional<PlacedBox> placedBoxOf(const PathSet& set, const VisualizerState& main, Taken taken) {
+std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerState& main) {
     const std::array<double, 3> maxima = sceneMaxima(set, main);
     std::optional<PlacedBox> box;
     for (const NamedPath& path : set.paths) {
-        if (!path.visible || path.table.rows.empty() || !taken(path)) continue;
+        if (!path.visible || path.table.rows.empty()) continue;
         const SpherePosition a =
             placePoint({0.0, path.lowest[0], path.lowest[1], path.lowest[2]}, maxima[0], maxima[1], maxima[2]);
         const SpherePosition b =
@@ -95,16 +92,6 @@ std::optional<PlacedBox> placedBoxOf(const PathSet& set, const VisualizerState& 
                         std::max(box->highest.z, high.z)};
     }
     return box;
-}
-
-}  // namespace
-
-std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerState& main) {
-    return placedBoxOf(set, main, [](const NamedPath&) { return true; });
-}
-
-std::optional<PlacedBox> wholeTrailsBox(const PathSet& set, const VisualizerState& main) {
-    return placedBoxOf(set, main, [](const NamedPath& path) { return path.trailRows < 0; });
 }
 
 std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id,

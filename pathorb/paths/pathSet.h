@@ -96,8 +96,6 @@ struct PlacedBox {
     SpherePosition highest;
 };
 std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerState& main);
-// The box of the visible paths that draw their whole trail.
-std::optional<PlacedBox> wholeTrailsBox(const PathSet& set, const VisualizerState& main);
 std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id, const VisualizerState& main);
 
 // The main row's time on the clock, or nothing when the main path has no rows or rate.

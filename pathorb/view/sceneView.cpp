@@ -101,7 +101,7 @@ Framing SceneView::sceneFraming(const VisualizerState& state, double aspect) {
     return fitFramingOfBox(sceneBounds(state), aspect);
 }
 
-void SceneView::setUpCamera(const VisualizerState& state, int width, int height) {
+std::optional<CameraPose> SceneView::aimCamera(const VisualizerState& state, int width, int height) {
     followDroppedRows(state);
     const double aspect = viewAspect(width, height);
     std::optional<CameraPose> pose;
@@ -125,12 +125,20 @@ void SceneView::setUpCamera(const VisualizerState& state, int width, int height)
             break;
         }
     }
+    if (pose) floor = floorUnderPath(sceneBounds(state));
+    return pose;
+}
+
+void SceneView::applyCamera(const std::optional<CameraPose>& pose, int width, int height) {
     if (!pose) {
         setUpSceneCamera(width, height);
         return;
     }
-    floor = floorUnderPath(sceneBounds(state));
     setUpPoseCamera(*pose, width, height);
+}
+
+void SceneView::setUpCamera(const VisualizerState& state, int width, int height) {
+    applyCamera(aimCamera(state, width, height), width, height);
 }
 
 void SceneView::drawFloor() {
@@ -141,12 +149,14 @@ void SceneView::drawFloor() {
     drawFloorPlaced(floor);
 }
 
-void SceneView::noteFloor(std::vector<double>& drawnFrom) const {
-    if (settings.camera == CameraMode::fixed) {
+void SceneView::noteCamera(const std::optional<CameraPose>& pose, std::vector<double>& drawnFrom) const {
+    if (!pose) {
         drawnFrom.push_back(0.0);
         return;
     }
-    drawnFrom.insert(drawnFrom.end(), {1.0, floor.y, floor.centreX, floor.centreZ, floor.halfSize});
+    drawnFrom.insert(drawnFrom.end(), {1.0, pose->eye[0], pose->eye[1], pose->eye[2], pose->target[0], pose->target[1],
+                                       pose->target[2], pose->nearPlane, pose->farPlane, floor.y, floor.centreX,
+                                       floor.centreZ, floor.halfSize});
 }
 
 float SceneView::shadowSphereY() const {

@@ -47,11 +47,14 @@ public:
     void beforePlayback(const VisualizerState& state);
 
     // In place of the scene's camera call and floor; the other cameras place the floor
-    // (and the shadow sphere on it) under the path.
+    // (and the shadow sphere on it) under the path. setUpCamera is aimCamera (the pose,
+    // none for the fixed camera, and the floor under it) then applyCamera (its GL calls).
     void setUpCamera(const VisualizerState& state, int width, int height);
+    std::optional<CameraPose> aimCamera(const VisualizerState& state, int width, int height);
+    void applyCamera(const std::optional<CameraPose>& pose, int width, int height);
     void drawFloor();
-    // Where drawFloor puts the floor, as numbers for a still layer (stillLayer.h).
-    void noteFloor(std::vector<double>& drawnFrom) const;
+    // The pose aimed and the floor under it, as numbers for a still layer (stillLayer.h).
+    void noteCamera(const std::optional<CameraPose>& pose, std::vector<double>& drawnFrom) const;
     // Where the spheres step draws the shadow sphere this frame.
     float shadowSphereY() const;
 
