@@ -79,7 +79,7 @@ bool StillLayer::makeFramebuffer(int wantedWidth, int wantedHeight) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     const bool stencil = depthFormat == GL_DEPTH24_STENCIL8;
     const GLenum attachment = stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-    copied = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (stencil ? GL_STENCIL_BUFFER_BIT : 0);
+    depthCopied = GL_DEPTH_BUFFER_BIT | (stencil ? GL_STENCIL_BUFFER_BIT : 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depth);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -93,11 +93,14 @@ bool StillLayer::makeFramebuffer(int wantedWidth, int wantedHeight) {
 }
 
 // Stencil goes along where the depth buffer has one (nothing draws with it): a copy of
-// the whole of each buffer is one a driver can make without drawing.
+// the whole of a buffer is one a driver can make without drawing. The colour and the
+// depth go in copies of their own: Mesa's software driver draws a copy of both at once
+// (a shader pass over every pixel) but moves the bytes of each alone.
 void StillLayer::copy(GLuint from, GLuint to) const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, copied, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, depthCopied, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -43,7 +43,7 @@ private:
     GLuint framebuffer = 0;
     GLuint colour = 0;  // a texture
     GLuint depth = 0;   // a renderbuffer
-    GLbitfield copied = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    GLbitfield depthCopied = GL_DEPTH_BUFFER_BIT;
     int width = 0;
     int height = 0;
     bool unavailable = false;
