@@ -6,6 +6,7 @@
 
 #include "geometry.h"
 #include "ofSphere.h"
+#include "view/driverHeap.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ void SphereBatch::fill(bool shadows, float shadowY, int slices) {
 
 void SphereBatch::draw(float shadowY) {
     if (spheres.empty()) return;
+    keepDriverBuffersInTheHeap();
     chooseDetail(shadowY);
     glMaterialfv(GL_FRONT, GL_SPECULAR, kSphereSpecular);
     glColorMaterial(GL_FRONT, GL_AMBIENT);

@@ -2,30 +2,15 @@
 #include "view/trailBuffer.h"
 
 #include <GL/glext.h>
-#include <malloc.h>
 
 #include <algorithm>
 
+#include "view/driverHeap.h"
+
 namespace {
 
-// With lines in the frame, the software GL driver takes and gives back a few megabytes
-// of the C library's heap every frame; with the library's default thresholds that
-// memory goes back to the kernel each time and comes back as page faults, which cost
-// the trail a good share of a frame. Kept by the heap instead, it is reused. Only a
-// program that draws a trail asks this.
-constexpr int kHeapTrimThreshold = 64 << 20;
-constexpr int kHeapMmapThreshold = 32 << 20;
 // The least a buffer grows to when rows are appended: a few thousand vertices.
 constexpr std::size_t kLeastGrownFloats = 3 * 4096;
-
-void keepDriverBuffersInTheHeap() {
-    static const bool done = [] {
-        mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold);
-        mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
-        return true;
-    }();
-    (void)done;
-}
 
 }  // namespace
 
