@@ -145,6 +145,7 @@ ofSphereTriangles unitSphereTriangles(int slices, int stacks) {
 const ofSphereTriangles& ofUnitSphereTriangles(int slices, int stacks) {
     static std::map<std::pair<int, int>, ofSphereTriangles> built;
     auto found = built.find({slices, stacks});
-    if (found == built.end()) found = built.emplace(std::pair{slices, stacks}, unitSphereTriangles(slices, stacks)).first;
+    if (found == built.end())
+        found = built.emplace(std::pair{slices, stacks}, unitSphereTriangles(slices, stacks)).first;
     return found->second;
 }

@@ -111,7 +111,9 @@ void drawTrails(PathSet& set, const VisualizerState& main, int width, int height
 
 }  // namespace
 
-bool hasNamedWholeTrails(const PathSet& set) { return std::any_of(set.paths.begin(), set.paths.end(), drawsWholeTrail); }
+bool hasNamedWholeTrails(const PathSet& set) {
+    return std::any_of(set.paths.begin(), set.paths.end(), drawsWholeTrail);
+}
 
 void noteNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, int height,
                           std::vector<double>& drawnFrom) {

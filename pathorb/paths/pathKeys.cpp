@@ -41,8 +41,7 @@ std::optional<double> latestLastRowSeconds(const PathSet& set, const PlayerConte
     for (const NamedPath& path : set.paths) {
         if (!path.visible) continue;
         const std::vector<double>& times = context.player.clock == ClockMode::time ? path.table.times : none;
-        const auto seconds =
-            lastRowSeconds(path.timing, path.table.rows.size(), context.visualizer.playbackFps, times);
+        const auto seconds = lastRowSeconds(path.timing, path.table.rows.size(), context.visualizer.playbackFps, times);
         if (seconds && (!latest || *seconds > *latest)) latest = seconds;
     }
     return latest;
@@ -64,7 +63,6 @@ void addPathKeys(KeyTable& table, PathSet& set) {
                   }});
     table.follow({{OF_KEY_LEFT}, ShiftRule::notHeld, [&set](PlayerContext& c) { stepClock(set, c, -1); }});
     table.follow({{OF_KEY_RIGHT}, ShiftRule::notHeld, [&set](PlayerContext& c) { stepClock(set, c, 1); }});
-    table.follow(
-        {{OF_KEY_LEFT}, ShiftRule::held, [&set](PlayerContext& c) { stepClock(set, c, -kShiftStep); }});
+    table.follow({{OF_KEY_LEFT}, ShiftRule::held, [&set](PlayerContext& c) { stepClock(set, c, -kShiftStep); }});
     table.follow({{OF_KEY_RIGHT}, ShiftRule::held, [&set](PlayerContext& c) { stepClock(set, c, kShiftStep); }});
 }

@@ -154,9 +154,9 @@ void SceneView::noteCamera(const std::optional<CameraPose>& pose, std::vector<do
         drawnFrom.push_back(0.0);
         return;
     }
-    drawnFrom.insert(drawnFrom.end(), {1.0, pose->eye[0], pose->eye[1], pose->eye[2], pose->target[0], pose->target[1],
-                                       pose->target[2], pose->nearPlane, pose->farPlane, floor.y, floor.centreX,
-                                       floor.centreZ, floor.halfSize});
+    drawnFrom.insert(drawnFrom.end(),
+                     {1.0, pose->eye[0], pose->eye[1], pose->eye[2], pose->target[0], pose->target[1], pose->target[2],
+                      pose->nearPlane, pose->farPlane, floor.y, floor.centreX, floor.centreZ, floor.halfSize});
 }
 
 float SceneView::shadowSphereY() const {

@@ -139,6 +139,6 @@ void noteStateBefore(std::vector<double>& drawnFrom) {
     GLfloat shininess = 0.0f;
     glGetFloatv(GL_CURRENT_COLOR, colour);
     glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
-    drawnFrom.insert(drawnFrom.end(), {glIsEnabled(GL_LIGHTING) ? 1.0 : 0.0, colour[0], colour[1], colour[2], colour[3],
-                                       shininess});
+    drawnFrom.insert(drawnFrom.end(),
+                     {glIsEnabled(GL_LIGHTING) ? 1.0 : 0.0, colour[0], colour[1], colour[2], colour[3], shininess});
 }
