@@ -7,9 +7,9 @@
 // The frame's first part kept as a picture: while what that part is drawn from stays the
 // same, the next frames put back its colour and depth in one copy from an off-screen
 // framebuffer instead of drawing it, and draw only what moves over it. The part is the
-// background, the floor and the named paths' whole trails, which cost a software renderer
-// tens of milliseconds a frame with long trails; putting them back, at the frame's start
-// before anything else is drawn, costs less than drawing the background alone.
+// background, the floor and what the program draws over them that stays (long trails,
+// which cost a software renderer tens of milliseconds a frame); putting it back, at the
+// frame's start before anything else is drawn, costs less than drawing the background.
 //
 // What the part is drawn from is told as numbers (the GL state the frame starts from,
 // the camera and the floor, what each trail is a build of): numbers that differ whenever
