@@ -7,6 +7,7 @@ Runs under tests/support/isolated --display: the ports and the X screen are this
 """
 import math
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -230,7 +231,8 @@ class StillLayer(unittest.TestCase):
     and draws only the spheres over it: every picture must be the one that drawing them
     every frame (PATHORB_NO_STILL_LAYER) gives, byte for byte, through the changes that
     move spheres over it, recolour it, move the camera, hide a path and draw a trail of
-    last rows over it."""
+    last rows over it. The pictures compared are snapshots, each of a frame drawn after
+    the step (the X server may show the window's frames late on a loaded machine)."""
 
     STEPS = [
         [("/pathorb/path/clock", 3.0)],
@@ -251,8 +253,9 @@ class StillLayer(unittest.TestCase):
         with open(os.path.join(self.folder.name, "front.csv"), "w") as f:
             f.write("\n".join(FRONT_ROWS) + "\n")
 
-    def pictures(self, env):
-        """The window after each step, in a fresh visualizer run with env."""
+    def pictures(self, tag, env):
+        """The snapshot after each step, in a fresh visualizer run with env; then the window
+        at the first step once it shows it."""
         pathorb = player_peer.start_pathorb(self.folder.name, env=env)
         peer = player_peer.Peer()
         try:
@@ -266,39 +269,43 @@ class StillLayer(unittest.TestCase):
             done("/pathorb/rate", RATE)
             done("/pathorb/pause")
             pictures = []
-            for step in self.STEPS:
+            for number, step in enumerate(self.STEPS):
                 for command in step:
                     done(*command)
                 # Each status is answered in a frame of its own: the change drawn whole,
                 # then kept, then put back.
                 for _ in range(4):
                     peer.status()
-                pictures.append(view.Window())
+                shot = os.path.join(self.folder.name, "%s-%d.png" % (tag, number))
+                done("/pathorb/snapshot", shot)
+                pictures.append(shot)
             return pictures
         finally:
             peer.close()
             pathorb.stop()
 
     def test_the_kept_picture_is_the_picture_drawn_every_frame(self):
-        drawn = self.pictures({"PATHORB_NO_STILL_LAYER": "1"})
-        kept = self.pictures({})
+        drawn = self.pictures("drawn", {"PATHORB_NO_STILL_LAYER": "1"})
+        kept = self.pictures("kept", {})
         for step, (whole, layered) in enumerate(zip(drawn, kept)):
             with self.subTest(step=self.STEPS[step]):
-                self.assertTrue(whole.area() == layered.area(),
-                                "pictures differ: %s, %s" % (whole.save("drawn-%d.png" % step),
-                                                               layered.save("kept-%d.png" % step)))
-        # The front trail crosses in front of low's sphere, in the kept picture too: the
+                whole_rgb, layered_rgb = recording_support.rgb_of(whole), recording_support.rgb_of(layered)
+                self.assertEqual(whole_rgb[:2], (view.WIDTH, view.HEIGHT))
+                if whole_rgb != layered_rgb:
+                    saved = [shutil.copy(path, tempfile.gettempdir()) for path in (whole, layered)]
+                    self.fail("pictures differ: %s, %s" % tuple(saved))
+        # The front trail crosses in front of low's sphere in the kept picture too: the
         # depth put back hides the sphere behind it.
-        x, y = view.project(*view.placed(along(30, LOW_Y), FRONT_MAXIMA))
-        first = kept[0]
-        self.assertTrue(any(first.pixel(x + dx, y + dy) == CYAN for dx in range(-3, 4) for dy in range(-3, 4)),
-                        "the front trail over the sphere (%s)" % first.save("kept-front.png"))
-        self.assertTrue(self.sphere_lit_near(first, x, y), "low's sphere beside the front trail")
+        x, y = (int(round(c)) for c in view.project(*view.placed(along(30, LOW_Y), FRONT_MAXIMA)))
+        _, _, rgb = recording_support.rgb_of(kept[0])
 
-    @staticmethod
-    def sphere_lit_near(window, x, y):
-        return any(view.is_sphere(window.pixel(x + dx, y + dy)) and window.pixel(x + dx, y + dy) != CYAN
-                   for dx in range(-6, 7, 2) for dy in range(-6, 7, 2))
+        def pixel(px, py):
+            at = (py * view.WIDTH + px) * 3
+            return tuple(rgb[at:at + 3])
+        self.assertTrue(any(pixel(x + dx, y + dy) == CYAN for dx in range(-3, 4) for dy in range(-3, 4)),
+                        "the front trail over the sphere")
+        self.assertTrue(any(view.is_sphere(pixel(x + dx, y + dy)) and pixel(x + dx, y + dy) != CYAN
+                            for dx in range(-6, 7, 2) for dy in range(-6, 7, 2)), "low's sphere beside the trail")
 
 
 if __name__ == "__main__":
