@@ -6,7 +6,8 @@ pauses, seeks to the middle, plays again, and prints every reply and push.
 
 Start pathorb first; FILE (default 3dpoints.csv) is named relative to pathorb's working
 directory. Replies and pushes come back to this script's own UDP port. Each phase
-lasts until pathorb has pushed the rows it asks for, however fast it draws.
+lasts until pathorb has pushed the rows (and the seek's row) it asks for, however fast
+it draws.
 """
 import argparse
 import socket
@@ -90,6 +91,21 @@ class Player:
 
         self.print_until(enough)
 
+    def print_until_paused_at_seek(self):
+        """Prints what comes back until the pause and the row a seek went to have both been
+        pushed (row pushes come at most 30 a second, so that one may come a frame later)."""
+        sought, pushed_rows, paused = None, set(), False
+
+        def settled(address, args):
+            nonlocal sought, paused
+            if address == "/pathorb/done" and args[:1] == ["seek/fraction"]:
+                sought = args[1]
+            pushed_rows.update(args if address == "/pathorb/row" else [])
+            paused = paused or (address == "/pathorb/state" and args == ["paused"])
+            return paused and sought in pushed_rows
+
+        self.print_until(settled)
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -106,7 +122,7 @@ def main():
     player.print_rows(options.rows)
     player.send("/pathorb/pause")
     player.send("/pathorb/seek/fraction", 0.5)
-    player.print_until(lambda address, args: address == "/pathorb/state" and args == ["paused"])
+    player.print_until_paused_at_seek()
     player.send("/pathorb/play")
     player.print_rows(options.rows)
     player.send("/pathorb/unsubscribe")

@@ -22,8 +22,13 @@ MIDDLE_ROW = 200  # of rows 0..399, half way rounds to 200
 TIMEOUT = 120.0
 
 
-def rows_after_the_seek(rows):
-    return rows[rows.index(MIDDLE_ROW):]
+# Rows a patch that plays on as soon as the pause is pushed may be past the middle when
+# its first row is pushed (row pushes come at most 30 a second, the latest).
+ROWS_PLAYED_BEFORE_A_PUSH = 10
+
+
+def first_row_after_the_seek(rows):
+    return next(index for index, row in enumerate(rows) if row >= MIDDLE_ROW)
 
 
 class Examples(unittest.TestCase):
@@ -35,12 +40,15 @@ class Examples(unittest.TestCase):
         self.addCleanup(self.pathorb.stop)
         harness.wait_for_port(harness.COMMAND_PORT)
 
-    def assert_played_paused_and_sought(self, lines, row_prefix, state_prefix):
+    def assert_played_paused_and_sought(self, lines, row_prefix, state_prefix, waits_for_the_seeks_row=True):
         rows = [int(line[len(row_prefix):]) for line in lines if line.startswith(row_prefix)]
         states = [line[len(state_prefix):] for line in lines if line.startswith(state_prefix)]
         self.assertEqual(states, ["playing", "paused", "playing"], lines)
-        self.assertIn(MIDDLE_ROW, rows, lines)
-        before, after = rows[:rows.index(MIDDLE_ROW)], rows_after_the_seek(rows)
+        if waits_for_the_seeks_row:
+            self.assertIn(MIDDLE_ROW, rows, lines)
+        seek = first_row_after_the_seek(rows)
+        self.assertLessEqual(rows[seek], MIDDLE_ROW + ROWS_PLAYED_BEFORE_A_PUSH, lines)
+        before, after = rows[:seek], rows[seek:]
         self.assertTrue(before and before == sorted(before) and before[-1] < MIDDLE_ROW, lines)
         self.assertTrue(len(after) > 1 and after == sorted(after), lines)
         self.assertTrue(self.pathorb.alive())
@@ -63,7 +71,7 @@ class Examples(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         lines = done.stderr.splitlines()
         self.assertFalse([line for line in lines if "error" in line.lower()], lines)
-        self.assert_played_paused_and_sought(lines, "row: ", "state: ")
+        self.assert_played_paused_and_sought(lines, "row: ", "state: ", waits_for_the_seeks_row=False)
         peer = player_peer.Peer()
         self.addCleanup(peer.close)
         self.assertEqual(peer.status()["file"], "3dpoints.csv")
