@@ -121,9 +121,9 @@ void testApp::draw() {
     drawNamedPathLegends(session.paths, visualizer, view.drawColourLegend(visualizer, width, height), width, height);
 }
 
-// The background, the floor and the named paths' whole trails, with the same GL calls
-// between them as the plain frame: put back as the still layer kept them while they are
-// drawn from the same numbers, else drawn (and kept, once steady).
+// The background, the floor and the named paths' whole trails, set up in the plain
+// frame's order: put back as the still layer kept them while they are drawn from the
+// same numbers (leaving GL as drawing them would), else drawn (and kept, once steady).
 void testApp::drawStillPart(int width, int height) {
     SceneView& view = session.view;
     stillDrawnFrom.clear();

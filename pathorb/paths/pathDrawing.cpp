@@ -138,8 +138,7 @@ void drawNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, 
 void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, int width, int height) {
     if (set.paths.empty()) return;
     const std::array<double, 3> maxima = sceneMaxima(set, main);
-    SphereBatch& spheres = namedSpheres;
-    spheres.clear();
+    namedSpheres.clear();
     for (NamedPath& path : set.paths) {
         if (!path.visible || path.table.rows.empty()) continue;
         const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
@@ -147,9 +146,9 @@ void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, in
         if (const auto range = pathColourRange(path.colouring, path.table, main.playbackFps)) {
             colour = pathRowColour(path.colouring, path.place.row, *range);
         }
-        spheres.add(at, colour);
+        namedSpheres.add(at, colour);
     }
-    spheres.draw(shadowY);
+    namedSpheres.draw(shadowY);
     drawTrails(set, main, width, height, false);
 }
 

@@ -94,8 +94,8 @@ bool StillLayer::makeFramebuffer(int wantedWidth, int wantedHeight) {
 
 // Stencil goes along where the depth buffer has one (nothing draws with it): a copy of
 // the whole of a buffer is one a driver can make without drawing. The colour and the
-// depth go in copies of their own: Mesa's software driver draws a copy of both at once
-// (a shader pass over every pixel) but moves the bytes of each alone.
+// depth go in copies of their own: Mesa's software driver takes several times as long
+// over one copy of both as over the two.
 void StillLayer::copy(GLuint from, GLuint to) const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
