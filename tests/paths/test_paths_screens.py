@@ -272,12 +272,12 @@ class StillLayer(unittest.TestCase):
             for number, step in enumerate(self.STEPS):
                 for command in step:
                     done(*command)
-                # Each status is answered in a frame of its own: the change drawn whole,
-                # then kept, then put back.
-                for _ in range(4):
-                    peer.status()
+                # A snapshot is of a frame drawn after it was asked for (updates may run
+                # while no frame is drawn, before the window shows): the change drawn
+                # whole, then kept, then put back in the third.
                 shot = os.path.join(self.folder.name, "%s-%d.png" % (tag, number))
-                done("/pathorb/snapshot", shot)
+                for _ in range(3):
+                    done("/pathorb/snapshot", shot)
                 pictures.append(shot)
             return pictures
         finally:
