@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "ofConstants.h"
+#include "player/playerKeys.h"
 #include "player/playerState.h"
 #include "player/transport.h"
 #include "state.h"
 
 namespace {
 
-constexpr int kShiftStep = 10;
 // A step's length where there is no rate to give a row's.
 constexpr double kStepSecondsWithoutRate = 0.1;
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kShiftStep = 10;
 // + and - change the rate by a quarter of itself.
 constexpr double kRateQuarter = 0.25;
 
