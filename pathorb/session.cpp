@@ -4,7 +4,6 @@
 
 #include "loading/appendCommands.h"
 #include "loading/loadingCommands.h"
-#include "loading/namedPointFile.h"
 #include "oscquery/oscQuery.h"
 #include "paths/pathCommands.h"
 #include "paths/pathKeys.h"
@@ -18,25 +17,6 @@
 #include "view/viewOptions.h"
 
 namespace {
-
-// A named path's file is read as /pathorb/load reads the main path's (on all cores, by
-// the named files' rules), with its times when it has a column of them.
-PathTablesRead readPathFile(const std::string& file) {
-    NamedReadOptions options;
-    options.timeColumn = kDefaultTimeColumn;
-    NamedLoadResult read = readNamedPointFile(file, options);
-    PathTablesRead result;
-    if (!read.loaded) {
-        result.failure = read.failure;
-        return result;
-    }
-    PathTable table;
-    table.rows = std::move(read.table.rows);
-    table.maxima = {read.table.maxX, read.table.maxY, read.table.maxZ};
-    if (!read.table.timeFault) table.times = std::move(read.table.times);
-    result.tables.emplace_back(std::string(), std::move(table));
-    return result;
-}
 
 // The framing cameras and the floor take in the visible named paths.
 std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const VisualizerState& visualizer) {
@@ -85,7 +65,9 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     player.timeClock = timeClockHooks(loading);
     view.tableTimes = [this]() -> const std::vector<double>& { return loading.loads.times(); };
     paths.mainTimes = view.tableTimes;
-    paths.readPointFile = readPathFile;
+    paths.fileRequest = [this](const std::string& file, Confinement confinement) {
+        return loading.loads.namedRequest(file, confinement);
+    };
     view.otherBounds = [this]() { return boundsOfPaths(paths, this->visualizer); };
     view.followedSphere = [this]() -> std::optional<SpherePosition> {
         if (paths.followed.empty()) return std::nullopt;

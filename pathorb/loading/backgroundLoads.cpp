@@ -44,11 +44,12 @@ void BackgroundLoads::loadNow(VisualizerState& state, const char* path, ReplySen
     afterLoad(replies);
 }
 
-void BackgroundLoads::loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad) {
+void BackgroundLoads::loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad,
+                                Confinement confinement) {
     pending = Pending{};
     pending.accept = std::move(accept);
     pending.namedAfterLoad = std::move(afterLoad);
-    job.start(LoadRequest{path, true, timeColumn});
+    job.start(LoadRequest{path, true, timeColumn, confinement});
 }
 
 void BackgroundLoads::reload(Acceptance accept, NamedContinuation afterLoad) {

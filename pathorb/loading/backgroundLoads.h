@@ -67,8 +67,10 @@ public:
                  const std::function<void(ReplySender&)>& afterLoad);
     // Files smaller than this are read at once (0: none).
     void setReadAtOnceBytes(std::uint64_t bytes) { readAtOnceBytes = bytes; }
-    // A named file (loading/namedPointFile.h), with times from the time column.
-    void loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad);
+    // A named file (loading/namedPointFile.h), with times from the time column, opened
+    // under confinement (player/pathConfinement.h).
+    void loadNamed(const std::string& path, Acceptance accept, NamedContinuation afterLoad,
+                   Confinement confinement = Confinement::none);
     // The same on the calling thread, at once (a file named on the command line).
     LoadReport loadNamedNow(VisualizerState& state, const std::string& path, const Acceptance& accept);
 
@@ -79,6 +81,10 @@ public:
     // The column read as seconds by named loads (from 1).
     void setTimeColumn(int column) { timeColumn = column; }
     int timeColumnSetting() const { return timeColumn; }
+    // How a named file is read now: by the named files' rules, with the time column.
+    LoadRequest namedRequest(const std::string& path, Confinement confinement) const {
+        return LoadRequest{path, true, timeColumn, confinement};
+    }
     // Times of the rows in place: one a row, or empty when the table has none.
     const std::vector<double>& times() const { return tableTimes; }
     // The table's first rows dropped (a row cap) take their times along.

@@ -31,6 +31,7 @@ void readPointFile(FinishedLoad& done, ParseProgress& progress) {
 void readNamedFile(FinishedLoad& done, ParseProgress& progress) {
     NamedReadOptions options;
     options.timeColumn = done.request.timeColumn;
+    options.confinement = done.request.confinement;
     options.progress = &progress;
     NamedLoadResult result = readNamedPointFile(done.request.path, options);
     done.loaded = result.loaded;
@@ -55,11 +56,11 @@ void read(FinishedLoad& done, ParseProgress& progress) {
 
 }  // namespace
 
-FinishedLoad readNow(LoadRequest request) {
+FinishedLoad readNow(LoadRequest request, ParseProgress* progress) {
     FinishedLoad done;
     done.request = std::move(request);
-    ParseProgress progress;
-    read(done, progress);
+    ParseProgress own;
+    read(done, progress ? *progress : own);
     return done;
 }
 

@@ -20,8 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "timeColumn.h"
+#include "player/pathConfinement.h"
 #include "pointFileParse.h"
+#include "timeColumn.h"
 
 struct LoadRequest {
     std::string path;
@@ -29,6 +30,9 @@ struct LoadRequest {
     // point file by the core loader's rules.
     bool named = false;
     int timeColumn = 0;  // 0: none
+    // Named files opened from commands of peers beyond loopback stay beneath the working
+    // directory, reloads of them too.
+    Confinement confinement = Confinement::none;
 };
 
 struct FinishedLoad {
@@ -42,7 +46,8 @@ struct FinishedLoad {
 
 // The same read on the calling thread, to its end: a file small enough to read within a
 // frame is put in place in the hook that asked for it.
-FinishedLoad readNow(LoadRequest request);
+// progress, when given, counts the bytes read and may cancel the read.
+FinishedLoad readNow(LoadRequest request, ParseProgress* progress = nullptr);
 
 class LoadJob {
 public:

@@ -114,16 +114,20 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
     VisualizerState* const visualizer = &call.context.visualizer;
     PlayerState* const player = &call.context.player;
     const Completion reply = call.defer();
-    loading.loads.loadNamed(path, acceptForClock(*player), [=](const LoadReport& report) {
-        if (!report.loaded) {
-            reply.fail(loadFailureFor(reply.target(), path, report.failure));
-            return;
-        }
-        if (rate) visualizer->playbackFps = *rate;
-        player->file = path;
-        leaveEndForNewTable(*player);
-        reply.done({static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
-    });
+    const Confinement confinement = readConfinement(call.context.settings);
+    loading.loads.loadNamed(
+        path, acceptForClock(*player),
+        [=](const LoadReport& report) {
+            if (!report.loaded) {
+                reply.fail(loadFailureFor(reply.target(), path, report.failure));
+                return;
+            }
+            if (rate) visualizer->playbackFps = *rate;
+            player->file = path;
+            leaveEndForNewTable(*player);
+            reply.done({static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
+        },
+        confinement);
     return CommandOutcome::pending();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fileDescriptor.h"
+#include "player/pathConfinement.h"
 
 namespace {
 
@@ -135,8 +136,10 @@ std::string parseFailureReason(ParseOutcome outcome, const ParsedPointFile& pars
 
 NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptions& options) {
     // Not blocking on a FIFO without a writer: only regular files are read.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return failed(path, std::string("cannot be opened: ") + std::strerror(errno));
+    const OpenedToRead opened = openToRead(path, options.confinement);
+    if (!opened.refusal.empty()) return failed(path, opened.refusal);
+    const Descriptor& fd = opened.fd;
+    if (fd.get() < 0) return failed(path, std::string("cannot be opened: ") + std::strerror(opened.error));
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return failed(path, std::string("cannot be read: ") + std::strerror(errno));
     // A folder is refused as reading it would be.

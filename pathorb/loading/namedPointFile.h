@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "player/pathConfinement.h"
 #include "pointFileParse.h"
 #include "state.h"
 #include "timeColumn.h"
@@ -48,7 +49,8 @@ struct NamedPointTable {
 };
 
 struct NamedReadOptions {
-    int timeColumn = 0;                 // 0: none
+    int timeColumn = 0;  // 0: none
+    Confinement confinement = Confinement::none;
     ParseProgress* progress = nullptr;  // bytes read, and a cancel, for a load on another thread
     unsigned threads = 0;               // 0: one a processor
     std::size_t chunkBytes = kDefaultParseChunkBytes;

@@ -243,21 +243,23 @@ PathTablesRead readLongFormText(const std::string& text, const std::string& name
     return LongFormReader(name).read(text);
 }
 
+PathTablesRead readLongFormFrom(int fd, const std::string& name) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return {name + ": is not a regular file", {}};
+    std::string text;
+    char buffer[1 << 16];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    if (got < 0) return {name + ": cannot be read", {}};
+    return readLongFormText(text, name);
+}
+
 PathTablesRead readLongFormFile(const std::string& path) {
     // Opened without waiting (a FIFO would wait for a writer), then looked at: regular
     // files only.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {path + ": cannot be opened", {}};
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return {path + ": is not a regular file", {}};
-    }
-    std::string text;
-    char buffer[1 << 16];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    PathTablesRead read = readLongFormFrom(fd, path);
     ::close(fd);
-    if (got < 0) return {path + ": cannot be read", {}};
-    return readLongFormText(text, path);
+    return read;
 }

@@ -26,6 +26,8 @@ constexpr std::size_t kMostLongFormPaths = 4096;
 constexpr std::size_t kLongestPathId = 64;
 
 PathTablesRead readLongFormFile(const std::string& path);
+// The same from a descriptor the caller opened (and closes), the file named name.
+PathTablesRead readLongFormFrom(int fd, const std::string& name);
 
 // The same rules over text already read (tests, and the reader's own work).
 PathTablesRead readLongFormText(const std::string& text, const std::string& name);

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <string>
 
+#include "loading/loadFailure.h"
 #include "paths/longFormFile.h"
+#include "paths/pathFileRead.h"
 #include "player/namespaceWords.h"
+#include "player/pathConfinement.h"
 #include "player/playerState.h"
 #include "player/replies.h"
 #include "player/subscriptions.h"
@@ -18,6 +21,8 @@
 namespace {
 
 constexpr double kMicrosPerSecond = 1e6;
+// Each load reads on threads of its own: beyond this many at once a load is refused.
+constexpr std::size_t kMostPathLoads = 64;
 // Each path's row pushes, as the main path's: at most this many a second, the latest.
 constexpr int64_t kMinMicrosBetweenRowPushes = 1000000 / 30;
 
@@ -43,19 +48,40 @@ CommandHandler onPath(PathSet& set, CommandOutcome (*handler)(NamedPath&, Player
     };
 }
 
-CommandOutcome loadCommand(PathSet& set, PlayerCall& call) {
-    const std::string id = stringArgument(call.message, 0);
-    if (!isId(id)) return CommandOutcome::fail("the id must be 1 to 64 printable characters without spaces");
-    if (!set.readPointFile) return CommandOutcome::fail("no reader of point files");
-    const std::string file = stringArgument(call.message, 1);
-    set.loads.push_back({id, std::async(std::launch::async, set.readPointFile, file), call.defer()});
+// A load running for id (a long-form file's: "") is cancelled by this newer one.
+void cancelLoadsOf(PathSet& set, const std::string& id) {
+    for (PendingPathLoad& load : set.loads) {
+        if (load.id == id) load.progress->cancel = true;
+    }
+}
+
+CommandOutcome startLoad(PathSet& set, PlayerCall& call, const std::string& id, PathFileLayout layout) {
+    const std::string file = stringArgument(call.message, id.empty() ? 0 : 1);
+    if (file.empty()) return CommandOutcome::fail("the path is empty");
+    const std::string violation = confinementViolation(call.context.settings, file, PathUse::read);
+    if (!violation.empty()) return CommandOutcome::fail(violation);
+    if (!set.fileRequest) return CommandOutcome::fail("no reader of point files");
+    if (set.loads.size() >= kMostPathLoads) {
+        return CommandOutcome::fail("more than " + std::to_string(kMostPathLoads) + " loads running");
+    }
+    cancelLoadsOf(set, id);
+    const LoadRequest request = set.fileRequest(file, readConfinement(call.context.settings));
+    auto progress = std::make_unique<ParseProgress>();
+    ParseProgress* const counting = progress.get();
+    auto read = std::async(std::launch::async,
+                           [request, layout, counting] { return readPathFile(request, layout, *counting); });
+    set.loads.push_back({id, file, std::move(progress), std::move(read), call.defer()});
     return CommandOutcome::pending();
 }
 
+CommandOutcome loadCommand(PathSet& set, PlayerCall& call) {
+    const std::string id = stringArgument(call.message, 0);
+    if (!isId(id)) return CommandOutcome::fail("the id must be 1 to 64 printable characters without spaces");
+    return startLoad(set, call, id, PathFileLayout::points);
+}
+
 CommandOutcome loadLongCommand(PathSet& set, PlayerCall& call) {
-    const std::string file = stringArgument(call.message, 0);
-    set.loads.push_back({std::string(), std::async(std::launch::async, readLongFormFile, file), call.defer()});
-    return CommandOutcome::pending();
+    return startLoad(set, call, std::string(), PathFileLayout::longForm);
 }
 
 CommandOutcome removeCommand(PathSet& set, PlayerCall& call) {
@@ -171,7 +197,7 @@ CommandHandler on(PathSet& set, CommandOutcome (*handler)(PathSet&, PlayerCall&)
 void finishLoad(PathSet& set, PendingPathLoad& load) {
     PathTablesRead read = load.read.get();
     if (!read.failure.empty()) {
-        load.reply.fail(read.failure);
+        load.reply.fail(loadFailureFor(load.reply.target(), load.file, read.failure));
         return;
     }
     if (!load.id.empty()) {

@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "loading/loadJob.h"
 #include "paths/pathColours.h"
 #include "paths/pathTable.h"
 #include "paths/pathTiming.h"
@@ -62,6 +64,9 @@ struct NamedPath {
 
 struct PendingPathLoad {
     std::string id;  // empty for a long-form file: its ids name the paths
+    std::string file;
+    // Read on a thread of its own; a newer load of the same id cancels it.
+    std::unique_ptr<ParseProgress> progress;
     std::future<PathTablesRead> read;
     Completion reply;
 };
@@ -71,8 +76,8 @@ struct PathSet {
     double clockSeconds = 0.0;
     std::optional<int64_t> clockMicros;  // when the clock last moved
     int mainRowAfterPlayback = -1;
-    // Reads a point file by the named files' rules into one table; set by the session.
-    std::function<PathTablesRead(const std::string& file)> readPointFile;
+    // How the loader reads a named file now (its time column); set by the session.
+    std::function<LoadRequest(const std::string& file, Confinement confinement)> fileRequest;
     // The main path's times, one a row or none (the loader keeps them); set by the session.
     std::function<const std::vector<double>&()> mainTimes;
     std::vector<PendingPathLoad> loads;

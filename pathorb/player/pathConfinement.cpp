@@ -1,8 +1,12 @@
 #include "player/pathConfinement.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -17,6 +21,10 @@ constexpr const char* kParent = "\"..\" is refused while listening beyond loopba
 constexpr const char* kOutside =
     "paths that lead outside the working directory are refused while listening beyond loopback";
 constexpr const char* kLinkToWrite = "writing through a symbolic link is refused while listening beyond loopback";
+constexpr const char* kTooLong = "paths longer than 4096 bytes are refused while listening beyond loopback";
+static_assert(PATH_MAX == 4096, "the refusal above names the system's longest path");
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 
 bool hasParentPart(const std::string& path) {
     std::size_t start = 0;
@@ -41,20 +49,38 @@ std::optional<std::string> realPath(const std::string& path) {
     return std::string(resolved.get());
 }
 
-// path (relative, no "..") with its links followed: the deepest leading part that
-// exists resolved, the rest appended as written. Nothing when a part that exists cannot
-// be resolved (a loop of links, no permission).
+// path written with single slashes and without "." parts, so that the parts counted
+// below are the parts the file system walks.
+std::string normalised(const std::string& path) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        if (!part.empty() && part != ".") out += (out.empty() ? "" : "/") + part;
+        start = slash + 1;
+    }
+    return out.empty() ? "." : out;
+}
+
+// path (relative, normalised, no "..") with its links followed: the deepest leading
+// part that exists resolved, the rest appended as written. Nothing when a part that
+// exists cannot be resolved (a loop of links, no permission).
 std::optional<std::string> resolvedPath(const std::string& path) {
-    if (path.empty() || path == ".") return realPath(".");
-    if (std::optional<std::string> resolved = realPath(path)) return resolved;
-    if (errno != ENOENT) return std::nullopt;
-    const std::size_t slash = path.rfind('/');
-    const std::string head = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string tail = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::optional<std::string> resolvedHead = resolvedPath(head);
-    if (!resolvedHead) return std::nullopt;
-    if (tail.empty() || tail == ".") return resolvedHead;
-    return (*resolvedHead == "/" ? "" : *resolvedHead) + "/" + tail;
+    std::string head = path;
+    std::string tail;
+    while (true) {
+        if (std::optional<std::string> resolved = realPath(head)) {
+            if (tail.empty()) return resolved;
+            return (*resolved == "/" ? "" : *resolved) + "/" + tail;
+        }
+        if (errno != ENOENT || head == ".") return std::nullopt;
+        const std::size_t slash = head.rfind('/');
+        const std::string part = slash == std::string::npos ? head : head.substr(slash + 1);
+        tail = tail.empty() ? part : part + "/" + tail;
+        head = slash == std::string::npos ? "." : head.substr(0, slash);
+    }
 }
 
 bool liesWithin(const std::string& path, const std::string& folder) {
@@ -73,10 +99,56 @@ std::string confinementViolation(const LaunchSettings& settings, const std::stri
     if (!settings.listensBeyondLoopback()) return "";
     if (!path.empty() && path[0] == '/') return kAbsolute;
     if (hasParentPart(path)) return kParent;
+    if (path.size() >= PATH_MAX) return kTooLong;
     const std::string named = withoutTrailingSlashes(path);
     if (use == PathUse::write && isSymbolicLink(named)) return kLinkToWrite;
     const std::optional<std::string> workingDirectory = realPath(".");
-    const std::optional<std::string> resolved = resolvedPath(named);
+    const std::optional<std::string> resolved = resolvedPath(normalised(named));
     if (!workingDirectory || !resolved || !liesWithin(*resolved, *workingDirectory)) return kOutside;
     return "";
+}
+
+namespace {
+
+OpenedToRead openedOrFailed(int fd) {
+    OpenedToRead opened;
+    if (fd < 0) opened.error = errno;
+    opened.fd = Descriptor(fd);
+    return opened;
+}
+
+OpenedToRead refused(const char* why) {
+    OpenedToRead opened;
+    opened.refusal = why;
+    return opened;
+}
+
+// Where the kernel has no openat2 (before Linux 5.6, or a filter that forbids it): the
+// look beforehand, then the open.
+OpenedToRead openAfterLooking(const std::string& path) {
+    const std::optional<std::string> workingDirectory = realPath(".");
+    const std::optional<std::string> resolved = resolvedPath(normalised(withoutTrailingSlashes(path)));
+    if (!workingDirectory || !resolved || !liesWithin(*resolved, *workingDirectory)) return refused(kOutside);
+    return openedOrFailed(::open(path.c_str(), kReadFlags));
+}
+
+}  // namespace
+
+Confinement readConfinement(const LaunchSettings& settings) {
+    return settings.listensBeyondLoopback() ? Confinement::workingDirectory : Confinement::none;
+}
+
+OpenedToRead openToRead(const std::string& path, Confinement confinement) {
+    if (confinement == Confinement::none) return openedOrFailed(::open(path.c_str(), kReadFlags));
+    if (!path.empty() && path[0] == '/') return refused(kAbsolute);
+    if (hasParentPart(path)) return refused(kParent);
+    if (path.size() >= PATH_MAX) return refused(kTooLong);
+    open_how how{};
+    how.flags = kReadFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return openedOrFailed(static_cast<int>(fd));
+    if (errno == EXDEV) return refused(kOutside);
+    if (errno == ENOSYS || errno == EPERM) return openAfterLooking(path);
+    return openedOrFailed(-1);
 }

@@ -139,6 +139,105 @@ class ListeningBeyondLoopback(unittest.TestCase):
                 break
         self.assertEqual(args, ["inside.csv: line 2"])
 
+    def tablet(self):
+        """A sender beyond loopback: a socket on the stage address."""
+        self.add_stage_address()
+        tablet = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(tablet.close)
+        tablet.bind((STAGE_HOST, 0))
+        tablet.settimeout(player_peer.HANG_GUARD)
+        return tablet
+
+    @staticmethod
+    def ask_from(tablet, address, *args):
+        tablet.sendto(harness.osc_message(address, *args), (STAGE_HOST, harness.COMMAND_PORT))
+        while True:
+            reply = harness.parse_osc_message(tablet.recv(65536))
+            if reply[0] in ("/pathorb/done", "/pathorb/fail"):
+                return reply
+
+    def test_every_command_that_reads_a_file_refuses_paths_out_of_the_working_directory(self):
+        with open(os.path.join(self.root.name, "outside.csv"), "w") as f:
+            f.write("id,x,y,z\nsecret,1,2,3\n")
+        tablet = self.tablet()
+        pathorb, _ = self.start("--listen", "0.0.0.0")
+        hostile = ["/etc/passwd", "/proc/self/environ", "../outside.csv", "sub/../../outside.csv", "link.csv",
+                   "away/outside.csv", "away/missing.csv", "sub" + "/" * 30000 + "deeper.csv",
+                   "a/" * 3000 + "x.csv"]
+        loads = [("/pathorb/load", ()), ("/pathorb/path/load", ("p",)), ("/pathorb/path/load-long", ())]
+        for address, before in loads:
+            for path in hostile:
+                with self.subTest(address=address, path=path[:40]):
+                    reply, args = self.ask_from(tablet, address, *before, path)
+                    self.assertEqual(reply, "/pathorb/fail")
+                    self.assertIn("refused while listening beyond loopback", args[1])
+                    self.assertNotIn("secret", args[1])
+                    self.assertNotIn("root:", args[1])
+        self.assertTrue(pathorb.alive())
+        self.assertEqual(self.ask_from(tablet, "/pathorb/path/list"), ("/pathorb/done", ["path/list"]))
+        # Inside, through a link that stays inside, every one of them loads.
+        with open(os.path.join(self.work, "long.csv"), "w") as f:
+            f.write("id,x,y,z\na,1,2,3\nb,4,5,6\n")
+        self.assertEqual(self.ask_from(tablet, "/pathorb/load", "inlink.csv"), ("/pathorb/done", ["load", 2, 0]))
+        self.assertEqual(self.ask_from(tablet, "/pathorb/path/load", "p", "inlink.csv"),
+                         ("/pathorb/done", ["path/load", "p", 2]))
+        self.assertEqual(self.ask_from(tablet, "/pathorb/path/load-long", "sub/../long.csv")[0], "/pathorb/fail")
+        self.assertEqual(self.ask_from(tablet, "/pathorb/path/load-long", "long.csv"),
+                         ("/pathorb/done", ["path/load-long", 2, 2]))
+
+    def test_a_named_path_that_fails_tells_a_peer_beyond_loopback_only_the_line(self):
+        with open(os.path.join(self.work, "secrets.txt"), "w") as f:
+            f.write("1,2,3\npassword=hunter2\n")
+        with open(os.path.join(self.work, "secrets-long.txt"), "w") as f:
+            f.write("id,x,y,z\na,1,2,3\na,1,2,hunter2\n")
+        tablet = self.tablet()
+        _, peer = self.start("--listen", "0.0.0.0")
+        cases = [("/pathorb/path/load", ("p", "secrets.txt"), "secrets.txt: line 2"),
+                 ("/pathorb/path/load-long", ("secrets-long.txt",), "secrets-long.txt: line 3")]
+        for address, args, cut in cases:
+            word = address[len("/pathorb/"):]
+            self.assertEqual(self.ask_from(tablet, address, *args), ("/pathorb/fail", [word, cut]))
+            reply, told = peer.ask(address, *args)
+            self.assertEqual(reply, "/pathorb/fail")
+            self.assertTrue(told[1].startswith(cut) and "hunter2" in told[1], told)
+
+    def test_a_link_swapped_while_files_load_never_leads_out(self):
+        with open(os.path.join(self.root.name, "outside.csv"), "w") as f:
+            f.write("1,2,3\n4,5,6\n7,8,9\n")
+        pathorb, peer = self.start("--listen", "0.0.0.0")
+        swapping = os.path.join(self.work, "swapping.csv")
+        stop = []
+
+        def swap():
+            targets = ("inside.csv", "../outside.csv")
+            turn = 0
+            while not stop:
+                spare = swapping + ".new"
+                os.symlink(targets[turn % 2], spare)
+                os.replace(spare, swapping)
+                turn += 1
+
+        import threading
+        swapper = threading.Thread(target=swap)
+        os.symlink("inside.csv", swapping)
+        swapper.start()
+        try:
+            replies = [peer.ask(address, *before, "swapping.csv")
+                       for _ in range(300)
+                       for address, before in (("/pathorb/load", ()), ("/pathorb/path/load", ("p",)))]
+        finally:
+            stop.append(True)
+            swapper.join()
+        loaded = [args for reply, args in replies if reply == "/pathorb/done"]
+        refused = [args for reply, args in replies if reply == "/pathorb/fail"]
+        self.assertTrue(loaded and refused, "the swap was never seen both ways")
+        self.assertEqual({args[-1] if args[0] == "path/load" else args[1] for args in loaded}, {2},
+                         "a load read the file outside")
+        for args in refused:
+            self.assertTrue(args[1].endswith(("refused while listening beyond loopback", "changed while it was read")),
+                            args)
+        self.assertTrue(pathorb.alive())
+
     def test_the_time_clock_tells_a_peer_beyond_loopback_only_the_line(self):
         self.add_stage_address()
         with open(os.path.join(self.work, "timed.csv"), "w") as f:

@@ -1,0 +1,36 @@
+#include "paths/pathFileRead.h"
+
+#include <cstring>
+#include <utility>
+
+#include "paths/longFormFile.h"
+
+namespace {
+
+PathTablesRead readPoints(const LoadRequest& request, ParseProgress& progress) {
+    FinishedLoad read = readNow(request, &progress);
+    PathTablesRead result;
+    if (!read.loaded) {
+        result.failure = std::move(read.failure);
+        return result;
+    }
+    PathTable table;
+    table.rows = std::move(read.table.rows);
+    table.maxima = {read.table.maxX, read.table.maxY, read.table.maxZ};
+    if (!read.timeFault) table.times = std::move(read.table.times);
+    result.tables.emplace_back(std::string(), std::move(table));
+    return result;
+}
+
+PathTablesRead readLongForm(const LoadRequest& request) {
+    const OpenedToRead opened = openToRead(request.path, request.confinement);
+    if (!opened.refusal.empty()) return {request.path + ": " + opened.refusal, {}};
+    if (opened.fd.get() < 0) return {request.path + ": cannot be opened: " + std::strerror(opened.error), {}};
+    return readLongFormFrom(opened.fd.get(), request.path);
+}
+
+}  // namespace
+
+PathTablesRead readPathFile(const LoadRequest& request, PathFileLayout layout, ParseProgress& progress) {
+    return layout == PathFileLayout::points ? readPoints(request, progress) : readLongForm(request);
+}
