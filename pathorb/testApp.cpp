@@ -97,7 +97,7 @@ void testApp::draw() {
     }
 
     view.beforePlayback(visualizer);
-    const PlayerContext beforeStep = session.context(ofGetSystemTimeMicros());
+    PlayerContext beforeStep = session.context(ofGetSystemTimeMicros());
     notePathsBeforePlayback(session.paths, beforeStep);
     if (playerPlaybackStep(visualizer, session.player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
         ofResetElapsedTimeCounter();

@@ -43,10 +43,10 @@ CommandOutcome timeColumnCommand(LoadingState& loading, PlayerCall& call) {
     return CommandOutcome::done({static_cast<int32_t>(column)});
 }
 
-CommandOutcome speedCommand(LoadingState& loading, PlayerCall& call) {
+CommandOutcome speedCommand(LoadingState&, PlayerCall& call) {
     const double speed = numberArgument(call.message, 0);
     if (!(speed > 0)) return CommandOutcome::fail("the speed must be greater than 0");
-    loading.speed = speed;
+    call.context.player.timeSpeed = speed;
     return CommandOutcome::done({static_cast<float>(speed)});
 }
 
@@ -67,12 +67,12 @@ CommandOutcome watchCommand(LoadingState& loading, PlayerCall& call) {
     return CommandOutcome::done({int32_t{1}});
 }
 
-void loadingStatus(const LoadingState& loading, StatusPairs& pairs) {
+void loadingStatus(const LoadingState& loading, const PlayerState& player, StatusPairs& pairs) {
     const BackgroundLoads& loads = loading.loads;
     pairs.emplace_back("loading", static_cast<int32_t>(loads.busy() ? 1 : 0));
     pairs.emplace_back("progress", static_cast<float>(loads.progress()));
     pairs.emplace_back("time-column", static_cast<int32_t>(loads.timeColumnSetting()));
-    pairs.emplace_back("speed", static_cast<float>(loading.speed));
+    pairs.emplace_back("speed", static_cast<float>(player.timeSpeed));
     pairs.emplace_back("times", static_cast<int32_t>(loads.times().empty() ? 0 : 1));
     pairs.emplace_back("watch", static_cast<int32_t>(loading.watchWanted ? 1 : 0));
 }
@@ -149,7 +149,9 @@ void addLoadingCommands(CommandTable& table, LoadingState& loading) {
 }
 
 void addLoadingStatus(std::vector<StatusSource>& sources, const LoadingState& loading) {
-    sources.push_back([&loading](const PlayerContext&, StatusPairs& pairs) { loadingStatus(loading, pairs); });
+    sources.push_back([&loading](const PlayerContext& context, StatusPairs& pairs) {
+        loadingStatus(loading, context.player, pairs);
+    });
 }
 
 void addLoadingOptions(OptionTable& table, LoadingState& loading) {

@@ -87,7 +87,7 @@ std::optional<TimedMove> timeClockDue(LoadingState& loading, const VisualizerSta
     if (visualizer.currentRow != loading.timeClockRow) loading.timeClock.seek(times, visualizer.currentRow);
     const double direction = player.direction == Direction::backward ? -1.0 : 1.0;
     const TimeStep step = loading.timeClock.advance(times, static_cast<double>(nowMicros) / kMicrosPerSecond,
-                                                    loading.speed * direction, timeEndOf(player.loop));
+                                                    player.timeSpeed * direction, timeEndOf(player.loop));
     loading.timeClockRow = step.row;
     return TimedMove{step.row, step.moved, step.ended, step.turned};
 }

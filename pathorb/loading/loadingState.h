@@ -21,7 +21,6 @@ struct LoadingState {
     // The row the time clock last showed: a row changed by anything else (a Goto, a
     // seek, a reload) puts the playhead at that row's time.
     int timeClockRow = -1;
-    double speed = 1.0;  // of the time clock: 1 real time, 2 twice as fast
     // Reloading the loaded file when it changes on disk.
     bool watchWanted = false;
     FileWatch watch;

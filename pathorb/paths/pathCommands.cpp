@@ -180,14 +180,25 @@ CommandOutcome followCommand(PathSet& set, PlayerCall& call) {
     return CommandOutcome::done({id});
 }
 
-CommandOutcome statusCommand(NamedPath& path, PlayerCall&) {
-    return CommandOutcome::done(
-        {path.id, static_cast<int32_t>(path.place.row), rowsOf(path), std::string(pathPhaseName(path.place.phase))});
+// Where path is on the clock now (a command in the same bundle as a move of the clock
+// sees the move).
+PathPlace placeNow(const NamedPath& path, const PlayerContext& context) {
+    static const std::vector<double> none;
+    const std::vector<double>& times = context.player.clock == ClockMode::time ? path.table.times : none;
+    return placeOnClock(path.timing, context.player.playClock, path.table.rows.size(), context.visualizer.playbackFps,
+                        times);
 }
 
-CommandOutcome clockCommand(PathSet& set, PlayerCall& call) {
-    set.clockSeconds = numberArgument(call.message, 0);
-    return CommandOutcome::done({static_cast<float>(set.clockSeconds)});
+CommandOutcome statusCommand(NamedPath& path, PlayerCall& call) {
+    const PathPlace place = placeNow(path, call.context);
+    return CommandOutcome::done(
+        {path.id, static_cast<int32_t>(place.row), rowsOf(path), std::string(pathPhaseName(place.phase))});
+}
+
+CommandOutcome clockCommand(PathSet&, PlayerCall& call) {
+    PlayerContext& context = call.context;
+    context.player.playClock.setSeconds(numberArgument(call.message, 0), context.visualizer.playbackFps);
+    return CommandOutcome::done({static_cast<float>(context.player.playClock.seconds(context.visualizer.playbackFps))});
 }
 
 CommandHandler on(PathSet& set, CommandOutcome (*handler)(PathSet&, PlayerCall&)) {
@@ -212,10 +223,6 @@ void finishLoad(PathSet& set, PendingPathLoad& load) {
     int32_t rows = 0;
     for (auto& [id, table] : read.tables) rows += rowsOf(set.install(id, std::move(table)));
     load.reply.done({static_cast<int32_t>(read.tables.size()), rows});
-}
-
-bool transportPlays(const PlayerContext& context) {
-    return std::string(playbackStateName(context.visualizer, context.player)) == "playing";
 }
 
 }  // namespace
@@ -254,9 +261,10 @@ void addPathCommands(CommandTable& table, PathSet& set) {
 }
 
 void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set) {
-    sources.push_back([&set](const PlayerContext&, StatusPairs& pairs) {
+    sources.push_back([&set](const PlayerContext& context, StatusPairs& pairs) {
         pairs.emplace_back("paths", static_cast<int32_t>(set.paths.size()));
-        pairs.emplace_back("path-clock", static_cast<float>(set.clockSeconds));
+        pairs.emplace_back("path-clock",
+                           static_cast<float>(context.player.playClock.seconds(context.visualizer.playbackFps)));
         pairs.emplace_back("path-follow", set.followed);
     });
 }
@@ -315,29 +323,15 @@ void finishPathLoads(PathSet& set) {
     }
 }
 
-void notePathsBeforePlayback(PathSet& set, const PlayerContext& context) {
-    if (set.paths.empty()) return;
+void notePathsBeforePlayback(PathSet& set, PlayerContext& context) {
     const VisualizerState& main = context.visualizer;
     if (main.currentRow == set.mainRowAfterPlayback) return;
     static const std::vector<double> none;
     const bool timeClock = context.player.clock == ClockMode::time;
-    if (const auto seconds = mainRowSeconds(main, timeClock, set.mainTimes ? set.mainTimes() : none)) {
-        set.clockSeconds = *seconds;
-    }
+    setClockToMainRow(context.player.playClock, main, timeClock, set.mainTimes ? set.mainTimes() : none);
 }
 
 void advancePaths(PathSet& set, const PlayerContext& context) {
     set.mainRowAfterPlayback = context.visualizer.currentRow;
-    const int64_t now = context.nowMicros;
-    if (set.clockMicros && transportPlays(context)) {
-        const double seconds = static_cast<double>(now - *set.clockMicros) / kMicrosPerSecond;
-        set.clockSeconds += context.player.direction == Direction::backward ? -seconds : seconds;
-    }
-    set.clockMicros = now;
-    static const std::vector<double> none;
-    for (NamedPath& path : set.paths) {
-        const std::vector<double>& times = context.player.clock == ClockMode::time ? path.table.times : none;
-        path.place =
-            placeOnClock(path.timing, set.clockSeconds, path.table.rows.size(), context.visualizer.playbackFps, times);
-    }
+    for (NamedPath& path : set.paths) path.place = placeNow(path, context);
 }

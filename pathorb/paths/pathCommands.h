@@ -37,9 +37,8 @@ void addPathValues(std::vector<StatusSource>& sources, const PathSet& set);
 void finishPathLoads(PathSet& set);
 // Just before the main path's playback step: a move of the main row since the last step
 // (a seek, a step, a stop, a Goto) sets the clock to its time.
-void notePathsBeforePlayback(PathSet& set, const PlayerContext& context);
-// Just after it: the clock moves on by the time since, while the transport plays, and
-// each path's row is found on it.
+void notePathsBeforePlayback(PathSet& set, PlayerContext& context);
+// Just after it (which moved the clock): each path's row is found on the clock.
 void advancePaths(PathSet& set, const PlayerContext& context);
 // With the player's pushes: each path's row and state, as they changed since the last call.
 void publishPathChanges(PathSet& set, PlayerContext& context);

@@ -19,7 +19,8 @@ void stepClock(PathSet& set, PlayerContext& context, int rows) {
     if (!noMainRows(context) || set.paths.empty()) return;
     pause(context.visualizer, context.player);
     const double rate = context.visualizer.playbackFps;
-    set.clockSeconds += rows * (rate > 0 ? 1.0 / rate : kStepSecondsWithoutRate);
+    PlayClock& clock = context.player.playClock;
+    clock.setSeconds(clock.seconds(rate) + rows * (rate > 0 ? 1.0 / rate : kStepSecondsWithoutRate), rate);
 }
 
 void followLoopMode(PathSet& set, const PlayerContext& context) {
@@ -55,11 +56,12 @@ void addPathKeys(KeyTable& table, PathSet& set) {
                [&set](PlayerContext&) { followNext(set); }});
     table.follow({{'l', 'L'}, ShiftRule::any, [&set](PlayerContext& c) { followLoopMode(set, c); }});
     table.follow({{OF_KEY_HOME}, ShiftRule::any, [&set](PlayerContext& c) {
-                      if (noMainRows(c)) set.clockSeconds = 0.0;
+                      if (noMainRows(c)) c.player.playClock.setSeconds(0.0, c.visualizer.playbackFps);
                   }});
     table.follow({{OF_KEY_END}, ShiftRule::any, [&set](PlayerContext& c) {
                       if (!noMainRows(c)) return;
-                      if (const auto seconds = latestLastRowSeconds(set, c)) set.clockSeconds = *seconds;
+                      const auto seconds = latestLastRowSeconds(set, c);
+                      if (seconds) c.player.playClock.setSeconds(*seconds, c.visualizer.playbackFps);
                   }});
     table.follow({{OF_KEY_LEFT}, ShiftRule::notHeld, [&set](PlayerContext& c) { stepClock(set, c, -1); }});
     table.follow({{OF_KEY_RIGHT}, ShiftRule::notHeld, [&set](PlayerContext& c) { stepClock(set, c, 1); }});

@@ -102,13 +102,19 @@ std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::s
     return placePoint(path->table.rows[path->place.row], maxima[0], maxima[1], maxima[2]);
 }
 
-std::optional<double> mainRowSeconds(const VisualizerState& main, bool timeClock,
-                                     const std::vector<double>& mainTimes) {
-    if (main.pointTable.empty() || main.currentRow < 0) return std::nullopt;
+void setClockToMainRow(PlayClock& clock, const VisualizerState& main, bool timeClock,
+                       const std::vector<double>& mainTimes) {
+    if (main.pointTable.empty() || main.currentRow < 0) return;
     const auto row = static_cast<std::size_t>(main.currentRow);
     if (timeClock && mainTimes.size() == main.pointTable.size() && row < mainTimes.size()) {
-        return mainTimes[row] - mainTimes.front();
+        clock.countInRows(false, main.playbackFps);
+        clock.setSeconds(mainTimes[row] - mainTimes.front(), main.playbackFps);
+        return;
     }
-    if (!(main.playbackFps > 0)) return std::nullopt;
-    return static_cast<double>(row) / main.playbackFps;
+    if (timeClock) {
+        clock.countInRows(false, main.playbackFps);
+        clock.setSeconds(main.playbackFps > 0 ? static_cast<double>(row) / main.playbackFps : 0.0, main.playbackFps);
+        return;
+    }
+    clock.setRows(static_cast<double>(row));
 }

@@ -5,12 +5,11 @@
 // from a long-form file (longFormFile.h), each with its own timing (pathTiming.h), colour,
 // visibility and trail. With no named path the program is exactly as without them.
 //
-// The clock: seconds of play, counted while the transport plays (backwards while it
-// plays backwards), held while it pauses; a seek, step, stop or Goto of the main path
-// sets it to the main row's time (its row over the rate, or its time under the "time"
-// clock); /pathorb/path/clock sets it. The scene's scale for the named paths is the main
-// path's (its axis maxima) while it has rows, else the largest of the named paths'.
-// Main thread only; a load reads its file on a thread of its own.
+// The clock is the transport's (player/playClock.h), the one the main path moves on; a
+// seek, step, stop or Goto of the main path sets it to the main row's time (its row,
+// or its time under the "time" clock); /pathorb/path/clock sets it in seconds. The scene's scale for the named paths is
+// the main path's (its axis maxima) while it has rows, else the largest of the named paths'. Main thread only; a load
+// reads its file on a thread of its own.
 
 #include <array>
 #include <cstdint>
@@ -73,8 +72,8 @@ struct PendingPathLoad {
 
 struct PathSet {
     std::vector<NamedPath> paths;
-    double clockSeconds = 0.0;
-    std::optional<int64_t> clockMicros;  // when the clock last moved
+    // The main row the last playback step left: a row other than it was moved there by
+    // a seek, a step or a Goto, which sets the clock to the row's time.
     int mainRowAfterPlayback = -1;
     // How the loader reads a named file now (its time column); set by the session.
     std::function<LoadRequest(const std::string& file, Confinement confinement)> fileRequest;
@@ -103,5 +102,7 @@ struct PlacedBox {
 std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerState& main);
 std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id, const VisualizerState& main);
 
-// The main row's time on the clock, or nothing when the main path has no rows or rate.
-std::optional<double> mainRowSeconds(const VisualizerState& main, bool timeClock, const std::vector<double>& mainTimes);
+// The clock set to the main row's time: its row, or under the "time" clock the seconds
+// of its time from the first row's; nothing changes when the main path has no rows.
+void setClockToMainRow(PlayClock& clock, const VisualizerState& main, bool timeClock,
+                       const std::vector<double>& mainTimes);

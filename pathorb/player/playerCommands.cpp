@@ -95,7 +95,7 @@ CommandOutcome directionCommand(PlayerCall& call) {
     if (!parseDirection(stringArgument(call.message, 0), direction)) {
         return CommandOutcome::fail("expects \"forward\" or \"backward\"");
     }
-    call.context.player.direction = direction;
+    setDirection(call.context.player, direction);
     return CommandOutcome::done({std::string(directionName(direction))});
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "player/playClock.h"
 #include "player/subscriptions.h"
 #include "player/timeClockHooks.h"
 
@@ -50,10 +51,17 @@ struct PlayerState {
     LoopMode loop = LoopMode::loop;
     ClockMode clock = ClockMode::frames;
     Direction direction = Direction::forward;
+    // On the way back of a "pingpong": the direction is turned, the clock's is not.
+    bool onReturnLeg = false;
     // Set by /pathorb/range or the A and B keys; a table too short for it drops it.
     std::optional<RowRange> range;
     std::string file;  // the last file loaded, as named
     ExactClockAnchor exactAnchor;
+    // The clock every track plays on (playClock.h), moved by the playback step alone.
+    PlayClock playClock;
+    // When the playback step last read the time while playing by the "time" clock.
+    std::optional<int64_t> clockReadMicros;
+    double timeSpeed = 1.0;  // of the "time" clock: 1 real time, 2 twice as fast
     AchievedRateMeter achieved;
     // Set by the step when "once" reaches its end, cleared once subscribers are told.
     bool endedToAnnounce = false;

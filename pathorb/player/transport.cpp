@@ -36,6 +36,12 @@ Direction turned(Direction direction) {
     return direction == Direction::forward ? Direction::backward : Direction::forward;
 }
 
+// "pingpong" turning round at an end: the main path goes back, the clock goes on.
+void turnRound(PlayerState& player) {
+    player.direction = turned(player.direction);
+    player.onReturnLeg = !player.onReturnLeg;
+}
+
 int64_t spanStart(const RowRange& span, Direction direction) {
     return direction == Direction::forward ? span.first : span.last;
 }
@@ -61,7 +67,7 @@ void keepTimedRowInRange(VisualizerState& visualizer, PlayerState& player) {
             break;
         case LoopMode::pingpong:
             visualizer.currentRow = static_cast<int>(end);
-            player.direction = turned(player.direction);
+            turnRound(player);
             break;
     }
 }
@@ -74,7 +80,7 @@ void moveByTimes(VisualizerState& visualizer, PlayerState& player, int64_t nowMi
     player.achieved.note(nowMicros,
                          static_cast<int>(std::min<int64_t>(move->rowsPassed, std::numeric_limits<int>::max())));
     if (move->ended) markEnded(player);
-    if (move->turned) player.direction = turned(player.direction);
+    if (move->turned) turnRound(player);
     keepTimedRowInRange(visualizer, player);
 }
 
@@ -206,6 +212,11 @@ void setRange(VisualizerState& visualizer, PlayerState& player, std::optional<Ro
     leaveEnd(player);
 }
 
+void setDirection(PlayerState& player, Direction direction) {
+    player.direction = direction;
+    player.onReturnLeg = false;
+}
+
 void leaveEnd(PlayerState& player) {
     if (!player.ended) return;
     player.ended = false;
@@ -214,6 +225,7 @@ void leaveEnd(PlayerState& player) {
 
 void setLoopMode(PlayerState& player, LoopMode mode) {
     player.loop = mode;
+    player.onReturnLeg = false;
     if (mode != LoopMode::once) leaveEnd(player);
 }
 
@@ -226,11 +238,33 @@ int64_t rowAtFraction(const VisualizerState& visualizer, double fraction) {
     return std::llround(fraction * (tableRows(visualizer) - 1));
 }
 
+namespace {
+
+// The clock runs the way play was asked to go, whichever leg of a "pingpong" the main
+// path is on.
+double directionSign(const PlayerState& player) {
+    return (player.direction == Direction::backward) != player.onReturnLeg ? -1.0 : 1.0;
+}
+
+// The "time" clock counts the seconds since its last reading, at its speed.
+void countClockSeconds(PlayerState& player, int64_t nowMicros) {
+    if (player.clockReadMicros) {
+        const double seconds = static_cast<double>(nowMicros - *player.clockReadMicros) / kMicrosPerSecond;
+        player.playClock.advance(seconds * player.timeSpeed * directionSign(player));
+    }
+    player.clockReadMicros = nowMicros;
+}
+
+}  // namespace
+
 bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros) {
     dropRangeBeyondTable(visualizer, player);
+    player.playClock.countInRows(player.clock != ClockMode::time, visualizer.playbackFps);
+    if (player.clock != ClockMode::time || player.paused || player.ended) player.clockReadMicros.reset();
     if (player.behavesAsCore()) {
         player.exactAnchor.set = false;
         const bool advanced = playbackStep(visualizer, elapsedMillis);
+        if (advanced) player.playClock.advance(1.0);
         player.achieved.note(nowMicros, advanced ? 1 : 0);
         return advanced;
     }
@@ -243,6 +277,7 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
     }
     if (player.clock == ClockMode::time) {
         player.exactAnchor.set = false;
+        countClockSeconds(player, nowMicros);
         moveByTimes(visualizer, player, nowMicros);
         return false;
     }
@@ -251,11 +286,12 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
     const int64_t count = framesClock ? (rowIsDue(visualizer.playbackFps, elapsedMillis) ? 1 : 0)
                                       : exactRowsDue(player.exactAnchor, visualizer.playbackFps, nowMicros);
     const int rows = tableRows(visualizer);
+    if (count > 0) player.playClock.advance(static_cast<double>(count) * directionSign(player));
     if (rows > 0 && count > 0) {
         const Move move = moveAlong(currentRowInTable(visualizer), count, playSpan(visualizer, player), player.loop,
                                     player.direction);
         visualizer.currentRow = static_cast<int>(move.row);
-        player.direction = move.direction;
+        if (move.direction != player.direction) turnRound(player);
         if (move.ended) markEnded(player);
     }
     const int64_t moved = rows > 0 ? std::min<int64_t>(count, std::numeric_limits<int>::max()) : 0;

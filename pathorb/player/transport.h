@@ -38,6 +38,7 @@ void step(VisualizerState& visualizer, PlayerState& player, int64_t rows);
 // the core's Goto and a loop mode other than "once" do this; otherwise nothing.
 void leaveEnd(PlayerState& player);
 void setLoopMode(PlayerState& player, LoopMode mode);
+void setDirection(PlayerState& player, Direction direction);
 // The rows play moves within: the range when one is set and the table holds it, else
 // every row. Needs rows.
 RowRange playSpan(const VisualizerState& visualizer, const PlayerState& player);

@@ -18,6 +18,7 @@
 #include "paths/pathTiming.h"
 #include "paths/sphereBatch.h"
 #include "player/dispatch.h"
+#include "player/transport.h"
 #include "recording_replies.h"
 #include "session.h"
 #include "spherePlacement.h"
@@ -69,7 +70,7 @@ TEST(PathTiming, RowsFollowOffsetSpeedAndLoopModeAtTheRate) {
         {{-2, 0.5, LoopMode::once}, 0.0, 2, PathPhase::playing},  // started 2 s before the clock's 0
     };
     for (const Case& c : cases) {
-        const PathPlace place = placeOnClock(c.timing, c.clock, 10, 2.0, {});
+        const PathPlace place = placeAtSeconds(c.timing, c.clock, 10, 2.0, {});
         EXPECT_EQ(place.row, c.row) << "offset " << c.timing.offsetSeconds << " speed " << c.timing.speed << " at "
                                     << c.clock << " " << loopModeName(c.timing.loop);
         EXPECT_EQ(place.phase, c.phase) << c.clock;
@@ -78,12 +79,78 @@ TEST(PathTiming, RowsFollowOffsetSpeedAndLoopModeAtTheRate) {
 
 TEST(PathTiming, TimesPlaceRowsByTheirTimeFromTheFirst) {
     const std::vector<double> times = {10.0, 10.5, 12.0, 14.0};
-    EXPECT_EQ(placeOnClock({0, 1, LoopMode::once}, 1.9, 4, 1.0, times).row, 1u);
-    EXPECT_EQ(placeOnClock({0, 1, LoopMode::once}, 2.0, 4, 1.0, times).row, 2u);
-    EXPECT_EQ(placeOnClock({0, 1, LoopMode::once}, 9.0, 4, 1.0, times).phase, PathPhase::ended);
-    EXPECT_EQ(placeOnClock({0, 1, LoopMode::loop}, 4.6, 4, 1.0, times).row, 1u);      // 4 s long: 0.6 s in
-    EXPECT_EQ(placeOnClock({0, 1, LoopMode::pingpong}, 5.0, 4, 1.0, times).row, 2u);  // 3 s back from the end
-    EXPECT_EQ(placeOnClock({1, 2, LoopMode::once}, 2.0, 4, 1.0, times).row, 2u);      // 2 s of its own
+    EXPECT_EQ(placeAtSeconds({0, 1, LoopMode::once}, 1.9, 4, 1.0, times).row, 1u);
+    EXPECT_EQ(placeAtSeconds({0, 1, LoopMode::once}, 2.0, 4, 1.0, times).row, 2u);
+    EXPECT_EQ(placeAtSeconds({0, 1, LoopMode::once}, 9.0, 4, 1.0, times).phase, PathPhase::ended);
+    // The last row stays for the mean spacing (4 s / 3) before the loop starts over.
+    EXPECT_EQ(placeAtSeconds({0, 1, LoopMode::loop}, 4.6, 4, 1.0, times).row, 3u);
+    EXPECT_EQ(placeAtSeconds({0, 1, LoopMode::loop}, 5.9, 4, 1.0, times).row, 1u);
+    // Back from the end: each row from the time of the row after it down to its own.
+    EXPECT_EQ(placeAtSeconds({0, 1, LoopMode::pingpong}, 5.0, 4, 1.0, times).row, 3u);
+    EXPECT_EQ(placeAtSeconds({0, 1, LoopMode::pingpong}, 6.5, 4, 1.0, times).row, 2u);
+    EXPECT_EQ(placeAtSeconds({1, 2, LoopMode::once}, 2.0, 4, 1.0, times).row, 2u);  // 2 s of its own
+}
+
+// One rule for every track: a named path of the main path's rows, offset 0 and speed 1,
+// shows the main path's row in every frame, in each loop mode and clock, at any rate,
+// forward and back; a change of rate moves neither.
+TEST(OneClock, ANamedPathOfTheMainPathsRowsShowsItsRowInEveryFrame) {
+    struct Case {
+        ClockMode clock;
+        LoopMode loop;
+        Direction direction;
+        std::vector<double> times;  // the rows' times, for the "time" clock
+    };
+    const std::vector<double> even = {0, 1, 2, 3, 4};
+    const std::vector<double> uneven = {0, 0.5, 2, 2.25, 4};
+    const Case cases[] = {
+        {ClockMode::frames, LoopMode::loop, Direction::forward, {}},
+        {ClockMode::frames, LoopMode::once, Direction::forward, {}},
+        {ClockMode::frames, LoopMode::pingpong, Direction::forward, {}},
+        {ClockMode::exact, LoopMode::loop, Direction::forward, {}},
+        {ClockMode::exact, LoopMode::pingpong, Direction::forward, {}},
+        {ClockMode::exact, LoopMode::once, Direction::forward, {}},
+        {ClockMode::time, LoopMode::loop, Direction::forward, even},
+        {ClockMode::time, LoopMode::loop, Direction::forward, uneven},
+        {ClockMode::time, LoopMode::once, Direction::forward, uneven},
+        {ClockMode::frames, LoopMode::once, Direction::backward, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(clockModeName(c.clock)) + " " + loopModeName(c.loop) + " " +
+                     directionName(c.direction) + (c.times.empty() ? "" : " timed"));
+        VisualizerState visualizer;
+        RecordingReplies replies;
+        Session session{visualizer, replies};
+        visualizer.pointTable = {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}, {5, 4, 0, 0}};
+        visualizer.rowCount = 6;
+        visualizer.playbackFps = 4;
+        visualizer.animationStarted = true;
+        session.loading.loads.appendTimes(c.times);
+        PathTable table;
+        table.rows = visualizer.pointTable;
+        table.times = c.times;
+        session.paths.install("copy", std::move(table)).timing.loop = c.loop;
+        session.player.loop = c.loop;
+        session.player.clock = c.clock;
+        session.player.direction = c.direction;
+        if (c.direction == Direction::backward) visualizer.currentRow = 4;
+        std::vector<int> seen;
+        int64_t micros = 1000000;
+        for (int frame = 0; frame < 120; ++frame) {
+            // Frames of 1/60 s with a hitch now and then; the rate changes while playing.
+            micros += frame % 17 == 0 ? 700000 : 16667;
+            if (frame == 60) visualizer.playbackFps = 9;
+            PlayerContext before = session.context(micros);
+            notePathsBeforePlayback(session.paths, before);
+            playerPlaybackStep(visualizer, session.player, frame % 3 == 0 ? 1000 : 0, micros);
+            advancePaths(session.paths, session.context(micros));
+            ASSERT_EQ(session.paths.find("copy")->place.row, static_cast<std::size_t>(visualizer.currentRow))
+                << "frame " << frame;
+            seen.push_back(visualizer.currentRow);
+        }
+        // Each end is reached (the far one, going backward), not only the rows between.
+        EXPECT_NE(std::find(seen.begin(), seen.end(), c.direction == Direction::forward ? 4 : 0), seen.end());
+    }
 }
 
 TEST(LongForm, SplitsRowsByIdInTheOrderIdsAppear) {
@@ -319,7 +386,7 @@ TEST_F(PathCommands, ThePlayersKeysActOnEveryPath) {
     PlayerContext context = session.context(0);
     const auto press = [&](int key, bool shift = false) {
         session.registry.keys.handle(key, shift, context);
-        return session.paths.clockSeconds;
+        return session.player.playClock.seconds(visualizer.playbackFps);
     };
     press('l');
     EXPECT_EQ(session.player.loop, LoopMode::once);
@@ -337,7 +404,7 @@ TEST_F(PathCommands, ThePlayersKeysActOnEveryPath) {
     visualizer.pointTable = {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}};
     visualizer.rowCount = 4;  // the loader counts one more than the rows
     visualizer.currentRow = 2;
-    session.paths.clockSeconds = 7.0;
+    session.player.playClock.setSeconds(7.0, visualizer.playbackFps);
     EXPECT_DOUBLE_EQ(press(OF_KEY_HOME), 7.0);
     EXPECT_EQ(visualizer.currentRow, 0);
 }
@@ -351,7 +418,7 @@ TEST_F(PathCommands, SubscribersHearEachPathsRowAndState) {
     session.player.subscribers.add({"127.0.0.1", 9000});
     const auto at = [&](double clock, int64_t micros) {
         replies.log.clear();
-        session.paths.clockSeconds = clock;
+        session.player.playClock.setSeconds(clock, visualizer.playbackFps);
         PlayerContext context = session.context(micros);
         advancePaths(session.paths, context);
         publishPathChanges(session.paths, context);
