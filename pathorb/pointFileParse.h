@@ -129,6 +129,17 @@ bool forEachLeadingLine(int fd, const PointFileDialect& dialect,
                         const std::function<bool(const char*, const char*, std::uint64_t)>& onLine,
                         ParseProgress* progress = nullptr);
 
+// Fills up to `most` bytes at `into` with the next bytes of a file and gives how many; 0
+// when they end.
+using ReadBytes = std::function<std::size_t(char* into, std::size_t most)>;
+
+// Hands onLine(begin, end) the lines of the bytes that read gives, by the dialect's line
+// ends, until onLine returns false or the bytes end; false when a line is longer than the
+// dialect allows. A buffer at a time is read, and a line is refused once the bytes held
+// of it pass the cap, so that a line however long is never held whole.
+bool forEachLineRead(const ReadBytes& read, const PointFileDialect& dialect,
+                     const std::function<bool(const char*, const char*)>& onLine);
+
 // A line as a refusal quotes it: its first bytes between double quotes, bytes that are
 // not printable ASCII (and quotes and backslashes) escaped, "..." when cut.
 std::string quoteLine(const char* begin, const char* end);

@@ -14,7 +14,7 @@
 // Every coordinate and time is one finite decimal number (decimalField.h:
 // readWholeNumber); an id is 1 to 64 bytes of printable ASCII other than spaces. Anything
 // else refuses the file naming its line: a missing column, a bad field, a line without
-// every column, a time going back, a line over 1 MiB, more than kMostLongFormPaths ids,
+// every column, a time going back, a line over kLongestLongFormLine, more than kMostLongFormPaths ids,
 // or no rows at all.
 
 #include <cstddef>
@@ -24,7 +24,15 @@
 
 constexpr std::size_t kMostLongFormPaths = 4096;
 constexpr std::size_t kLongestPathId = 64;
+// The longest line, in bytes without its end: a row of a few hundred columns is far
+// shorter, so a longer line means the file is not a table of points.
+constexpr std::size_t kLongestLongFormLine = std::size_t{1} << 20;
 
+// Reads the file open as fd, named `name` in refusals; only a regular file is read. The
+// descriptor stays open: the caller closes it.
+PathTablesRead readLongFormFrom(int fd, const std::string& name);
+
+// Opens the file at path (without waiting on a FIFO) and reads it as readLongFormFrom does.
 PathTablesRead readLongFormFile(const std::string& path);
 
 // The same rules over text already read (tests, and the reader's own work).
