@@ -274,22 +274,27 @@ PathTablesRead readLongFormText(const std::string& text, const std::string& name
 PathTablesRead readLongFormFrom(int fd, const std::string& name) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return {name + ": is not a regular file", {}};
+    const std::string tooLarge = name + ": is larger than " + std::to_string(kLargestLongFormFile) +
+                                 " bytes, the most a long-form file may hold";
+    if (static_cast<std::uint64_t>(status.st_size) > kLargestLongFormFile) return {tooLarge, {}};
     // From the file's start, whatever the caller read of it before, and without moving
-    // its offset.
-    off_t offset = 0;
+    // its offset; one byte past the bound at most, should the file grow while it is read.
+    std::uint64_t offset = 0;
     int readError = 0;
     const ReadBytes read = [&](char* into, std::size_t most) -> std::size_t {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(most, kLargestLongFormFile + 1 - offset));
         ssize_t got;
         do {
-            got = ::pread(fd, into, most, offset);
+            got = ::pread(fd, into, wanted, static_cast<off_t>(offset));
         } while (got < 0 && errno == EINTR);
         if (got < 0) readError = errno;
         if (got <= 0) return 0;
-        offset += got;
+        offset += static_cast<std::uint64_t>(got);
         return static_cast<std::size_t>(got);
     };
     PathTablesRead result = readLongForm(read, name);
     if (readError != 0) return {name + ": cannot be read: " + std::strerror(readError), {}};
+    if (offset > kLargestLongFormFile) return {tooLarge, {}};
     return result;
 }
 

@@ -14,16 +14,24 @@
 // Every coordinate and time is one finite decimal number (decimalField.h:
 // readWholeNumber); an id is 1 to 64 bytes of printable ASCII other than spaces. Anything
 // else refuses the file naming its line: a missing column, a bad field, a line without
-// every column, a time going back, a line over kLongestLongFormLine, more than kMostLongFormPaths ids,
+// every column, a time going back, a line over kLongestLongFormLine, a file over
+// kLargestLongFormFile, more than kMostLongFormPaths ids,
 // or no rows at all.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "paths/pathTable.h"
 
 constexpr std::size_t kMostLongFormPaths = 4096;
 constexpr std::size_t kLongestPathId = 64;
+// The largest file read, in bytes. Its tables take about as much memory as its text (a
+// row of some 30 bytes becomes 32 of coordinates, 8 of time, 4 a value), so this bounds
+// the memory a read may take. 4 GiB is some 100 million rows, more than an hour of a
+// thousand drones at 25 Hz; a larger file is no export of paths (a video, a disk image)
+// and would only fill the machine's memory before it was refused.
+constexpr std::uint64_t kLargestLongFormFile = std::uint64_t{4} << 30;
 // The longest line, in bytes without its end: a row of a few hundred columns is far
 // shorter, so a longer line means the file is not a table of points.
 constexpr std::size_t kLongestLongFormLine = std::size_t{1} << 20;
