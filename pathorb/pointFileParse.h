@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,15 @@
 
 #include "state.h"
 #include "timeColumn.h"
+
+// The UTF-8 byte-order mark editors and spreadsheets may write before a file's text.
+inline constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkBytes = sizeof kUtf8ByteOrderMark - 1;
+
+inline bool startsWithByteOrderMark(const char* begin, const char* end) {
+    return static_cast<std::size_t>(end - begin) >= kByteOrderMarkBytes &&
+           std::memcmp(begin, kUtf8ByteOrderMark, kByteOrderMarkBytes) == 0;
+}
 
 // Bytes of the file a chunk of the split nominally holds; chunks end at a line end.
 constexpr std::size_t kDefaultParseChunkBytes = std::size_t{8} << 20;

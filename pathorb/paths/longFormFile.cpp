@@ -127,7 +127,7 @@ public:
 
     // The next line, without its end; false once the file is refused (result() says why).
     bool take(const char* begin, const char* end) {
-        ++lineNumber;
+        if (++lineNumber == 1 && startsWithByteOrderMark(begin, end)) begin += kByteOrderMarkBytes;
         const std::string line(begin, end);
         if (trimmed(line).empty()) return true;
         // A refused row is quoted; the header's refusal names what it lacks.

@@ -71,6 +71,17 @@ TEST(LongFormFrom, RefusesWhatIsNotARegularFile) {
     EXPECT_EQ(readLongFormFrom(-1, "gone").failure, "gone: is not a regular file");
 }
 
+// The read of bytes as text and as a file, which must agree; the text's.
+PathTablesRead readBothWays(const std::string& bytes) {
+    const PathTablesRead text = readLongFormText(bytes, "f");
+    const MemoryFile file(bytes);
+    EXPECT_TRUE(file.ready());
+    const PathTablesRead fromFile = readLongFormFrom(file.get(), "f");
+    EXPECT_EQ(fromFile.failure, text.failure);
+    EXPECT_EQ(fromFile.tables.size(), text.tables.size());
+    return text;
+}
+
 // Bytes this process has read from files so far; nullopt where the kernel does not count them.
 std::optional<unsigned long long> bytesReadSoFar() {
     std::ifstream io("/proc/self/io");
@@ -130,6 +141,16 @@ TEST(LongFormFrom, RefusesAFileLargerThanTheBoundBeforeReadingIt) {
     ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(kLargestLongFormFile)), 0);
     EXPECT_EQ(readLongFormFrom(file.get(), "huge.csv").failure,
               "huge.csv: line 1: the line is longer than 1048576 bytes");
+}
+
+TEST(LongFormText, SkipsAByteOrderMarkBeforeTheHeader) {
+    for (const std::string bytes : {"\xEF\xBB\xBFid,x,y,z\na,1,2,3\n", "\xEF\xBB\xBF\r\nID;X;Y;Z\r\na;1;2;3\r\n"}) {
+        const PathTablesRead read = readBothWays(bytes);
+        ASSERT_EQ(read.failure, "") << bytes;
+        ASSERT_EQ(read.tables.size(), 1u);
+        EXPECT_EQ(read.tables[0].first, "a");
+        EXPECT_EQ(read.tables[0].second.rows, (std::vector<PointRow>{{1, 1, 2, 3}}));
+    }
 }
 
 }  // namespace
