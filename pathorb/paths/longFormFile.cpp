@@ -158,7 +158,7 @@ private:
     PathTablesRead refused(const std::string& why, std::size_t line = 0, const std::string& text = {}) const {
         PathTablesRead result;
         result.failure = name + ": " + (line ? "line " + std::to_string(line) + ": " : std::string()) + why;
-        if (!text.empty()) result.failure += " (\"" + text.substr(0, 40) + "\")";
+        if (!text.empty()) result.failure += " (" + quoteLine(text.data(), text.data() + text.size()) + ")";
         return result;
     }
 

@@ -153,4 +153,16 @@ TEST(LongFormText, SkipsAByteOrderMarkBeforeTheHeader) {
     }
 }
 
+TEST(LongFormText, RefusalsQuoteTheLineEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"id,x,y,z\na\x1b[2J,1,2,3\n",
+         "f: line 2: the id must be 1 to 64 printable characters without spaces (\"a\\x1b[2J,1,2,3\")"},
+        {"id,x,y,z\na,1,2,\xff\xfe\n", "f: line 2: field 4 is not a finite decimal number (\"a,1,2,\\xff\\xfe\")"},
+        {"id,x,y,z\na,1,2,x\\y\n", "f: line 2: field 4 is not a finite decimal number (\"a,1,2,x\\\\y\")"},
+        {"id,x,y,z\na,1,2,3456789012345678901234567890123456789012\n",
+         "f: line 2: field 4 is not a finite decimal number (\"a,1,2,3456789012345678901234567890123456...\")"},
+    };
+    for (const auto& [bytes, failure] : cases) EXPECT_EQ(readBothWays(bytes).failure, failure);
+}
+
 }  // namespace
