@@ -15,6 +15,7 @@
 
 #include "decimalField.h"
 #include "fileDescriptor.h"
+#include "paths/delimitedFields.h"
 #include "pointFileParse.h"
 
 namespace {
@@ -52,24 +53,6 @@ template <std::size_t N>
 bool isOneOf(const std::string& name, const char* const (&names)[N]) {
     return std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; }) !=
            std::end(names);
-}
-
-std::vector<std::string> fieldsOf(const std::string& line, char separator) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = line.find(separator, start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return fields;
-        start = end + 1;
-    }
-}
-
-char separatorOf(const std::string& header) {
-    for (const char candidate : {'\t', ';', ','}) {
-        if (header.find(candidate) != std::string::npos) return candidate;
-    }
-    return ',';
 }
 
 bool isPathId(const std::string& id) {
@@ -164,15 +147,19 @@ private:
 
     std::string takeHeader(const std::string& line) {
         header = true;
-        separator = separatorOf(line);
+        separator = separatorOfHeader(line);
+        const DelimitedLine split = splitDelimited(line, separator);
+        if (!split.fault.empty()) return split.fault;
         std::string why;
-        const auto found = columnsOf(fieldsOf(line, separator), why);
+        const auto found = columnsOf(split.fields, why);
         if (found) columns = *found;
         return why;
     }
 
     std::string takeLine(const std::string& line) {
-        const std::vector<std::string> fields = fieldsOf(line, separator);
+        const DelimitedLine split = splitDelimited(line, separator);
+        if (!split.fault.empty()) return split.fault;
+        const std::vector<std::string>& fields = split.fields;
         if (fields.size() < columns.needed) return "the line has fewer fields than the header's columns";
         const std::string id = trimmed(fields[columns.id]);
         if (!isPathId(id)) return "the id must be 1 to 64 printable characters without spaces";

@@ -6,17 +6,18 @@
 // "track" or "drone"), "x", "y" and "z", and optionally the time in seconds ("t",
 // "time", "seconds" or "timestamp"). Any other named column whose every field is a
 // finite number is kept as a value column of each path (a sensor's reading, for colour
-// by value); the rest are skipped. Fields are separated by
-// tabs, semicolons or commas (the header's first), lines end in LF, CRLF or CR; blank
-// lines are skipped. Each path takes its rows in file order, numbered from 1; its times
-// must not go back. Ids keep the order they first appear in.
+// by value); the rest are skipped. A UTF-8 byte-order mark before the header is skipped.
+// Fields are separated by tabs, semicolons or commas (the header's first), and may be
+// quoted as spreadsheets quote them (paths/delimitedFields.h); lines end in LF, CRLF or
+// CR; blank lines are skipped. Each path takes its rows in file order, numbered from 1;
+// its times must not go back. Ids keep the order they first appear in.
 //
 // Every coordinate and time is one finite decimal number (decimalField.h:
-// readWholeNumber); an id is 1 to 64 bytes of printable ASCII other than spaces. Anything
-// else refuses the file naming its line: a missing column, a bad field, a line without
-// every column, a time going back, a line over kLongestLongFormLine, a file over
-// kLargestLongFormFile, more than kMostLongFormPaths ids,
-// or no rows at all.
+// readWholeNumber), quoted or not; an id is 1 to 64 bytes of printable ASCII other than
+// spaces. Anything else refuses the file naming its line, and quoting it escaped
+// (pointFileParse.h: quoteLine): a missing column, a bad field, a quote left open, a line
+// without every column, a time going back, a line over kLongestLongFormLine, more than
+// kMostLongFormPaths ids, or no rows at all; and a file over kLargestLongFormFile.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,12 +37,14 @@ constexpr std::uint64_t kLargestLongFormFile = std::uint64_t{4} << 30;
 // shorter, so a longer line means the file is not a table of points.
 constexpr std::size_t kLongestLongFormLine = std::size_t{1} << 20;
 
-// Reads the file open as fd, named `name` in refusals; only a regular file is read. The
-// descriptor stays open: the caller closes it.
+// Reads the file open as fd, named `name` in refusals: a regular file only, of at most
+// kLargestLongFormFile bytes by its size when looked at, read from its start a buffer at a
+// time whatever its offset (which it leaves as it was). The caller keeps the descriptor
+// and closes it.
 PathTablesRead readLongFormFrom(int fd, const std::string& name);
 
 // Opens the file at path (without waiting on a FIFO) and reads it as readLongFormFrom does.
 PathTablesRead readLongFormFile(const std::string& path);
 
-// The same rules over text already read (tests, and the reader's own work).
+// The same rules over text already in memory, line by line as a file's.
 PathTablesRead readLongFormText(const std::string& text, const std::string& name);

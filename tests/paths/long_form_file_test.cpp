@@ -165,4 +165,47 @@ TEST(LongFormText, RefusalsQuoteTheLineEscaped) {
     for (const auto& [bytes, failure] : cases) EXPECT_EQ(readBothWays(bytes).failure, failure);
 }
 
+TEST(LongFormText, QuotedFieldsAreReadWithoutTheirQuotes) {
+    struct Case {
+        std::string bytes;
+        std::string id;
+        PointRow row;
+        std::vector<std::string> valueColumns;
+    };
+    const Case cases[] = {
+        {"\"id\",\"x\",\"y\",\"z\"\r\n\"a\",1,2,3\r\n", "a", {1, 1, 2, 3}, {}},
+        {"id,x,y,z\n\"a\",\"1.5\",\" -2 \",\"3e1\"\n", "a", {1, 1.5, -2, 30}, {}},
+        // The separator and doubled quotes inside quotes are the field's own.
+        {"id,x,y,z\n\"a,b\"\"c\",1,2,3\n", "a,b\"c", {1, 1, 2, 3}, {}},
+        {"\"id\";\"x\";\"y\";\"z\";\"k;v\"\n\"a\";\"1,5\";2;3;\"4\"\n", "a", {1, 1.5, 2, 3}, {"k;v"}},
+        // A semicolon within a quoted name does not make the header's separator.
+        {"\"id\",\"x\",\"y\",\"z\",\"k;v\"\na,1,2,3,4\n", "a", {1, 1, 2, 3}, {"k;v"}},
+        {"id , \"x\" ,y,z\n \"a\" ,1,2,3\n", "a", {1, 1, 2, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        const PathTablesRead read = readBothWays(c.bytes);
+        SCOPED_TRACE(c.bytes);
+        ASSERT_EQ(read.failure, "");
+        ASSERT_EQ(read.tables.size(), 1u);
+        EXPECT_EQ(read.tables[0].first, c.id);
+        EXPECT_EQ(read.tables[0].second.rows, (std::vector<PointRow>{c.row}));
+        std::vector<std::string> names;
+        for (const auto& column : read.tables[0].second.columns) names.push_back(column.name);
+        EXPECT_EQ(names, c.valueColumns);
+    }
+}
+
+TEST(LongFormText, RefusesQuotedFieldsThatBreakItsRules) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"id,x,y,z\n\"a,1,2,3\n", "f: line 2: field 1 opens a quote it does not close (\"\\\"a,1,2,3\")"},
+        {"id,x,y,z\na,1,\"2\"5,3\n", "f: line 2: field 3 has more after its closing quote (\"a,1,\\\"2\\\"5,3\")"},
+        {"id\tx\ty\tz\n\"a b\"\t1\t2\t3\n",
+         "f: line 2: the id must be 1 to 64 printable characters without spaces (\"\\\"a b\\\"\\x091\\x092\\x093\")"},
+        // A quoted field ends on its own line.
+        {"id,x,y,z\n\"a\nb\",1,2,3\n", "f: line 2: field 1 opens a quote it does not close (\"\\\"a\")"},
+        {"\"id,x,y,z\na,1,2,3\n", "f: line 1: field 1 opens a quote it does not close"},
+    };
+    for (const auto& [bytes, failure] : cases) EXPECT_EQ(readBothWays(bytes).failure, failure);
+}
+
 }  // namespace
