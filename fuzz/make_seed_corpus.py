@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the fuzzers' starting corpora: the datagrams the two programs exchange, in
 the forms the receiver must take apart; point files from the sample path and the
-loader's edge cases; and single fields of such files.
+loader's edge cases; single fields of such files; and long-form files from the sample
+drone show and the forms spreadsheets write.
 
-Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR
+Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR LONG_FORM_DIR
 """
 import os
 import struct
@@ -13,6 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import osc_bundle, osc_message, osc_string  # noqa: E402
 
 SAMPLE_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "3dpoints.csv")
+SAMPLE_SHOW = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples", "drones.csv")
 # Lines of the sample path a seed carries; more adds nothing but length.
 SAMPLE_LINES = 40
 # The point file fuzzer reads its numbers from the input's last bytes (see
@@ -82,6 +84,18 @@ def point_files():
     yield "nul_inside", b"1,2\x003,4\n5,6,7\n"
 
 
+def long_form_files():
+    with open(SAMPLE_SHOW, "rb") as sample:
+        yield "drone_show", b"".join(sample.readlines()[:SAMPLE_LINES])
+    yield "mocap_semicolons", b"time;Marker;z;x;y;extra\r\n0;b;3;1,5;2;q\r\n0;a;0;0;0;q\r\n\r\n0,5;b;4;2;2;q\r\n"
+    yield "value_columns", b"drone,x,y,z,Battery,mode,rssi,\na,0,0,0,98.5,hover,-40,\nb,1,1,1,77,hover,-41,\n"
+    yield "byte_order_mark", b"\xef\xbb\xbfid\tx\ty\tz\ra\t1\t2\t3\r"
+    yield "quoted", b'"id","x","y","z","k;v"\n"a,b""c","1.5"," -2 ",3,"4"\n"a,b""c",2,2,2,5\n'
+    yield "quote_open", b'id,x,y,z\n"a,1,2,3\n'
+    yield "time_back", b"id,t,x,y,z\na,2,0,0,0\na,1,0,0,0\n"
+    yield "control_bytes", b"id,x,y,z\na\x1b[2J,1,2,\xff\n"
+
+
 def fields():
     texts = ["-12.5", " 3e2 ", "3.2000", "0", "-0", "+.5", "5.", "1e", "1e+", ".e5", "1e308", "1e309", "-1e-320",
              "4.9e-324", "2.2250738585072011e-308", "1.7976931348623157e308", "9007199254740993",
@@ -97,9 +111,11 @@ def write(folder, name, data):
 
 
 def main():
-    osc_dir, point_dir, field_dir = sys.argv[1:4]
-    for folder in (osc_dir, point_dir, field_dir):
+    osc_dir, point_dir, field_dir, long_form_dir = sys.argv[1:5]
+    for folder in (osc_dir, point_dir, field_dir, long_form_dir):
         os.makedirs(folder, exist_ok=True)
+    for name, data in long_form_files():
+        write(long_form_dir, name, data)
     for name, data in fields():
         write(field_dir, name, data)
     for name, data in datagrams():

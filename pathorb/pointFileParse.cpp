@@ -28,6 +28,8 @@ constexpr std::size_t kReadChunkSize = std::size_t{1} << 20;
 constexpr std::size_t kLargestChunkBuffer = std::size_t{256} << 10;
 // The smallest read buffer of a split read's thread: a chunk's size, rounded up to this.
 constexpr std::size_t kSmallestChunkBuffer = 4096;
+// The first read buffer of a walk over lines on one thread; a longer line grows it.
+constexpr std::size_t kLineWalkBuffer = kSmallestChunkBuffer * 16;
 // Bytes looked at at a time while searching for the line end that ends a chunk.
 constexpr std::size_t kBoundarySearchBytes = std::size_t{64} << 10;
 // Storage kept from an earlier, longer table may hold at most a quarter more rows than
@@ -1030,12 +1032,18 @@ bool forEachLeadingLine(int fd, const PointFileDialect& dialect,
     struct stat status {};
     if (::fstat(fd, &status) != 0) return true;
     RangeReader read(fd, 0, static_cast<std::uint64_t>(status.st_size), progress);
-    ReadBuffer buffer(kSmallestChunkBuffer * 16);
+    ReadBuffer buffer(kLineWalkBuffer);
     std::uint64_t consumed = 0;
     const LinesEnd ended = forEachLine(
         read, buffer, lineRulesOf(dialect),
         [&](const char* begin, const char* end) { return onLine(begin, end, consumed); }, &consumed);
     return ended != LinesEnd::tooLong;
+}
+
+bool forEachLineRead(const ReadBytes& read, const PointFileDialect& dialect,
+                     const std::function<bool(const char*, const char*)>& onLine) {
+    ReadBuffer buffer(kLineWalkBuffer);
+    return forEachLine(read, buffer, lineRulesOf(dialect), onLine) != LinesEnd::tooLong;
 }
 
 std::string quoteLine(const char* begin, const char* end) {

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,15 @@
 
 #include "state.h"
 #include "timeColumn.h"
+
+// The UTF-8 byte-order mark editors and spreadsheets may write before a file's text.
+inline constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkBytes = sizeof kUtf8ByteOrderMark - 1;
+
+inline bool startsWithByteOrderMark(const char* begin, const char* end) {
+    return static_cast<std::size_t>(end - begin) >= kByteOrderMarkBytes &&
+           std::memcmp(begin, kUtf8ByteOrderMark, kByteOrderMarkBytes) == 0;
+}
 
 // Bytes of the file a chunk of the split nominally holds; chunks end at a line end.
 constexpr std::size_t kDefaultParseChunkBytes = std::size_t{8} << 20;
@@ -128,6 +138,17 @@ ParseOutcome parseOpenPointFile(int fd, const char* path, const ParseSettings& s
 bool forEachLeadingLine(int fd, const PointFileDialect& dialect,
                         const std::function<bool(const char*, const char*, std::uint64_t)>& onLine,
                         ParseProgress* progress = nullptr);
+
+// Fills up to `most` bytes at `into` with the next bytes of a file and gives how many; 0
+// when they end.
+using ReadBytes = std::function<std::size_t(char* into, std::size_t most)>;
+
+// Hands onLine(begin, end) the lines of the bytes that read gives, by the dialect's line
+// ends, until onLine returns false or the bytes end; false when a line is longer than the
+// dialect allows. A buffer at a time is read, and a line is refused once the bytes held
+// of it pass the cap, so that a line however long is never held whole.
+bool forEachLineRead(const ReadBytes& read, const PointFileDialect& dialect,
+                     const std::function<bool(const char*, const char*)>& onLine);
 
 // A line as a refusal quotes it: its first bytes between double quotes, bytes that are
 // not printable ASCII (and quotes and backslashes) escaped, "..." when cut.

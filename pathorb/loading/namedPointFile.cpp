@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr std::size_t kByteOrderMarkBytes = sizeof kUtf8ByteOrderMark - 1;
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool isBlankLine(const std::string& line) {
@@ -79,8 +76,7 @@ Preamble readPreamble(int fd, ParseProgress* progress) {
     int blankLines = 0;  // before a header, whose skipping counts them
     bool headerSeen = false;
     const auto onLine = [&](const char* begin, const char* end, std::uint64_t offsetAfter) {
-        if (++lineNumber == 1 && static_cast<std::size_t>(end - begin) >= kByteOrderMarkBytes &&
-            std::memcmp(begin, kUtf8ByteOrderMark, kByteOrderMarkBytes) == 0) {
+        if (++lineNumber == 1 && startsWithByteOrderMark(begin, end)) {
             begin += kByteOrderMarkBytes;
             dialect.startOffset = kByteOrderMarkBytes;
         }

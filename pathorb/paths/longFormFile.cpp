@@ -7,15 +7,19 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "decimalField.h"
+#include "fileDescriptor.h"
+#include "paths/delimitedFields.h"
+#include "pointFileParse.h"
 
 namespace {
 
-constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 constexpr const char* kIdNames[] = {"id", "name", "object", "marker", "track", "drone"};
 constexpr const char* kTimeNames[] = {"t", "time", "seconds", "timestamp"};
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
@@ -49,24 +53,6 @@ template <std::size_t N>
 bool isOneOf(const std::string& name, const char* const (&names)[N]) {
     return std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; }) !=
            std::end(names);
-}
-
-std::vector<std::string> fieldsOf(const std::string& line, char separator) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = line.find(separator, start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return fields;
-        start = end + 1;
-    }
-}
-
-char separatorOf(const std::string& header) {
-    for (const char candidate : {'\t', ';', ','}) {
-        if (header.find(candidate) != std::string::npos) return candidate;
-    }
-    return ',';
 }
 
 bool isPathId(const std::string& id) {
@@ -109,60 +95,71 @@ std::optional<Columns> columnsOf(const std::vector<std::string>& names, std::str
     return columns;
 }
 
-// The lines of text, each with its number, whatever their ends.
-std::vector<std::pair<std::size_t, std::string>> linesOf(const std::string& text) {
-    std::vector<std::pair<std::size_t, std::string>> lines;
-    std::size_t start = 0;
-    std::size_t number = 1;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.emplace_back(number++, text.substr(start, end - start));
-        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
+// The long-form file's line rules: LF, CRLF and CR ends, and the line cap.
+PointFileDialect longFormLines() {
+    PointFileDialect dialect;
+    dialect.anyLineEnd = true;
+    dialect.longestLine = kLongestLongFormLine;
+    return dialect;
 }
 
+// Takes a file's lines one at a time, in order, and makes the tables of them.
 class LongFormReader {
 public:
     explicit LongFormReader(const std::string& name) : name(name) {}
 
-    PathTablesRead read(const std::string& text) {
-        PathTablesRead result;
-        const auto lines = linesOf(text);
-        std::size_t at = 0;
-        while (at < lines.size() && trimmed(lines[at].second).empty()) ++at;
-        if (at == lines.size()) return failed("holds no header line");
-        const std::string header = lines[at].second;
-        if (header.size() > kLongestLine) return failed("has a line longer than 1 MiB", lines[at].first);
-        separator = separatorOf(header);
-        std::string why;
-        const auto found = columnsOf(fieldsOf(header, separator), why);
-        if (!found) return failed(why, lines[at].first);
-        columns = *found;
-        for (++at; at < lines.size(); ++at) {
-            const auto& [number, line] = lines[at];
-            if (trimmed(line).empty()) continue;
-            if (line.size() > kLongestLine) return failed("has a line longer than 1 MiB", number);
-            why = takeLine(line);
-            if (!why.empty()) return failed(why, number, line);
-        }
-        if (tables.empty()) return failed("holds no row");
+    // The next line, without its end; false once the file is refused (result() says why).
+    bool take(const char* begin, const char* end) {
+        if (++lineNumber == 1 && startsWithByteOrderMark(begin, end)) begin += kByteOrderMarkBytes;
+        const std::string line(begin, end);
+        if (trimmed(line).empty()) return true;
+        // A refused row is quoted; the header's refusal names what it lacks.
+        const bool row = header;
+        const std::string why = row ? takeLine(line) : takeHeader(line);
+        if (why.empty()) return true;
+        refusal = refused(why, lineNumber, row ? line : std::string());
+        return false;
+    }
+
+    // The line after the last one taken is longer than the cap.
+    void refuseLongLine() {
+        refusal = refused("the line is longer than " + std::to_string(kLongestLongFormLine) + " bytes", lineNumber + 1);
+    }
+
+    // The tables, once every line is taken, or why the file is refused.
+    PathTablesRead result() {
+        if (refusal) return *refusal;
+        if (!header) return refused("holds no header line");
+        if (tables.empty()) return refused("holds no row");
         keepNumberColumns();
-        for (auto& entry : tables) result.tables.push_back(std::move(entry));
-        return result;
+        PathTablesRead read;
+        read.tables = std::move(tables);
+        return read;
     }
 
 private:
-    PathTablesRead failed(const std::string& why, std::size_t line = 0, const std::string& text = {}) const {
+    PathTablesRead refused(const std::string& why, std::size_t line = 0, const std::string& text = {}) const {
         PathTablesRead result;
         result.failure = name + ": " + (line ? "line " + std::to_string(line) + ": " : std::string()) + why;
-        if (!text.empty()) result.failure += " (\"" + text.substr(0, 40) + "\")";
+        if (!text.empty()) result.failure += " (" + quoteLine(text.data(), text.data() + text.size()) + ")";
         return result;
     }
 
+    std::string takeHeader(const std::string& line) {
+        header = true;
+        separator = separatorOfHeader(line);
+        const DelimitedLine split = splitDelimited(line, separator);
+        if (!split.fault.empty()) return split.fault;
+        std::string why;
+        const auto found = columnsOf(split.fields, why);
+        if (found) columns = *found;
+        return why;
+    }
+
     std::string takeLine(const std::string& line) {
-        const std::vector<std::string> fields = fieldsOf(line, separator);
+        const DelimitedLine split = splitDelimited(line, separator);
+        if (!split.fault.empty()) return split.fault;
+        const std::vector<std::string>& fields = split.fields;
         if (fields.size() < columns.needed) return "the line has fewer fields than the header's columns";
         const std::string id = trimmed(fields[columns.id]);
         if (!isPathId(id)) return "the id must be 1 to 64 printable characters without spaces";
@@ -231,35 +228,66 @@ private:
     }
 
     std::string name;
+    std::size_t lineNumber = 0;
+    bool header = false;  // seen: the lines after it are rows
+    std::optional<PathTablesRead> refusal;
     char separator = ',';
     Columns columns;
     std::vector<std::pair<std::string, PathTable>> tables;
     std::unordered_map<std::string, std::size_t> index;
 };
 
+// The tables the bytes that read gives make, by the long-form rules.
+PathTablesRead readLongForm(const ReadBytes& read, const std::string& name) {
+    LongFormReader reader(name);
+    const auto take = [&reader](const char* begin, const char* end) { return reader.take(begin, end); };
+    if (!forEachLineRead(read, longFormLines(), take)) reader.refuseLongLine();
+    return reader.result();
+}
+
 }  // namespace
 
 PathTablesRead readLongFormText(const std::string& text, const std::string& name) {
-    return LongFormReader(name).read(text);
+    std::size_t at = 0;
+    const ReadBytes read = [&](char* into, std::size_t most) {
+        const std::size_t taken = std::min(most, text.size() - at);
+        std::memcpy(into, text.data() + at, taken);
+        at += taken;
+        return taken;
+    };
+    return readLongForm(read, name);
 }
 
 PathTablesRead readLongFormFrom(int fd, const std::string& name) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return {name + ": is not a regular file", {}};
-    std::string text;
-    char buffer[1 << 16];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-    if (got < 0) return {name + ": cannot be read", {}};
-    return readLongFormText(text, name);
+    const std::string tooLarge = name + ": is larger than " + std::to_string(kLargestLongFormFile) +
+                                 " bytes, the most a long-form file may hold";
+    if (static_cast<std::uint64_t>(status.st_size) > kLargestLongFormFile) return {tooLarge, {}};
+    // From the file's start, whatever the caller read of it before, and without moving
+    // its offset; one byte past the bound at most, should the file grow while it is read.
+    std::uint64_t offset = 0;
+    int readError = 0;
+    const ReadBytes read = [&](char* into, std::size_t most) -> std::size_t {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(most, kLargestLongFormFile + 1 - offset));
+        ssize_t got;
+        do {
+            got = ::pread(fd, into, wanted, static_cast<off_t>(offset));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) readError = errno;
+        if (got <= 0) return 0;
+        offset += static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+    };
+    PathTablesRead result = readLongForm(read, name);
+    if (readError != 0) return {name + ": cannot be read: " + std::strerror(readError), {}};
+    if (offset > kLargestLongFormFile) return {tooLarge, {}};
+    return result;
 }
 
 PathTablesRead readLongFormFile(const std::string& path) {
-    // Opened without waiting (a FIFO would wait for a writer), then looked at: regular
-    // files only.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {path + ": cannot be opened", {}};
-    PathTablesRead read = readLongFormFrom(fd, path);
-    ::close(fd);
-    return read;
+    // Opened without waiting: a FIFO would wait for a writer before it could be refused.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return {path + ": cannot be opened", {}};
+    return readLongFormFrom(fd.get(), path);
 }

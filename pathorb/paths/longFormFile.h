@@ -6,28 +6,45 @@
 // "track" or "drone"), "x", "y" and "z", and optionally the time in seconds ("t",
 // "time", "seconds" or "timestamp"). Any other named column whose every field is a
 // finite number is kept as a value column of each path (a sensor's reading, for colour
-// by value); the rest are skipped. Fields are separated by
-// tabs, semicolons or commas (the header's first), lines end in LF, CRLF or CR; blank
-// lines are skipped. Each path takes its rows in file order, numbered from 1; its times
-// must not go back. Ids keep the order they first appear in.
+// by value); the rest are skipped. A UTF-8 byte-order mark before the header is skipped.
+// Fields are separated by tabs, semicolons or commas (the header's first), and may be
+// quoted as spreadsheets quote them (paths/delimitedFields.h); lines end in LF, CRLF or
+// CR; blank lines are skipped. Each path takes its rows in file order, numbered from 1;
+// its times must not go back. Ids keep the order they first appear in.
 //
 // Every coordinate and time is one finite decimal number (decimalField.h:
-// readWholeNumber); an id is 1 to 64 bytes of printable ASCII other than spaces. Anything
-// else refuses the file naming its line: a missing column, a bad field, a line without
-// every column, a time going back, a line over 1 MiB, more than kMostLongFormPaths ids,
-// or no rows at all.
+// readWholeNumber), quoted or not; an id is 1 to 64 bytes of printable ASCII other than
+// spaces. Anything else refuses the file naming its line, and quoting it escaped
+// (pointFileParse.h: quoteLine): a missing column, a bad field, a quote left open, a line
+// without every column, a time going back, a line over kLongestLongFormLine, more than
+// kMostLongFormPaths ids, or no rows at all; and a file over kLargestLongFormFile.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "paths/pathTable.h"
 
 constexpr std::size_t kMostLongFormPaths = 4096;
 constexpr std::size_t kLongestPathId = 64;
+// The largest file read, in bytes. Its tables take about as much memory as its text (a
+// row of some 30 bytes becomes 32 of coordinates, 8 of time, 4 a value), so this bounds
+// the memory a read may take. 4 GiB is some 100 million rows, more than an hour of a
+// thousand drones at 25 Hz; a larger file is no export of paths (a video, a disk image)
+// and would only fill the machine's memory before it was refused.
+constexpr std::uint64_t kLargestLongFormFile = std::uint64_t{4} << 30;
+// The longest line, in bytes without its end: a row of a few hundred columns is far
+// shorter, so a longer line means the file is not a table of points.
+constexpr std::size_t kLongestLongFormLine = std::size_t{1} << 20;
 
-PathTablesRead readLongFormFile(const std::string& path);
-// The same from a descriptor the caller opened (and closes), the file named name.
+// Reads the file open as fd, named `name` in refusals: a regular file only, of at most
+// kLargestLongFormFile bytes by its size when looked at, read from its start a buffer at a
+// time whatever its offset (which it leaves as it was). The caller keeps the descriptor
+// and closes it.
 PathTablesRead readLongFormFrom(int fd, const std::string& name);
 
-// The same rules over text already read (tests, and the reader's own work).
+// Opens the file at path (without waiting on a FIFO) and reads it as readLongFormFrom does.
+PathTablesRead readLongFormFile(const std::string& path);
+
+// The same rules over text already in memory, line by line as a file's.
 PathTablesRead readLongFormText(const std::string& text, const std::string& name);
