@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "decimalField.h"
-#include "playback.h"
 #include "loading/namedPointFile.h"
+#include "playback.h"
 #include "pointFileParse.h"
 #include "pointTable.h"
 #include "spherePlacement.h"

@@ -30,6 +30,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
                                             session.launch.replyPort),
                               context);
         }
+        followMainRow(session.paths, context);
         // Each message's change is pushed on its own, not merged with the next one's.
         publishPlayerChanges(context);
     };

@@ -98,7 +98,7 @@ void testApp::draw() {
 
     view.beforePlayback(visualizer);
     PlayerContext beforeStep = session.context(ofGetSystemTimeMicros());
-    notePathsBeforePlayback(session.paths, beforeStep);
+    followMainRow(session.paths, beforeStep);
     if (playerPlaybackStep(visualizer, session.player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
         ofResetElapsedTimeCounter();
     }

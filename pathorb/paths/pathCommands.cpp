@@ -323,15 +323,16 @@ void finishPathLoads(PathSet& set) {
     }
 }
 
-void notePathsBeforePlayback(PathSet& set, PlayerContext& context) {
+void followMainRow(PathSet& set, PlayerContext& context) {
     const VisualizerState& main = context.visualizer;
-    if (main.currentRow == set.mainRowAfterPlayback) return;
+    if (main.currentRow == set.mainRowOnClock) return;
     static const std::vector<double> none;
     const bool timeClock = context.player.clock == ClockMode::time;
     setClockToMainRow(context.player.playClock, main, timeClock, set.mainTimes ? set.mainTimes() : none);
+    set.mainRowOnClock = main.currentRow;
 }
 
 void advancePaths(PathSet& set, const PlayerContext& context) {
-    set.mainRowAfterPlayback = context.visualizer.currentRow;
+    set.mainRowOnClock = context.visualizer.currentRow;
     for (NamedPath& path : set.paths) path.place = placeNow(path, context);
 }

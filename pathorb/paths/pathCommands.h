@@ -35,9 +35,10 @@ void addPathValues(std::vector<StatusSource>& sources, const PathSet& set);
 
 // Between frames: loads that have read their files put their paths in place and answer.
 void finishPathLoads(PathSet& set);
-// Just before the main path's playback step: a move of the main row since the last step
-// (a seek, a step, a stop, a Goto) sets the clock to its time.
-void notePathsBeforePlayback(PathSet& set, PlayerContext& context);
+// After each message and just before the main path's playback step: a move of the main
+// row since the clock last followed it (a seek, a step, a stop, a Goto, a load) sets the
+// clock to its time, so that status says at once what the next frame draws.
+void followMainRow(PathSet& set, PlayerContext& context);
 // Just after it (which moved the clock): each path's row is found on the clock.
 void advancePaths(PathSet& set, const PlayerContext& context);
 // With the player's pushes: each path's row and state, as they changed since the last call.

@@ -72,9 +72,9 @@ struct PendingPathLoad {
 
 struct PathSet {
     std::vector<NamedPath> paths;
-    // The main row the last playback step left: a row other than it was moved there by
-    // a seek, a step or a Goto, which sets the clock to the row's time.
-    int mainRowAfterPlayback = -1;
+    // The main row the clock last followed: a row other than it was moved there by a
+    // seek, a step or a Goto, which sets the clock to the row's time.
+    int mainRowOnClock = -1;
     // How the loader reads a named file now (its time column); set by the session.
     std::function<LoadRequest(const std::string& file, Confinement confinement)> fileRequest;
     // The main path's times, one a row or none (the loader keeps them); set by the session.

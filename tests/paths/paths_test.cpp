@@ -141,7 +141,7 @@ TEST(OneClock, ANamedPathOfTheMainPathsRowsShowsItsRowInEveryFrame) {
             micros += frame % 17 == 0 ? 700000 : 16667;
             if (frame == 60) visualizer.playbackFps = 9;
             PlayerContext before = session.context(micros);
-            notePathsBeforePlayback(session.paths, before);
+            followMainRow(session.paths, before);
             playerPlaybackStep(visualizer, session.player, frame % 3 == 0 ? 1000 : 0, micros);
             advancePaths(session.paths, session.context(micros));
             ASSERT_EQ(session.paths.find("copy")->place.row, static_cast<std::size_t>(visualizer.currentRow))
