@@ -119,6 +119,7 @@ void followCoreCommand(CoreCommand command, PlayerContext& context) {
             break;
         case CoreCommand::gotoRow:
             leaveEnd(context.player);
+            context.player.rowNamed = true;
             break;
         case CoreCommand::fps:
         case CoreCommand::none:

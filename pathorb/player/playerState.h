@@ -62,6 +62,9 @@ struct PlayerState {
     // When the playback step last read the time while playing by the "time" clock.
     std::optional<int64_t> clockReadMicros;
     double timeSpeed = 1.0;  // of the "time" clock: 1 real time, 2 twice as fast
+    // A command put the playhead on a row (a seek, a step, a Goto): the next frame draws
+    // that row, and the row's interval counts from that frame.
+    bool rowNamed = false;
     AchievedRateMeter achieved;
     // Set by the step when "once" reaches its end, cleared once subscribers are told.
     bool endedToAnnounce = false;

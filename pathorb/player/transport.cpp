@@ -182,12 +182,14 @@ void togglePause(VisualizerState& visualizer, PlayerState& player) {
 
 void stop(VisualizerState& visualizer, PlayerState& player) {
     pause(visualizer, player);
+    player.rowNamed = true;
     player.ended = false;
     visualizer.currentRow = tableRows(visualizer) > 0 ? static_cast<int>(playSpan(visualizer, player).first) : 0;
 }
 
 void step(VisualizerState& visualizer, PlayerState& player, int64_t rows) {
     pause(visualizer, player);
+    player.rowNamed = true;
     player.ended = false;
     const RowRange span = playSpan(visualizer, player);
     const int64_t count = span.last - span.first + 1;
@@ -231,6 +233,7 @@ void setLoopMode(PlayerState& player, LoopMode mode) {
 
 void seek(VisualizerState& visualizer, PlayerState& player, int64_t row) {
     leaveEnd(player);
+    player.rowNamed = true;
     visualizer.currentRow = static_cast<int>(std::clamp<int64_t>(row, 0, tableRows(visualizer) - 1));
 }
 
@@ -259,6 +262,15 @@ void countClockSeconds(PlayerState& player, int64_t nowMicros) {
 
 bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros) {
     dropRangeBeyondTable(visualizer, player);
+    if (player.rowNamed) {
+        // The row a command named is the row this frame draws; play goes on from it.
+        player.rowNamed = false;
+        player.exactAnchor = {true, nowMicros, visualizer.playbackFps, 0};
+        player.clockReadMicros.reset();
+        holdPlayerTimeClock(player);
+        player.achieved.note(nowMicros, 0);
+        return true;
+    }
     player.playClock.countInRows(player.clock != ClockMode::time, visualizer.playbackFps);
     if (player.clock != ClockMode::time || player.paused || player.ended) player.clockReadMicros.reset();
     if (player.behavesAsCore()) {
@@ -321,6 +333,7 @@ void dropFirstRows(VisualizerState& visualizer, PlayerState& player, int rows) {
 
 void followLive(VisualizerState& visualizer, PlayerState& player, int64_t row) {
     pause(visualizer, player);
+    player.rowNamed = true;
     player.ended = false;
     visualizer.currentRow = static_cast<int>(std::clamp<int64_t>(row, 0, tableRows(visualizer) - 1));
 }

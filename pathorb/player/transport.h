@@ -17,6 +17,9 @@
 // "ended" ("once" reached its end and holds there until play, stop, step, a seek, a
 // Goto or another loop mode; all but play leave it paused).
 //
+// A row a command names (a seek, a step, a stop, a Goto, live follow) is the row the
+// next frame draws: that frame moves nothing, and the row's interval counts from it.
+//
 // playerPlaybackStep runs once per animated frame in place of the core's step. With
 // player state at its defaults it is the core's step itself; otherwise it moves by the
 // clock (frames: at most one row a frame when the interval has elapsed; exact: elapsed
