@@ -5,6 +5,7 @@
 #include "loading/appendCommands.h"
 #include "loading/loadingCommands.h"
 #include "oscquery/oscQuery.h"
+#include "paths/pathAppendCommands.h"
 #include "paths/pathCommands.h"
 #include "paths/pathKeys.h"
 #include "player/cueCommands.h"
@@ -55,6 +56,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addRecordingStatus(registry.status, capture);
     addRecordingOptions(registry.options, record);
     addPathCommands(registry.commands, paths);
+    addPathAppendCommands(registry.commands, paths);
     addPathStatus(registry.status, paths);
     addPathKeys(registry.keys, paths);
     addPathValues(registry.objectValues, paths);

@@ -7,6 +7,7 @@
 // moves the playhead; any other move of it (play, a seek, a step, a Goto, a load) ends
 // live follow, as a player leaves "live" when its user takes the playhead.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -25,6 +26,9 @@ struct LiveFollow {
 
 // The row to show for a latency; nothing for an empty table.
 std::optional<int64_t> liveRow(const VisualizerState& state, const std::vector<double>& times, LatencyUnit unit,
+                               double latency);
+// The same for any track's table of tableRows rows.
+std::optional<int64_t> liveRow(std::size_t tableRows, const std::vector<double>& times, LatencyUnit unit,
                                double latency);
 
 const char* latencyUnitName(LatencyUnit unit);

@@ -27,9 +27,9 @@ bool allFinite(const AppendBatch& batch) {
     return true;
 }
 
-std::optional<std::string> timesRefusal(const VisualizerState& state, const std::vector<double>& tableTimes,
+std::optional<std::string> timesRefusal(const std::vector<PointRow>& rows, const std::vector<double>& tableTimes,
                                         const AppendBatch& batch) {
-    const bool tableHasRows = !state.pointTable.empty();
+    const bool tableHasRows = !rows.empty();
     if (tableHasRows && !tableTimes.empty() && batch.times.empty()) {
         return std::string("the table has times: every row appended needs its time");
     }
@@ -129,27 +129,34 @@ std::variant<std::vector<double>, std::string> valuesFromLittleEndianFloats(cons
 
 std::optional<std::string> appendRefusal(const VisualizerState& state, const std::vector<double>& tableTimes,
                                          const AppendBatch& batch) {
+    return appendRefusal(state.pointTable, tableTimes, batch);
+}
+
+std::optional<std::string> appendRefusal(const std::vector<PointRow>& rows, const std::vector<double>& tableTimes,
+                                         const AppendBatch& batch) {
     if (batch.points.empty()) return std::string("no rows to append");
     if (!batch.times.empty() && batch.times.size() != batch.points.size()) {
         return std::string("every row needs its time, or none does");
     }
     if (!allFinite(batch)) return std::string("every value must be a finite number");
-    if (batch.points.size() >= static_cast<std::size_t>(INT_MAX) - 1 - state.pointTable.size()) {
+    if (batch.points.size() >= static_cast<std::size_t>(INT_MAX) - 1 - rows.size()) {
         return std::string("the table is full");
     }
-    return timesRefusal(state, tableTimes, batch);
+    return timesRefusal(rows, tableTimes, batch);
+}
+
+void appendPoints(std::vector<PointRow>& rows, const std::array<double*, 3>& maxima, const AppendBatch& batch) {
+    reserveRows(rows, rows.size() + batch.points.size());
+    double rowNumber = rows.empty() ? 0.0 : rows.back()[0];
+    for (const auto& point : batch.points) {
+        const bool first = rows.empty();
+        for (std::size_t axis = 0; axis < 3; ++axis) noteMaximum(*maxima[axis], point[axis], first);
+        rowNumber += 1.0;
+        rows.push_back({rowNumber, point[0], point[1], point[2]});
+    }
 }
 
 void appendToTable(VisualizerState& state, const AppendBatch& batch) {
-    reserveRows(state.pointTable, state.pointTable.size() + batch.points.size());
-    double rowNumber = state.pointTable.empty() ? 0.0 : state.pointTable.back()[0];
-    for (const auto& point : batch.points) {
-        const bool first = state.pointTable.empty();
-        noteMaximum(state.maxX, point[0], first);
-        noteMaximum(state.maxY, point[1], first);
-        noteMaximum(state.maxZ, point[2], first);
-        rowNumber += 1.0;
-        state.pointTable.push_back({rowNumber, point[0], point[1], point[2]});
-    }
+    appendPoints(state.pointTable, {&state.maxX, &state.maxY, &state.maxZ}, batch);
     state.rowCount = static_cast<int>(state.pointTable.size()) + 1;
 }

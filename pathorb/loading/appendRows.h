@@ -35,10 +35,16 @@ std::variant<AppendBatch, std::string> batchFromValues(double columns, const std
 // most machines gives them), or why the bytes are not such floats.
 std::variant<std::vector<double>, std::string> valuesFromLittleEndianFloats(const std::string& bytes);
 
-// Why batch cannot go at the end of the table in place (whose times are tableTimes).
+// Why batch cannot go at the end of rows (whose times are tableTimes), for any track.
+std::optional<std::string> appendRefusal(const std::vector<PointRow>& rows, const std::vector<double>& tableTimes,
+                                         const AppendBatch& batch);
+// The same for the main path's table.
 std::optional<std::string> appendRefusal(const VisualizerState& state, const std::vector<double>& tableTimes,
                                          const AppendBatch& batch);
 
-// Puts an accepted batch's points at the end of the table (its times are the loader's to
-// keep: BackgroundLoads::appendTimes).
+// Puts an accepted batch's points at the end of rows, maxima (x, y, z) following them by
+// the loader's rule; the times are the caller's to keep.
+void appendPoints(std::vector<PointRow>& rows, const std::array<double*, 3>& maxima, const AppendBatch& batch);
+// The same for the main path's table (its times are the loader's to keep:
+// BackgroundLoads::appendTimes), its row count following.
 void appendToTable(VisualizerState& state, const AppendBatch& batch);

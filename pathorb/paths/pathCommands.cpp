@@ -9,6 +9,7 @@
 
 #include "loading/loadFailure.h"
 #include "paths/longFormFile.h"
+#include "paths/pathAppendCommands.h"
 #include "paths/pathFileRead.h"
 #include "player/namespaceWords.h"
 #include "player/pathConfinement.h"
@@ -183,6 +184,10 @@ CommandOutcome followCommand(PathSet& set, PlayerCall& call) {
 // Where path is on the clock now (a command in the same bundle as a move of the clock
 // sees the move).
 PathPlace placeNow(const NamedPath& path, const PlayerContext& context) {
+    if (path.live.on) {
+        const auto row = liveRow(path.table.rows.size(), path.table.times, path.live.unit, path.live.latency);
+        return {static_cast<std::size_t>(row.value_or(0)), PathPhase::playing};
+    }
     static const std::vector<double> none;
     const std::vector<double>& times = context.player.clock == ClockMode::time ? path.table.times : none;
     return placeOnClock(path.timing, context.player.playClock, path.table.rows.size(), context.visualizer.playbackFps,
@@ -190,6 +195,7 @@ PathPlace placeNow(const NamedPath& path, const PlayerContext& context) {
 }
 
 CommandOutcome statusCommand(NamedPath& path, PlayerCall& call) {
+    dropRowsBeyondPathCap(path);
     const PathPlace place = placeNow(path, call.context);
     return CommandOutcome::done(
         {path.id, static_cast<int32_t>(place.row), rowsOf(path), std::string(pathPhaseName(place.phase))});
@@ -334,5 +340,6 @@ void followMainRow(PathSet& set, PlayerContext& context) {
 
 void advancePaths(PathSet& set, const PlayerContext& context) {
     set.mainRowOnClock = context.visualizer.currentRow;
+    dropRowsBeyondPathCaps(set);
     for (NamedPath& path : set.paths) path.place = placeNow(path, context);
 }

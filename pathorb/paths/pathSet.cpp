@@ -30,6 +30,24 @@ void noteExtent(NamedPath& path) {
     }
 }
 
+// What is drawn from the table (its trail, its colours) is built again from the rows.
+void forgetWhatWasBuilt(NamedPath& path) {
+    path.trail = PathTrailCache{};
+    path.colouring.cache = PathColourValues{};
+    noteExtent(path);
+}
+
+// The loader's rule for the maxima: the first row's values, then every strictly larger.
+void takeMaximaOfRows(PathTable& table) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        bool first = true;
+        for (const PointRow& row : table.rows) {
+            if (first || row[axis + 1] > table.maxima[axis]) table.maxima[axis] = row[axis + 1];
+            first = false;
+        }
+    }
+}
+
 const NamedPath* findPath(const PathSet& set, const std::string& id) {
     const auto found =
         std::find_if(set.paths.begin(), set.paths.end(), [&](const NamedPath& path) { return path.id == id; });
@@ -49,11 +67,35 @@ NamedPath& PathSet::install(const std::string& id, PathTable table) {
         path->colour = kPathColours[coloursGiven++ % kPathColours.size()];
     }
     path->table = std::move(table);
-    path->trail = PathTrailCache{};
     path->place = PathPlace{};
-    path->colouring.cache = PathColourValues{};
-    noteExtent(*path);
+    forgetWhatWasBuilt(*path);
     return *path;
+}
+
+void appendToPath(NamedPath& path, const AppendBatch& batch) {
+    PathTable& table = path.table;
+    appendPoints(table.rows, {&table.maxima[0], &table.maxima[1], &table.maxima[2]}, batch);
+    table.times.insert(table.times.end(), batch.times.begin(), batch.times.end());
+    for (PathTable::ValueColumn& column : table.columns) {
+        const float carried = column.values.empty() ? 0.0f : column.values.back();
+        column.values.resize(table.rows.size(), carried);
+    }
+    forgetWhatWasBuilt(path);
+}
+
+std::size_t dropRowsBeyondPathCap(NamedPath& path) {
+    PathTable& table = path.table;
+    if (path.maxRows == 0 || table.rows.size() <= path.maxRows) return 0;
+    const std::size_t dropped = table.rows.size() - path.maxRows;
+    const auto front = [dropped](auto& values) {
+        values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(dropped, values.size())));
+    };
+    front(table.rows);
+    front(table.times);
+    for (PathTable::ValueColumn& column : table.columns) front(column.values);
+    takeMaximaOfRows(table);
+    forgetWhatWasBuilt(path);
+    return dropped;
 }
 
 std::array<double, 3> sceneMaxima(const PathSet& set, const VisualizerState& main) {

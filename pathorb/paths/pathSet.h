@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "loading/appendLive.h"
+#include "loading/appendRows.h"
 #include "loading/loadJob.h"
 #include "paths/pathColours.h"
 #include "paths/pathTable.h"
@@ -52,6 +54,10 @@ struct NamedPath {
     // the framing cameras take in.
     std::array<double, 3> lowest{};
     std::array<double, 3> highest{};
+    // Appends (pathAppendCommands.h): the most rows kept (0: all), and live follow: while
+    // on, the row its latency behind the newest shown in place of the clock's.
+    std::size_t maxRows = 0;
+    LiveFollow live;
     // What its subscribers were last told (pathCommands.h).
     struct Pushed {
         bool known = false;
@@ -89,6 +95,15 @@ struct PathSet {
     // with its table replaced and its timing and look kept.
     NamedPath& install(const std::string& id, PathTable table);
 };
+
+// The writers of a named path's table beside install: rows at its end (accepted by
+// appendRefusal: its times and value columns stay one a row, a value column carrying
+// the row above's value as the point reader carries a field a line leaves out), and its
+// oldest rows dropped down to its row cap (the rows kept keep their numbers, the maxima
+// become the kept rows' by the loader's rule). What is drawn from the table is built anew.
+void appendToPath(NamedPath& path, const AppendBatch& batch);
+// Returns how many rows were dropped.
+std::size_t dropRowsBeyondPathCap(NamedPath& path);
 
 // The scene's scale for named paths (see above).
 std::array<double, 3> sceneMaxima(const PathSet& set, const VisualizerState& main);

@@ -1,0 +1,140 @@
+#include "paths/pathAppendCommands.h"
+
+#include <cmath>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "loading/appendRows.h"
+#include "paths/longFormFile.h"
+#include "player/replies.h"
+
+namespace {
+
+constexpr int kPointValues = 3;
+
+bool isPathId(const std::string& id) {
+    if (id.empty() || id.size() > kLongestPathId) return false;
+    for (const unsigned char c : id) {
+        if (c <= ' ' || c >= 0x7f) return false;
+    }
+    return true;
+}
+
+int32_t rowsOf(const NamedPath& path) { return static_cast<int32_t>(path.table.rows.size()); }
+
+CommandOutcome appendBatch(PathSet& set, PlayerCall& call, const AppendBatch& batch) {
+    const std::string id = stringArgument(call.message, 0);
+    NamedPath* path = set.find(id);
+    if (!path && !isPathId(id))
+        return CommandOutcome::fail("the id must be 1 to 64 printable characters without spaces");
+    static const std::vector<PointRow> none;
+    static const std::vector<double> noTimes;
+    if (const auto refusal = appendRefusal(path ? path->table.rows : none, path ? path->table.times : noTimes, batch)) {
+        return CommandOutcome::fail(*refusal);
+    }
+    if (!path) path = &set.install(id, PathTable{});
+    appendToPath(*path, batch);
+    return CommandOutcome::done({path->id, rowsOf(*path)});
+}
+
+CommandOutcome appendCommand(PathSet& set, PlayerCall& call) {
+    const ofxOscMessage& message = call.message;
+    AppendBatch batch;
+    batch.points.push_back({numberArgument(message, 1), numberArgument(message, 2), numberArgument(message, 3)});
+    if (message.getNumArgs() > 1 + kPointValues) batch.times.push_back(numberArgument(message, 1 + kPointValues));
+    return appendBatch(set, call, batch);
+}
+
+CommandOutcome appendValues(PathSet& set, PlayerCall& call, const std::vector<double>& values) {
+    const auto batch = batchFromValues(numberArgument(call.message, 1), values);
+    if (const auto* refusal = std::get_if<std::string>(&batch)) return CommandOutcome::fail(*refusal);
+    return appendBatch(set, call, std::get<AppendBatch>(batch));
+}
+
+CommandOutcome appendRowsCommand(PathSet& set, PlayerCall& call) {
+    const ofxOscMessage& message = call.message;
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(message.getNumArgs()));
+    for (int index = 2; index < message.getNumArgs(); ++index) values.push_back(numberArgument(message, index));
+    return appendValues(set, call, values);
+}
+
+CommandOutcome appendBlobCommand(PathSet& set, PlayerCall& call) {
+    const auto values = valuesFromLittleEndianFloats(call.message.getArgAsBlob(2));
+    if (const auto* refusal = std::get_if<std::string>(&values)) return CommandOutcome::fail(*refusal);
+    return appendValues(set, call, std::get<std::vector<double>>(values));
+}
+
+CommandOutcome maxRowsCommand(NamedPath& path, PlayerCall& call) {
+    const double rows = numberArgument(call.message, 1);
+    if (!(rows >= 0) || rows != std::trunc(rows) || rows > INT32_MAX) {
+        return CommandOutcome::fail("the most rows must be a whole number, 0 (every row) or more");
+    }
+    path.maxRows = static_cast<std::size_t>(rows);
+    dropRowsBeyondPathCap(path);
+    return CommandOutcome::done({path.id, static_cast<int32_t>(path.maxRows), rowsOf(path)});
+}
+
+CommandOutcome startLive(NamedPath& path, PlayerCall& call, LatencyUnit unit) {
+    const double latency = numberArgument(call.message, 1);
+    if (!(latency >= 0)) return CommandOutcome::fail("the latency must be 0 or more");
+    if (unit == LatencyUnit::rows && latency != std::trunc(latency)) {
+        return CommandOutcome::fail("the latency in rows must be a whole number");
+    }
+    if (unit == LatencyUnit::seconds && !path.table.rows.empty() && path.table.times.empty()) {
+        return CommandOutcome::fail("the path has no times");
+    }
+    path.live = LiveFollow{true, unit, latency, std::nullopt};
+    return CommandOutcome::done({path.id, static_cast<float>(latency), std::string(latencyUnitName(unit))});
+}
+
+CommandOutcome liveRowsCommand(NamedPath& path, PlayerCall& call) { return startLive(path, call, LatencyUnit::rows); }
+
+CommandOutcome liveSecondsCommand(NamedPath& path, PlayerCall& call) {
+    return startLive(path, call, LatencyUnit::seconds);
+}
+
+CommandOutcome liveOffCommand(NamedPath& path, PlayerCall&) {
+    path.live = LiveFollow{};
+    return CommandOutcome::done({path.id});
+}
+
+CommandHandler on(PathSet& set, CommandOutcome (*handler)(PathSet&, PlayerCall&)) {
+    return [&set, handler](PlayerCall& call) { return handler(set, call); };
+}
+
+CommandHandler onPath(PathSet& set, CommandOutcome (*handler)(NamedPath&, PlayerCall&)) {
+    return [&set, handler](PlayerCall& call) {
+        const std::string id = stringArgument(call.message, 0);
+        NamedPath* path = set.find(id);
+        if (!path) return CommandOutcome::fail("no path \"" + id + "\"");
+        return handler(*path, call);
+    };
+}
+
+}  // namespace
+
+void addPathAppendCommands(CommandTable& table, PathSet& set) {
+    table.add({"/pathorb/path/append", "snnn[n]",
+               "a row x y z [time] at the end of path id's table (a path of a new id starts with it)",
+               on(set, appendCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/append/rows", "sn*",
+               "rows at the end of path id's table: 3 (x y z) or 4 (x y z time) values a row, then the values",
+               on(set, appendRowsCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/append/blob", "snB",
+               "rows at the end of path id's table: 3 or 4 values a row, as a blob of little-endian floats",
+               on(set, appendBlobCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/max-rows", "sn", "keep only path id's last N rows, the oldest dropped (0: all)",
+               onPath(set, maxRowsCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/live/rows", "sn", "path id shows the row this many rows behind its newest",
+               onPath(set, liveRowsCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/live/seconds", "sn", "path id shows the row this many seconds behind its newest",
+               onPath(set, liveSecondsCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/live/off", "s", "path id plays on the clock again", onPath(set, liveOffCommand),
+               DuringLoads::answerAtOnce});
+}
+
+void dropRowsBeyondPathCaps(PathSet& set) {
+    for (NamedPath& path : set.paths) dropRowsBeyondPathCap(path);
+}
