@@ -102,7 +102,8 @@ void testApp::draw() {
     if (playerPlaybackStep(visualizer, session.player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
         ofResetElapsedTimeCounter();
     }
-    advancePaths(session.paths, session.context(ofGetSystemTimeMicros()));
+    PlayerContext afterStep = session.context(ofGetSystemTimeMicros());
+    advancePaths(session.paths, afterStep);
     view.notePlayback(visualizer, session.player.direction == Direction::forward);
     const CycleColour colour =
         view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));

@@ -70,7 +70,11 @@ void finishLoads(LoadingState& loading, PlayerContext& context, ReplySender& rep
     loads.finishLoad(context.visualizer, replies);
     if (wasLoading && !loads.busy()) pushProgress(loading, context, 1.0);
     // A table the time clock cannot play (a point file by the file command) leaves it.
-    if (context.player.clock == ClockMode::time && timeClockRefusal(loading)) context.player.clock = ClockMode::frames;
+    // (With no rows in place the clock plays the named paths alone.)
+    const bool mainRows = tableRows(context.visualizer) > 0;
+    if (context.player.clock == ClockMode::time && mainRows && timeClockRefusal(loading)) {
+        context.player.clock = ClockMode::frames;
+    }
     followLoadedFile(loading);
     if (loading.watch.changed()) loading.reloadWanted = true;
     if (loading.reloadWanted && !loads.busy()) startReload(loading, context);

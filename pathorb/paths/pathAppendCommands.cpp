@@ -76,28 +76,23 @@ CommandOutcome maxRowsCommand(NamedPath& path, PlayerCall& call) {
     return CommandOutcome::done({path.id, static_cast<int32_t>(path.maxRows), rowsOf(path)});
 }
 
-CommandOutcome startLive(NamedPath& path, PlayerCall& call, LatencyUnit unit) {
-    const double latency = numberArgument(call.message, 1);
+CommandOutcome liveCommand(NamedPath& path, PlayerCall& call) {
+    const std::string unit = stringArgument(call.message, 1);
+    if (unit == "off") {
+        path.live = LiveFollow{};
+        return CommandOutcome::done({path.id, unit});
+    }
+    if (unit != "rows" && unit != "seconds") return CommandOutcome::fail("expects \"rows\", \"seconds\" or \"off\"");
+    const double latency = call.message.getNumArgs() > 2 ? numberArgument(call.message, 2) : 0.0;
     if (!(latency >= 0)) return CommandOutcome::fail("the latency must be 0 or more");
-    if (unit == LatencyUnit::rows && latency != std::trunc(latency)) {
+    if (unit == "rows" && latency != std::trunc(latency)) {
         return CommandOutcome::fail("the latency in rows must be a whole number");
     }
-    if (unit == LatencyUnit::seconds && !path.table.rows.empty() && path.table.times.empty()) {
+    if (unit == "seconds" && !path.table.rows.empty() && path.table.times.empty()) {
         return CommandOutcome::fail("the path has no times");
     }
-    path.live = LiveFollow{true, unit, latency, std::nullopt};
-    return CommandOutcome::done({path.id, static_cast<float>(latency), std::string(latencyUnitName(unit))});
-}
-
-CommandOutcome liveRowsCommand(NamedPath& path, PlayerCall& call) { return startLive(path, call, LatencyUnit::rows); }
-
-CommandOutcome liveSecondsCommand(NamedPath& path, PlayerCall& call) {
-    return startLive(path, call, LatencyUnit::seconds);
-}
-
-CommandOutcome liveOffCommand(NamedPath& path, PlayerCall&) {
-    path.live = LiveFollow{};
-    return CommandOutcome::done({path.id});
+    path.live = LiveFollow{true, unit == "rows" ? LatencyUnit::rows : LatencyUnit::seconds, latency, std::nullopt};
+    return CommandOutcome::done({path.id, unit, static_cast<float>(latency)});
 }
 
 CommandHandler on(PathSet& set, CommandOutcome (*handler)(PathSet&, PlayerCall&)) {
@@ -127,12 +122,10 @@ void addPathAppendCommands(CommandTable& table, PathSet& set) {
                on(set, appendBlobCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/max-rows", "sn", "keep only path id's last N rows, the oldest dropped (0: all)",
                onPath(set, maxRowsCommand), DuringLoads::answerAtOnce});
-    table.add({"/pathorb/path/live/rows", "sn", "path id shows the row this many rows behind its newest",
-               onPath(set, liveRowsCommand), DuringLoads::answerAtOnce});
-    table.add({"/pathorb/path/live/seconds", "sn", "path id shows the row this many seconds behind its newest",
-               onPath(set, liveSecondsCommand), DuringLoads::answerAtOnce});
-    table.add({"/pathorb/path/live/off", "s", "path id plays on the clock again", onPath(set, liveOffCommand),
-               DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/live", "ss[n]",
+               "live follow: path id shows the row this many \"rows\" or \"seconds\" behind its newest (\"off\": "
+               "the clock's row again)",
+               onPath(set, liveCommand), DuringLoads::answerAtOnce});
 }
 
 void dropRowsBeyondPathCaps(PathSet& set) {

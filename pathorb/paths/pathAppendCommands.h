@@ -7,9 +7,9 @@
 //                                                   a row, as /pathorb/append/rows
 //             /pathorb/path/append/blob id c b      the same as a blob of little-endian floats
 //             /pathorb/path/max-rows id n           keep path id's last n rows (0: all)
-//             /pathorb/path/live/rows id n          path id shows the row n behind its newest
-//             /pathorb/path/live/seconds id s       ... the row s seconds behind its newest
-//             /pathorb/path/live/off id             path id back on the clock
+//             /pathorb/path/live id unit [n]        live follow: path id shows the row n
+//                                                   "rows" or "seconds" behind its newest;
+//                                                   "off": the clock's row again
 // An append to an id no path has starts a path of that id (the next colour), as a live
 // stream announces its objects by sending them; the done reply carries the path's rows
 // after it (before the frame's row cap, which holds once a frame and before any answer

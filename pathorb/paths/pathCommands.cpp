@@ -8,6 +8,7 @@
 #include <string>
 
 #include "loading/loadFailure.h"
+#include "ofxOscEncoder.h"
 #include "paths/longFormFile.h"
 #include "paths/pathAppendCommands.h"
 #include "paths/pathFileRead.h"
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr double kMicrosPerSecond = 1e6;
+constexpr const char* kPathListWord = "path/list";
 // Each load reads on threads of its own: beyond this many at once a load is refused.
 constexpr std::size_t kMostPathLoads = 64;
 // Each path's row pushes, as the main path's: at most this many a second, the latest.
@@ -95,15 +97,51 @@ CommandOutcome removeCommand(PathSet& set, PlayerCall& call) {
     return CommandOutcome::done({id});
 }
 
-CommandOutcome listCommand(PathSet& set, PlayerCall&) {
+bool fitsInOneReply(const ofxOscMessage& message) {
+    static std::vector<char> scratch(kOscSendBufferSize);
+    return encodeOscMessage(message, scratch.data(), scratch.size()) != 0;
+}
+
+// The ids as /pathorb/path/ids messages, as many ids a message as a reply holds.
+std::vector<ofxOscMessage> idMessages(const PathSet& set) {
+    std::vector<ofxOscMessage> messages;
     std::vector<ReplyValue> ids;
+    for (const NamedPath& path : set.paths) {
+        ids.emplace_back(path.id);
+        if (fitsInOneReply(makeReply(kPathIdsAddress, ids))) continue;
+        ids.pop_back();
+        messages.push_back(makeReply(kPathIdsAddress, ids));
+        ids = {path.id};
+    }
+    if (!ids.empty()) messages.push_back(makeReply(kPathIdsAddress, ids));
+    return messages;
+}
+
+CommandOutcome listCommand(PathSet& set, PlayerCall&) {
+    std::vector<ReplyValue> ids{std::string(kPathListWord)};
     for (const NamedPath& path : set.paths) ids.emplace_back(path.id);
-    return CommandOutcome::done(ids);
+    if (fitsInOneReply(makeReply(kDoneAddress, ids))) return CommandOutcome::done({ids.begin() + 1, ids.end()});
+    // More ids than a reply holds: they come before the done, which counts them.
+    return CommandOutcome::done({static_cast<int32_t>(set.paths.size())}, idMessages(set));
 }
 
 CommandOutcome offsetCommand(NamedPath& path, PlayerCall& call) {
+    const std::string unit = call.message.getNumArgs() > 2 ? stringArgument(call.message, 2) : "seconds";
+    if (unit != "seconds" && unit != "rows")
+        return CommandOutcome::fail("the offset's unit is \"seconds\" or \"rows\"");
     path.timing.offsetSeconds = numberArgument(call.message, 1);
-    return CommandOutcome::done({path.id, static_cast<float>(path.timing.offsetSeconds)});
+    path.timing.offsetInRows = unit == "rows";
+    return CommandOutcome::done({path.id, static_cast<float>(path.timing.offsetSeconds), unit});
+}
+
+// Everything a path's commands set, to read back: its timing and its look.
+CommandOutcome settingsCommand(NamedPath& path, PlayerCall&) {
+    const PathTiming& timing = path.timing;
+    return CommandOutcome::done({path.id, static_cast<float>(timing.offsetSeconds),
+                                 std::string(timing.offsetInRows ? "rows" : "seconds"),
+                                 static_cast<float>(timing.speed), std::string(loopModeName(timing.loop)),
+                                 static_cast<int32_t>(path.visible ? 1 : 0), path.colour[0], path.colour[1],
+                                 path.colour[2], static_cast<int32_t>(path.trailRows)});
 }
 
 CommandOutcome speedCommand(NamedPath& path, PlayerCall& call) {
@@ -241,10 +279,16 @@ void addPathCommands(CommandTable& table, PathSet& set) {
                on(set, loadLongCommand), DuringLoads::answerAtOnce});
     table.add(
         {"/pathorb/path/remove", "s", "remove the named path id", on(set, removeCommand), DuringLoads::answerAtOnce});
-    table.add({"/pathorb/path/list", "", "the named paths' ids, in the order loaded", on(set, listCommand),
-               DuringLoads::answerAtOnce});
-    table.add({"/pathorb/path/offset", "sn", "path id starts this many seconds into the paths' clock",
+    table.add({"/pathorb/path/list", "",
+               "the named paths' ids, in the order loaded (more than a reply holds: as /pathorb/path/ids messages, "
+               "then their count)",
+               on(set, listCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/offset", "sn[s]",
+               "path id starts this many seconds (or \"rows\" of the clock) into the paths' clock",
                onPath(set, offsetCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/settings", "s",
+               "path id's offset, its unit, speed, loop mode, visibility, colour and trail, as set",
+               onPath(set, settingsCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/speed", "sn", "path id plays this many times as fast (above 0)",
                onPath(set, speedCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/loop", "ss", "path id's loop mode: \"loop\", \"once\" or \"pingpong\"",
@@ -338,8 +382,16 @@ void followMainRow(PathSet& set, PlayerContext& context) {
     set.mainRowOnClock = main.currentRow;
 }
 
-void advancePaths(PathSet& set, const PlayerContext& context) {
+bool everyPathEnded(const PathSet& set) {
+    return !set.paths.empty() && std::all_of(set.paths.begin(), set.paths.end(), [](const NamedPath& path) {
+        return path.place.phase == PathPhase::ended;
+    });
+}
+
+void advancePaths(PathSet& set, PlayerContext& context) {
     set.mainRowOnClock = context.visualizer.currentRow;
     dropRowsBeyondPathCaps(set);
     for (NamedPath& path : set.paths) path.place = placeNow(path, context);
+    const bool playing = context.visualizer.animationStarted && !context.player.paused;
+    if (tableRows(context.visualizer) == 0 && playing && everyPathEnded(set)) endWithoutRows(context.player);
 }

@@ -40,6 +40,7 @@ void finishPathLoads(PathSet& set);
 // clock to its time, so that status says at once what the next frame draws.
 void followMainRow(PathSet& set, PlayerContext& context);
 // Just after it (which moved the clock): each path's row is found on the clock.
-void advancePaths(PathSet& set, const PlayerContext& context);
+// With no main path, every path ended under "once" ends the transport (transport.h).
+void advancePaths(PathSet& set, PlayerContext& context);
 // With the player's pushes: each path's row and state, as they changed since the last call.
 void publishPathChanges(PathSet& set, PlayerContext& context);

@@ -82,12 +82,12 @@ PathPlace placeOnClock(const PathTiming& timing, const PlayClock& clock, std::si
                        const std::vector<double>& times) {
     if (rows == 0) return {};
     if (timedRows(rows, times)) {
-        const double own = (clock.seconds(rate) - timing.offsetSeconds) * timing.speed;
+        const double own = (clock.seconds(rate) - timing.offsetAsSeconds(rate)) * timing.speed;
         if (!(own >= 0)) return {};  // not begun (or no clock at all)
         return placeTimed(timing, own, TimedRows{times});
     }
     const bool hasRate = rate > 0 && std::isfinite(rate);
-    const double own = hasRate ? (clock.rows(rate) - timing.offsetSeconds * rate) * timing.speed : 0.0;
+    const double own = hasRate ? (clock.rows(rate) - timing.offsetAsRows(rate)) * timing.speed : 0.0;
     if (!(own >= 0)) return {};
     if (rows == 1 || !hasRate) {
         // One row (or no rate to move by) shows its first row while it plays; "once" has ended.
@@ -117,7 +117,7 @@ std::optional<double> lastRowSeconds(const PathTiming& timing, std::size_t rows,
     } else {
         return std::nullopt;
     }
-    const double seconds = timing.offsetSeconds + own / timing.speed;
+    const double seconds = timing.offsetAsSeconds(rate) + own / timing.speed;
     if (!std::isfinite(seconds)) return std::nullopt;
     return seconds;
 }

@@ -19,9 +19,16 @@
 #include "player/playerState.h"
 
 struct PathTiming {
-    double offsetSeconds = 0.0;
+    double offsetSeconds = 0.0;  // in rows of the clock when offsetInRows
     double speed = 1.0;
     LoopMode loop = LoopMode::loop;
+    bool offsetInRows = false;
+    // The offset in seconds and in rows of the clock, at rate.
+    double offsetAsSeconds(double rate) const {
+        if (!offsetInRows) return offsetSeconds;
+        return rate > 0 ? offsetSeconds / rate : 0.0;
+    }
+    double offsetAsRows(double rate) const { return offsetInRows ? offsetSeconds : offsetSeconds * rate; }
 };
 
 enum class PathPhase { waiting, playing, ended };

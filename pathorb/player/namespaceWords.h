@@ -19,6 +19,7 @@ constexpr const char* kReloadedPushAddress = "/pathorb/reloaded";
 constexpr const char* kReloadFailedPushAddress = "/pathorb/reload-failed";
 constexpr const char* kPathRowPushAddress = "/pathorb/path/row";
 constexpr const char* kPathStatePushAddress = "/pathorb/path/state";
+constexpr const char* kPathIdsAddress = "/pathorb/path/ids";
 
 struct SentMessage {
     const char* address;
@@ -42,4 +43,5 @@ constexpr SentMessage kPlayerSends[] = {
     {kReloadFailedPushAddress, "REASON", "push: the watched file could not be loaded anew"},
     {kPathRowPushAddress, "ID ROW", "push: a named path's row, while it changes (at most 30 a second a path)"},
     {kPathStatePushAddress, "ID STATE", "push: a named path's state: waiting, playing or ended, on every change"},
+    {kPathIdsAddress, "ID ...", "named paths' ids, before the done of a /pathorb/path/list that one reply cannot hold"},
 };

@@ -120,12 +120,13 @@ CommandOutcome clockCommand(PlayerCall& call) {
     if (!parseClockMode(stringArgument(call.message, 0), mode)) {
         return CommandOutcome::fail("expects \"frames\", \"exact\" or \"time\"");
     }
-    if (mode == ClockMode::time) {
+    // With no main path the clock plays named paths alone, at their own times.
+    if (mode == ClockMode::time && tableRows(call.context.visualizer) > 0) {
         if (const std::optional<std::string> refusal = call.context.registry.loader.timeClockRefusal()) {
             return CommandOutcome::fail(timeClockRefusalFor(call.sender, *refusal));
         }
-        holdPlayerTimeClock(call.context.player);
     }
+    if (mode == ClockMode::time) holdPlayerTimeClock(call.context.player);
     call.context.player.clock = mode;
     return CommandOutcome::done({std::string(clockModeName(mode))});
 }

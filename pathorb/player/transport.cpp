@@ -162,6 +162,8 @@ void play(VisualizerState& visualizer, PlayerState& player) {
     if (player.ended && tableRows(visualizer) > 0) {
         visualizer.currentRow = static_cast<int>(spanStart(playSpan(visualizer, player), player.direction));
     }
+    // Named paths alone start over as the main path does.
+    if (player.ended && tableRows(visualizer) == 0) player.playClock.setSeconds(0.0, visualizer.playbackFps);
     player.ended = false;
     player.paused = false;
 }
@@ -185,6 +187,7 @@ void stop(VisualizerState& visualizer, PlayerState& player) {
     player.rowNamed = true;
     player.ended = false;
     visualizer.currentRow = tableRows(visualizer) > 0 ? static_cast<int>(playSpan(visualizer, player).first) : 0;
+    if (tableRows(visualizer) == 0) player.playClock.setSeconds(0.0, visualizer.playbackFps);
 }
 
 void step(VisualizerState& visualizer, PlayerState& player, int64_t rows) {
@@ -305,6 +308,11 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
         visualizer.currentRow = static_cast<int>(move.row);
         if (move.direction != player.direction) turnRound(player);
         if (move.ended) markEnded(player);
+        // Looping backward past the first row: the clock wraps with the main path, as
+        // it has no time before 0 to play.
+        if (player.loop == LoopMode::loop && player.playClock.rows(visualizer.playbackFps) < 0) {
+            player.playClock.setRows(visualizer.currentRow);
+        }
     }
     const int64_t moved = rows > 0 ? std::min<int64_t>(count, std::numeric_limits<int>::max()) : 0;
     player.achieved.note(nowMicros, static_cast<int>(moved));
@@ -316,6 +324,10 @@ void keepRowInTable(VisualizerState& visualizer) {
 }
 
 void leaveEndForNewTable(PlayerState& player) { player.ended = false; }
+
+void endWithoutRows(PlayerState& player) {
+    if (!player.ended) markEnded(player);
+}
 
 void holdPlayerTimeClock(PlayerState& player) {
     if (player.timeClock.hold) player.timeClock.hold();

@@ -62,6 +62,9 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
 void keepRowInTable(VisualizerState& visualizer);
 // After a new table is put in place by a named load: "once" no longer holds at its end.
 void leaveEndForNewTable(PlayerState& player);
+// With no main path, every named path reached its end under "once": the transport holds
+// in "ended" as the main path's would, and play starts the clock over.
+void endWithoutRows(PlayerState& player);
 // The time clock counts from the next frame afresh (after a pause or a change of clock).
 void holdPlayerTimeClock(PlayerState& player);
 // Live follow (rows appended while playing): shows row, clamped into the table, paused,

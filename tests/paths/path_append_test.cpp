@@ -20,9 +20,13 @@ class PathAppends : public ::testing::Test {
 protected:
     // Sends address with a string first, then the numbers; the reply's values.
     Values send(const std::string& address, const std::string& id, const std::vector<float>& numbers = {}) {
+        return sendWords(address, {id}, numbers);
+    }
+    Values sendWords(const std::string& address, const std::vector<std::string>& words,
+                     const std::vector<float>& numbers = {}) {
         ofxOscMessage message;
         message.setAddress(address);
-        message.addStringArg(id);
+        for (const std::string& word : words) message.addStringArg(word);
         for (const float number : numbers) message.addFloatArg(number);
         return dispatch(message);
     }
@@ -32,6 +36,12 @@ protected:
         PlayerContext context = session.context(0);
         dispatchPlayerMessage(message, context);
         return replies.log.empty() ? Values{} : replies.log.back().values;
+    }
+
+    // What a frame does to the named paths after the playback step.
+    void drawFrame() {
+        PlayerContext context = session.context(0);
+        advancePaths(session.paths, context);
     }
 
     const std::vector<PointRow>& rowsOf(const std::string& id) { return session.paths.find(id)->table.rows; }
@@ -83,16 +93,19 @@ TEST_F(PathAppends, TheCapKeepsTheNewestRowsAndLiveFollowShowsTheRowBehindThem) 
     EXPECT_EQ(send("/pathorb/path/status", "p")[3], ReplyValue(int32_t{3})) << "and before an answer counts rows";
     EXPECT_EQ(rowsOf("p").front()[0], 4);
 
-    EXPECT_EQ(send("/pathorb/path/live/rows", "p", {1}).back(), ReplyValue(std::string("rows")));
+    EXPECT_EQ(sendWords("/pathorb/path/live", {"p", "rows"}, {1}).back(), ReplyValue(1.0f));
     session.player.playClock.setRows(0);
-    advancePaths(session.paths, session.context(0));
+    drawFrame();
     EXPECT_EQ(session.paths.find("p")->place.row, 1u) << "one row behind the newest, whatever the clock";
     send("/pathorb/path/append", "p", {30, 0, 0});
-    advancePaths(session.paths, session.context(0));
+    drawFrame();
     EXPECT_EQ(session.paths.find("p")->place.row, 1u) << "capped to 3 again: still one behind the newest";
-    EXPECT_EQ(send("/pathorb/path/live/seconds", "p", {1}).back(), ReplyValue(std::string("the path has no times")));
-    send("/pathorb/path/live/off", "p");
-    advancePaths(session.paths, session.context(0));
+    EXPECT_EQ(sendWords("/pathorb/path/live", {"p", "seconds"}, {1}).back(),
+              ReplyValue(std::string("the path has no times")));
+    EXPECT_EQ(sendWords("/pathorb/path/live", {"p", "later"}).back(),
+              ReplyValue(std::string("expects \"rows\", \"seconds\" or \"off\"")));
+    sendWords("/pathorb/path/live", {"p", "off"});
+    drawFrame();
     EXPECT_EQ(session.paths.find("p")->place.row, 0u) << "back on the clock";
     EXPECT_EQ(send("/pathorb/path/max-rows", "q", {3}).back(), ReplyValue(std::string("no path \"q\"")));
 }

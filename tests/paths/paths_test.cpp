@@ -100,6 +100,7 @@ TEST(OneClock, ANamedPathOfTheMainPathsRowsShowsItsRowInEveryFrame) {
         LoopMode loop;
         Direction direction;
         std::vector<double> times;  // the rows' times, for the "time" clock
+        double speed = 1;           // of the "time" clock
     };
     const std::vector<double> even = {0, 1, 2, 3, 4};
     const std::vector<double> uneven = {0, 0.5, 2, 2.25, 4};
@@ -114,6 +115,9 @@ TEST(OneClock, ANamedPathOfTheMainPathsRowsShowsItsRowInEveryFrame) {
         {ClockMode::time, LoopMode::loop, Direction::forward, uneven},
         {ClockMode::time, LoopMode::once, Direction::forward, uneven},
         {ClockMode::frames, LoopMode::once, Direction::backward, {}},
+        {ClockMode::frames, LoopMode::loop, Direction::backward, {}},
+        {ClockMode::exact, LoopMode::loop, Direction::backward, {}},
+        {ClockMode::time, LoopMode::loop, Direction::forward, uneven, 2.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(clockModeName(c.clock)) + " " + loopModeName(c.loop) + " " +
@@ -133,6 +137,7 @@ TEST(OneClock, ANamedPathOfTheMainPathsRowsShowsItsRowInEveryFrame) {
         session.player.loop = c.loop;
         session.player.clock = c.clock;
         session.player.direction = c.direction;
+        session.player.timeSpeed = c.speed;
         if (c.direction == Direction::backward) visualizer.currentRow = 4;
         std::vector<int> seen;
         int64_t micros = 1000000;
@@ -143,7 +148,8 @@ TEST(OneClock, ANamedPathOfTheMainPathsRowsShowsItsRowInEveryFrame) {
             PlayerContext before = session.context(micros);
             followMainRow(session.paths, before);
             playerPlaybackStep(visualizer, session.player, frame % 3 == 0 ? 1000 : 0, micros);
-            advancePaths(session.paths, session.context(micros));
+            PlayerContext after = session.context(micros);
+            advancePaths(session.paths, after);
             ASSERT_EQ(session.paths.find("copy")->place.row, static_cast<std::size_t>(visualizer.currentRow))
                 << "frame " << frame;
             seen.push_back(visualizer.currentRow);
@@ -253,7 +259,8 @@ TEST_F(PathCommands, LoadPlaceAndRemovePaths) {
     send("/pathorb/path/speed", {"p"}, {2.0f});
     send("/pathorb/path/loop", {"p", "once"});
     send("/pathorb/path/clock", {}, {1.0f});
-    advancePaths(session.paths, session.context(0));
+    PlayerContext frame = session.context(0);
+    advancePaths(session.paths, frame);
     EXPECT_EQ(send("/pathorb/path/status", {"p"}).values,
               std::vector<ReplyValue>(
                   {std::string("path/status"), std::string("p"), int32_t{2}, int32_t{4}, std::string("playing")}));

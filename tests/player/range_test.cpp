@@ -167,6 +167,7 @@ TEST_F(Range, StopAndPlayAfterTheEndStartAtTheRangeAndAShorterTableDropsIt) {
     EXPECT_EQ(visualizer.currentRow, 4);
     stop(visualizer, player);
     EXPECT_EQ(visualizer.currentRow, 4);
+    EXPECT_EQ(frames(1), (std::vector<int>{4})) << "the frame after a stop draws the row it named";
 
     // A table of 6 rows cannot hold rows 4 to 7: play goes over every row again.
     visualizer = tableOf(6);
