@@ -70,7 +70,23 @@ void testApp::setup() {
 void testApp::update() {
     OscReplySender replies(sender);
     handleFrameMessages(session, receiver, replies);
+    const bool elapsedTimeClock = session.player.clock != ClockMode::frames;
+    if (!drewSinceUpdate && elapsedTimeClock && visualizer.animationStarted) advancePlayback();
+    drewSinceUpdate = false;
     ofSetFramePacing(session.loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);
+}
+
+void testApp::advancePlayback() {
+    SceneView& view = session.view;
+    view.beforePlayback(visualizer);
+    PlayerContext beforeStep = session.context(ofGetSystemTimeMicros());
+    followMainRow(session.paths, beforeStep);
+    if (playerPlaybackStep(visualizer, session.player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
+        ofResetElapsedTimeCounter();
+    }
+    PlayerContext afterStep = session.context(ofGetSystemTimeMicros());
+    advancePaths(session.paths, afterStep);
+    view.notePlayback(visualizer, session.player.direction == Direction::forward);
 }
 
 void testApp::draw() {
@@ -96,15 +112,8 @@ void testApp::draw() {
         view.drawFloor();
     }
 
-    view.beforePlayback(visualizer);
-    PlayerContext beforeStep = session.context(ofGetSystemTimeMicros());
-    followMainRow(session.paths, beforeStep);
-    if (playerPlaybackStep(visualizer, session.player, ofGetElapsedTimeMillis(), ofGetSystemTimeMicros())) {
-        ofResetElapsedTimeCounter();
-    }
-    PlayerContext afterStep = session.context(ofGetSystemTimeMicros());
-    advancePaths(session.paths, afterStep);
-    view.notePlayback(visualizer, session.player.direction == Direction::forward);
+    advancePlayback();
+    drewSinceUpdate = true;
     const CycleColour colour =
         view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));
     // With no row at currentRow (nothing loaded, an empty load) only the floor shows.

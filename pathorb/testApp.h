@@ -35,6 +35,13 @@ public:
 
 private:
     void drawStillPart(int width, int height);
+    // The playback step and what follows it (the clock, the named paths, the trail).
+    void advancePlayback();
+
+    // A frame was drawn since the last update: under the clocks of elapsed time, an
+    // update with no frame between (a covered or hidden window is not drawn) moves the
+    // playback itself, so that the clock keeps time whether or not frames are drawn.
+    bool drewSinceUpdate = true;
 
     Session& session;
     ofxOscReceiver receiver;
