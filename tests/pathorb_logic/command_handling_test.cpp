@@ -9,18 +9,23 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "commandHandling.h"
+#include "frameMessages.h"
 #include "loading/backgroundLoads.h"
 #include "ofxOscMessage.h"
+#include "ofxOscReceiver.h"
+#include "oscquery/webSocketClients.h"
+#include "player/replies.h"
 #include "ports.h"
 #include "replySender.h"
+#include "session.h"
 #include "state.h"
 #include "temp_dir.h"
 
@@ -440,33 +445,32 @@ TEST(HandleCommand, EachFileCommandReadsThePointFileAsItIsThen) {
     }
 }
 
-// A stand-in for the receiver: a queue that can take in a message while being drained.
-class ScriptedQueue {
+// The player's replies, each of which can bring a message in: what arrives while the
+// update hook hands messages on.
+class ArrivalOnReply : public PlayerReplies {
 public:
-    bool hasWaitingMessages() { return !queue.empty(); }
-    bool getNextMessage(ofxOscMessage* message) {
-        if (queue.empty()) return false;
-        *message = queue.front();
-        queue.pop_front();
-        if (onTake) std::exchange(onTake, nullptr)();
-        return true;
+    void send(const ReplyTarget&, const ofxOscMessage&) override {
+        if (onReply) std::exchange(onReply, nullptr)();
     }
-
-    std::deque<ofxOscMessage> queue;
-    std::function<void()> onTake;
+    std::function<void()> onReply;
 };
 
-TEST(HandleWaitingCommands, DrainsTheQueueInArrivalOrderIncludingLateArrivals) {
+TEST(UpdateHook, HandsOnEveryWaitingMessageInArrivalOrderIncludingLateArrivals) {
     VisualizerState state = earlierState();
-    RecordingReplySender replies(state);
-    ScriptedQueue receiver;
-    receiver.queue = {makeMessage("localhost", {"Goto", int32_t{5}}), makeMessage("localhost", {"Start"}),
-                      makeMessage("localhost", {"Goto", int32_t{7}})};
-    receiver.onTake = [&receiver] { receiver.queue.push_back(makeMessage("localhost", {"fps", 9.0f})); };
+    ArrivalOnReply playerReplies;
+    Session session(state, playerReplies);
+    RecordingReplySender coreReplies(state);
+    // Nothing arrives on the command port; the WebSocket clients' messages take the same
+    // path through the hook.
+    ofxOscReceiver unbound;
+    WebSocketInbox& inbox = session.oscQuery.inbox;
+    inbox.add({makeMessage("localhost", {"Goto", int32_t{5}}), makeMessage("localhost", {"Start"}),
+               makeMessage("/pathorb/ping", {}), makeMessage("localhost", {"Goto", int32_t{7}})});
+    playerReplies.onReply = [&inbox] { inbox.add({makeMessage("localhost", {"fps", 9.0f})}); };
 
-    handleWaitingCommands(receiver, state, replies);
+    handleFrameMessages(session, unbound, coreReplies);
 
-    EXPECT_TRUE(receiver.queue.empty());
+    EXPECT_FALSE(inbox.hasWaitingMessages());
     EXPECT_TRUE(state.animationStarted);
     EXPECT_EQ(state.currentRow, 7);
     EXPECT_EQ(state.playbackFps, 9.0);
