@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../pathorb_logic/temp_dir.h"
 #include "loading/backgroundLoads.h"
 #include "loading/namedPointFile.h"
 #include "pointTable.h"
 #include "state.h"
+#include "temp_dir.h"
 
 namespace {
 
