@@ -124,6 +124,7 @@ bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) {
         if (queue.empty()) return false;
         oldest = std::move(queue.front());
         queue.pop_front();
+        ++taken;
     }
     message->setAddress(oldest.getAddress());
     message->setRemoteEndpoint(oldest.getRemoteIp(), oldest.getRemotePort());
@@ -135,4 +136,9 @@ bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) {
 std::size_t ofxOscReceiver::peakQueueLength() {
     std::lock_guard<std::mutex> lock(queueLock);
     return peakLength;
+}
+
+std::size_t ofxOscReceiver::messagesTaken() {
+    std::lock_guard<std::mutex> lock(queueLock);
+    return taken;
 }

@@ -53,8 +53,10 @@ public:
     // Returns false, leaving message untouched, when the queue is empty.
     bool getNextMessage(ofxOscMessage* message);
 
-    // Most messages that were ever waiting at once; for measuring floods.
+    // Most messages that were ever waiting at once, and how many getNextMessage has
+    // handed over; for measuring floods.
     std::size_t peakQueueLength();
+    std::size_t messagesTaken();
 
 private:
     void listen();
@@ -68,4 +70,5 @@ private:
     std::mutex queueLock;
     std::deque<ofxOscMessage> queue;
     std::size_t peakLength = 0;
+    std::size_t taken = 0;
 };

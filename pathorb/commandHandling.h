@@ -31,13 +31,3 @@ enum class CoreCommand { none, file, start, gotoRow, fps };
 CoreCommand handleCommand(const ofxOscMessage& message, VisualizerState& state, ReplySender& replies,
                           const char* pointFilePath = kPointFileName, FileCommandLoads* loads = nullptr,
                           int replyPort = kReplyPort);
-
-// Handles every message receiver holds, oldest first, until its queue is empty: those
-// that arrive while it runs are handled in the same call.
-template <typename Receiver>
-void handleWaitingCommands(Receiver& receiver, VisualizerState& state, ReplySender& replies) {
-    while (receiver.hasWaitingMessages()) {
-        ofxOscMessage message;
-        if (receiver.getNextMessage(&message)) handleCommand(message, state, replies);
-    }
-}

@@ -170,12 +170,3 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
     table.timeFault = parsed.timeFault;
     return result;
 }
-
-void installPointTable(VisualizerState& state, NamedPointTable&& table) {
-    state.pointTable = std::move(table.rows);
-    state.rowCount = static_cast<int>(state.pointTable.size() + 1);
-    state.maxX = table.maxX;
-    state.maxY = table.maxY;
-    state.maxZ = table.maxZ;
-    ++state.tableLoads;
-}

@@ -26,8 +26,8 @@
 // opened, is not a regular file (a FIFO, a device), changes while it is read, or holds
 // no row. Point files in the file command's own format give the same numbers either way.
 //
-// The caller installs the table only when the read succeeded, so a failed load leaves
-// the table it had.
+// The loader (loading/backgroundLoads.h) installs the table only when the read succeeded,
+// so a failed load leaves the table it had.
 //
 // With a time column (counted from 1 among a line's fields) its field is also read as
 // seconds into `times`, one a row, by the same carrying rule; a line that does not reach
@@ -66,6 +66,3 @@ struct NamedLoadResult {
 std::string parseFailureReason(ParseOutcome outcome, const ParsedPointFile& parsed);
 
 NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptions& options = {});
-
-// Replaces state's table, row count and maxima with table's.
-void installPointTable(VisualizerState& state, NamedPointTable&& table);

@@ -2,12 +2,12 @@
 // values go out each frame, and where the session's sink sends a WebSocket client's reply.
 #include <gtest/gtest.h>
 
-#include "../player/recording_replies.h"
 #include "oscquery/publishedValues.h"
 #include "oscquery/queryAnswers.h"
 #include "oscquery/queryJson.h"
 #include "oscquery/queryNodes.h"
 #include "oscquery/routingReplies.h"
+#include "recording_replies.h"
 
 namespace {
 

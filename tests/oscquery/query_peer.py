@@ -22,10 +22,6 @@ BASE = "http://127.0.0.1:%d" % QUERY_PORT
 HANG_GUARD = player_peer.HANG_GUARD
 
 
-def path_text(rows):
-    return "".join("%d,%d,%d\n" % (row, row % 7, row % 5) for row in range(rows))
-
-
 def start_pathorb(folder, *args):
     """pathorb with --oscquery (unless args name it) once both its ports are bound."""
     if not any(arg.startswith("--oscquery") for arg in args):

@@ -7,7 +7,6 @@ Runs under tests/support/isolated --display.
 import json
 import os
 import socket
-import tempfile
 import time
 import unittest
 
@@ -49,10 +48,7 @@ def type_fits_tags(osc_type, tags):
 
 class Folder:
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
-        with open(os.path.join(self.folder.name, "path.csv"), "w") as f:
-            f.write(query_peer.path_text(ROWS))
+        self.folder = harness.temp_folder(self, {"path.csv": player_peer.path_text(ROWS)})
 
 
 class OffByDefault(Folder, unittest.TestCase):

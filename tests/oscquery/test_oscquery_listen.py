@@ -7,7 +7,6 @@ Runs under tests/support/isolated --display.
 """
 import os
 import struct
-import tempfile
 import time
 import unittest
 
@@ -26,10 +25,7 @@ def rows_in(events):
 
 class WebSocket(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
-        with open(os.path.join(self.folder.name, "path.csv"), "w") as f:
-            f.write(query_peer.path_text(ROWS))
+        self.folder = query_peer.harness.temp_folder(self, {"path.csv": player_peer.path_text(ROWS)})
         self.pathorb = query_peer.start_pathorb(self.folder.name)
         self.addCleanup(self.pathorb.stop)
         self.peer = player_peer.Peer()

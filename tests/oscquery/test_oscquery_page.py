@@ -9,7 +9,6 @@ import json
 import os
 import shutil
 import subprocess
-import tempfile
 import threading
 import queue
 import time
@@ -76,10 +75,7 @@ class Driver:
 @unittest.skipIf(chromium() is None, "no Chromium (scripts/deps installs it)")
 class ControlPage(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
-        with open(os.path.join(self.folder.name, "path.csv"), "w") as f:
-            f.write(query_peer.path_text(ROWS))
+        self.folder = harness.temp_folder(self, {"path.csv": player_peer.path_text(ROWS)})
         self.pathorb = query_peer.start_pathorb(self.folder.name, "path.csv")
         self.addCleanup(self.pathorb.stop)
         self.peer = player_peer.Peer()

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks how the visualizer's folders include each other, from their #include lines.
 
-The extensions beside the core (player/, loading/, view/, recording/) may include the
-core and each other, but never in a cycle between folders. The core (the files at the
+The extensions beside the core ({extensions}) may include the core and each other, but
+never in a cycle between folders. The core (the files at the
 top of the folder) includes neither an extension nor the program's own files (its hooks,
 its entry point and the wiring of the extensions), and no extension includes those.
 
@@ -13,6 +13,8 @@ import re
 import sys
 
 EXTENSIONS = ("player", "loading", "view", "recording", "oscquery", "paths")
+# The folders the description above names are the ones checked, from this one list.
+__doc__ = __doc__.format(extensions=", ".join(f"{folder}/" for folder in EXTENSIONS))
 PROGRAM_FILES = {"testApp.cpp", "testApp.h", "main.cpp", "session.cpp", "session.h", "frameMessages.cpp", "frameMessages.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -5,16 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "commandHandling.h"
+#include "core_replies.h"
+#include "finished_load.h"
 #include "loading/backgroundLoads.h"
 #include "loading/heldCommands.h"
-#include "loading_fixture.h"
+#include "ofxOscMessage.h"
+#include "osc_message.h"
 #include "player/commandTable.h"
 #include "temp_dir.h"
 
 namespace {
+
+// A stand-in for the receiver: messages queued by the test.
+class QueuedMessages {
+public:
+    bool hasWaitingMessages() { return !queue.empty(); }
+    bool getNextMessage(ofxOscMessage* message) {
+        if (queue.empty()) return false;
+        *message = queue.front();
+        queue.pop_front();
+        return true;
+    }
+    std::deque<ofxOscMessage> queue;
+};
 
 // One update hook of the program: a finished load put in place, then the commands. Loads
 // go to the worker whatever their size unless readAtOnce.
@@ -47,7 +64,7 @@ struct Program {
 
     std::string pointFile;
     VisualizerState state;
-    RecordingReplies replies;
+    RecordingCoreReplies replies;
     QueuedMessages receiver;
     HeldCommands held;
     BackgroundLoads loads;
@@ -160,7 +177,6 @@ TEST(HeldCommands, SmallFileIsReadInTheHookThatAskedForIt) {
         EXPECT_EQ(program.replies.rowsWhenSent[0], 3u) << "Done follows the table";
         EXPECT_EQ(program.state.currentRow, 2);
     }
-
 }
 
 TEST(HeldCommands, FileCommandForAMissingFileStillRepliesAndKeepsTheTable) {

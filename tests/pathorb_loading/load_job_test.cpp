@@ -6,8 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "core_replies.h"
+#include "finished_load.h"
 #include "loading/backgroundLoads.h"
-#include "loading_fixture.h"
 #include "pointFileParse.h"
 #include "pointTable.h"
 #include "temp_dir.h"
@@ -44,7 +45,7 @@ TEST(BackgroundLoads, CoreLoadGivesTheSynchronousTableAndRepliesAfterIt) {
     ASSERT_TRUE(loadPointTable(synchronous, dir.file("3dpoints.csv").c_str()));
 
     VisualizerState state = stateWithOneRow();
-    RecordingReplies replies(state);
+    RecordingCoreReplies replies(state);
     BackgroundLoads loads;
     loads.setReadAtOnceBytes(0);
     int afterLoadCalls = 0;
@@ -72,7 +73,7 @@ TEST(BackgroundLoads, CoreLoadGivesTheSynchronousTableAndRepliesAfterIt) {
 TEST(BackgroundLoads, FailedLoadsKeepTheTable) {
     TempDir dir;
     VisualizerState state = stateWithOneRow();
-    RecordingReplies replies(state);
+    RecordingCoreReplies replies(state);
     BackgroundLoads loads;
 
     int coreAfterLoads = 0;
@@ -102,7 +103,7 @@ TEST(BackgroundLoads, NamedLoadReadsTheTimeColumn) {
     TempDir dir;
     dir.write("timed.csv", "1,2,3,0.5\n4,5,6,1.5,99\n7,8,9\n");
     VisualizerState state;
-    RecordingReplies replies(state);
+    RecordingCoreReplies replies(state);
     BackgroundLoads loads;
     LoadReport report;
     loads.loadNamed(dir.file("timed.csv"), nullptr, [&](const LoadReport& r) { report = r; });
@@ -124,7 +125,7 @@ TEST(BackgroundLoads, NewerLoadReplacesOneStillReading) {
     dir.write("big.csv", numberedLines(300000));
     dir.write("small.csv", "1,2,3\n");
     VisualizerState state;
-    RecordingReplies replies(state);
+    RecordingCoreReplies replies(state);
     BackgroundLoads loads;
     std::vector<std::string> finished;
     loads.loadNamed(dir.file("big.csv"), nullptr, [&](const LoadReport&) { finished.push_back("big"); });
@@ -138,7 +139,7 @@ TEST(BackgroundLoads, ProgressIsReadableWhileLoading) {
     TempDir dir;
     dir.write("points.csv", numberedLines(200000));
     VisualizerState state;
-    RecordingReplies replies(state);
+    RecordingCoreReplies replies(state);
     BackgroundLoads loads;
     EXPECT_EQ(loads.progress(), 0.0);
     loads.loadNamed(dir.file("points.csv"), nullptr, [](const LoadReport&) {});

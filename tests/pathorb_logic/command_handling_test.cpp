@@ -9,61 +9,30 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "commandHandling.h"
+#include "core_replies.h"
+#include "finished_load.h"
+#include "frameMessages.h"
 #include "loading/backgroundLoads.h"
 #include "ofxOscMessage.h"
+#include "ofxOscReceiver.h"
+#include "osc_message.h"
+#include "oscquery/webSocketClients.h"
+#include "player/replies.h"
 #include "ports.h"
 #include "replySender.h"
+#include "session.h"
 #include "state.h"
 #include "temp_dir.h"
 
 namespace {
-
-using Arg = std::variant<int32_t, float, std::string>;
-
-ofxOscMessage makeMessage(const std::string& address, const std::vector<Arg>& args) {
-    ofxOscMessage message;
-    message.setAddress(address);
-    for (const Arg& arg : args) {
-        if (const auto* i = std::get_if<int32_t>(&arg)) message.addIntArg(*i);
-        if (const auto* f = std::get_if<float>(&arg)) message.addFloatArg(*f);
-        if (const auto* s = std::get_if<std::string>(&arg)) message.addStringArg(*s);
-    }
-    return message;
-}
-
-// Records what the handler asks of the reply sender and what the state held when it
-// re-aimed the sender.
-class RecordingReplySender : public ReplySender {
-public:
-    explicit RecordingReplySender(const VisualizerState& state) : state(state) {}
-
-    bool setup(const std::string& host, int port) override {
-        setups.push_back(host + ":" + std::to_string(port));
-        fpsAtSetup = state.playbackFps;
-        rowsAtSetup = state.pointTable.size();
-        return resolves;
-    }
-    bool targetsLoopback() const override { return loopback; }
-    void sendMessage(const ofxOscMessage& message) override { sent.push_back(message); }
-
-    bool resolves = true;
-    bool loopback = true;
-    std::vector<std::string> setups;
-    std::vector<ofxOscMessage> sent;
-    double fpsAtSetup = 0;
-    std::size_t rowsAtSetup = 0;
-
-private:
-    const VisualizerState& state;
-};
 
 // The fixture file has these rows.
 constexpr const char* kPointFile = "1,2,3\n4,5,6\n";
@@ -221,7 +190,7 @@ TEST(HandleCommand, RecognitionAndEffects) {
     for (const CommandCase& c : kCommandCases) {
         SCOPED_TRACE(c.name);
         VisualizerState state = earlierState();
-        RecordingReplySender replies(state);
+        RecordingCoreReplies replies(state);
         const ofxOscMessage message = makeMessage(c.address, c.args);
 
         BackgroundLoads loads;
@@ -259,7 +228,7 @@ TEST(HandleCommand, FileCommandForAMissingFileStillSetsTheRateAndAnswers) {
     VisualizerState state = earlierState();
     state.pointTable = {{1, 9, 9, 9}};
     state.rowCount = 2;
-    RecordingReplySender replies(state);
+    RecordingCoreReplies replies(state);
     BackgroundLoads loads;
 
     handleCommand(makeMessage("localhost", {"file", "3dpoints.csv", 30.0f}), state, replies,
@@ -282,7 +251,7 @@ TEST(HandleCommand, ReplyOnlyToLoopback) {
     {
         SCOPED_TRACE("resolves elsewhere: one line, no datagram, rate and load in effect");
         VisualizerState state = earlierState();
-        RecordingReplySender replies(state);
+        RecordingCoreReplies replies(state);
         replies.loopback = false;
         BackgroundLoads loads;
         testing::internal::CaptureStderr();
@@ -297,7 +266,7 @@ TEST(HandleCommand, ReplyOnlyToLoopback) {
     {
         SCOPED_TRACE("no socket to the host: the sender has said so, nothing more");
         VisualizerState state = earlierState();
-        RecordingReplySender replies(state);
+        RecordingCoreReplies replies(state);
         replies.resolves = false;
         replies.loopback = false;
         BackgroundLoads loads;
@@ -329,18 +298,7 @@ std::string numberedLines(std::size_t lines, bool finalLineFeed) {
     return content;
 }
 
-// What the update hook does in every frame until the load on the worker is in place.
-// The bound only keeps a broken load from hanging the suite.
-void finishAsTheUpdateHookDoes(BackgroundLoads& loads, VisualizerState& state, ReplySender& replies) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (loads.busy() && std::chrono::steady_clock::now() < giveUp) {
-        loads.finishLoad(state, replies);
-        if (loads.busy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(loads.busy()) << "the load did not finish";
-}
-
-void expectDoneTo(const RecordingReplySender& replies, const std::string& host) {
+void expectDoneTo(const RecordingCoreReplies& replies, const std::string& host) {
     EXPECT_EQ(replies.setups, std::vector<std::string>{host + ":" + std::to_string(kReplyPort)});
     ASSERT_EQ(replies.sent.size(), 1u);
     EXPECT_EQ(replies.sent.front().getAddress(), host);
@@ -362,7 +320,7 @@ TEST(HandleCommand, FileCommandReadsAtOnceBelowTheThresholdAndOnTheWorkerFromIt)
         VisualizerState state = earlierState();
         state.pointTable = {{1, 9, 9, 9}};
         state.rowCount = 2;
-        RecordingReplySender replies(state);
+        RecordingCoreReplies replies(state);
         BackgroundLoads loads;
 
         EXPECT_EQ(handleCommand(makeMessage("localhost", {"file", "3dpoints.csv", 30.0f}), state, replies,
@@ -376,7 +334,7 @@ TEST(HandleCommand, FileCommandReadsAtOnceBelowTheThresholdAndOnTheWorkerFromIt)
             EXPECT_EQ(state.rowCount, 2);
             EXPECT_TRUE(replies.setups.empty());
             EXPECT_TRUE(replies.sent.empty());
-            finishAsTheUpdateHookDoes(loads, state, replies);
+            finishWhenDone(loads, state, replies);
         }
 
         // The final line feed ends the last line and adds no row.
@@ -403,9 +361,9 @@ TEST(HandleCommand, EachFileCommandReadsThePointFileAsItIsThen) {
     VisualizerState state = earlierState();
     BackgroundLoads loads;
     const auto command = [&](const std::string& host) {
-        RecordingReplySender replies(state);
+        RecordingCoreReplies replies(state);
         handleCommand(makeMessage(host, {"file", "3dpoints.csv", 30.0f}), state, replies, pointFile.c_str(), &loads);
-        finishAsTheUpdateHookDoes(loads, state, replies);
+        finishWhenDone(loads, state, replies);
         expectDoneTo(replies, host);
         EXPECT_EQ(replies.rowsAtSetup, state.pointTable.size()) << "the Done reply follows the load";
     };
@@ -440,33 +398,32 @@ TEST(HandleCommand, EachFileCommandReadsThePointFileAsItIsThen) {
     }
 }
 
-// A stand-in for the receiver: a queue that can take in a message while being drained.
-class ScriptedQueue {
+// The player's replies, each of which can bring a message in: what arrives while the
+// update hook hands messages on.
+class ArrivalOnReply : public PlayerReplies {
 public:
-    bool hasWaitingMessages() { return !queue.empty(); }
-    bool getNextMessage(ofxOscMessage* message) {
-        if (queue.empty()) return false;
-        *message = queue.front();
-        queue.pop_front();
-        if (onTake) std::exchange(onTake, nullptr)();
-        return true;
+    void send(const ReplyTarget&, const ofxOscMessage&) override {
+        if (onReply) std::exchange(onReply, nullptr)();
     }
-
-    std::deque<ofxOscMessage> queue;
-    std::function<void()> onTake;
+    std::function<void()> onReply;
 };
 
-TEST(HandleWaitingCommands, DrainsTheQueueInArrivalOrderIncludingLateArrivals) {
+TEST(UpdateHook, HandsOnEveryWaitingMessageInArrivalOrderIncludingLateArrivals) {
     VisualizerState state = earlierState();
-    RecordingReplySender replies(state);
-    ScriptedQueue receiver;
-    receiver.queue = {makeMessage("localhost", {"Goto", int32_t{5}}), makeMessage("localhost", {"Start"}),
-                      makeMessage("localhost", {"Goto", int32_t{7}})};
-    receiver.onTake = [&receiver] { receiver.queue.push_back(makeMessage("localhost", {"fps", 9.0f})); };
+    ArrivalOnReply playerReplies;
+    Session session(state, playerReplies);
+    RecordingCoreReplies coreReplies(state);
+    // Nothing arrives on the command port; the WebSocket clients' messages take the same
+    // path through the hook.
+    ofxOscReceiver unbound;
+    WebSocketInbox& inbox = session.oscQuery.inbox;
+    inbox.add({makeMessage("localhost", {"Goto", int32_t{5}}), makeMessage("localhost", {"Start"}),
+               makeMessage("/pathorb/ping", {}), makeMessage("localhost", {"Goto", int32_t{7}})});
+    playerReplies.onReply = [&inbox] { inbox.add({makeMessage("localhost", {"fps", 9.0f})}); };
 
-    handleWaitingCommands(receiver, state, replies);
+    handleFrameMessages(session, unbound, coreReplies);
 
-    EXPECT_TRUE(receiver.queue.empty());
+    EXPECT_FALSE(inbox.hasWaitingMessages());
     EXPECT_TRUE(state.animationStarted);
     EXPECT_EQ(state.currentRow, 7);
     EXPECT_EQ(state.playbackFps, 9.0);

@@ -29,11 +29,6 @@ FOREIGN_HOST = "192.0.2.1"
 HANG_GUARD = 60.0
 
 
-def done_reply(address):
-    """The Done reply as the protocol has it, built here independently of the programs."""
-    return harness.osc_bundle(harness.osc_message(address, "Done"))
-
-
 class CommandsOverUdp(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -65,21 +60,21 @@ class CommandsOverUdp(unittest.TestCase):
             if not ready:
                 break
             caught.append(self.replies.recv(65536))
-            if caught[-1] == done_reply(MARKER_HOST):
+            if caught[-1] == harness.done_reply(MARKER_HOST):
                 return caught
         self.fail("no reply to the marker file command; caught %r; stderr %r" % (caught, self.pathorb.stderr()))
 
     def test_file_command_gets_exactly_one_done_reply(self):
         self.send("localhost", "file", "3dpoints.csv", 30.0)
         caught = self.replies_through_marker()
-        self.assertEqual(caught, [done_reply("localhost"), done_reply(MARKER_HOST)])
+        self.assertEqual(caught, [harness.done_reply("localhost"), harness.done_reply(MARKER_HOST)])
         self.assertEqual(len(caught[0]), 44)
         self.assertEqual(harness.parse_single_message_bundle(caught[0]), ("localhost", ["Done"]))
 
     def test_file_command_is_answered_when_the_point_file_is_missing(self):
         os.remove(os.path.join(self.folder.name, "3dpoints.csv"))
         self.send("localhost", "File", "anything.csv", 12.0)
-        self.assertEqual(self.replies_through_marker(), [done_reply("localhost"), done_reply(MARKER_HOST)])
+        self.assertEqual(self.replies_through_marker(), [harness.done_reply("localhost"), harness.done_reply(MARKER_HOST)])
 
     def test_messages_that_are_no_file_command_get_no_reply(self):
         ignored = [
@@ -93,14 +88,14 @@ class CommandsOverUdp(unittest.TestCase):
         ]
         for _, args in ignored:
             self.send("localhost", *args)
-        self.assertEqual(self.replies_through_marker(), [done_reply(MARKER_HOST)])
+        self.assertEqual(self.replies_through_marker(), [harness.done_reply(MARKER_HOST)])
         self.assertTrue(self.pathorb.alive())
 
     def test_reply_host_outside_loopback_is_never_contacted(self):
         subprocess.run(["ip", "addr", "add", FOREIGN_HOST + "/32", "dev", "lo"], check=True)
         self.send(FOREIGN_HOST, "file", "3dpoints.csv", 30.0)
         self.send("", "file", "3dpoints.csv", 30.0)  # names no host at all
-        self.assertEqual(self.replies_through_marker(), [done_reply(MARKER_HOST)])
+        self.assertEqual(self.replies_through_marker(), [harness.done_reply(MARKER_HOST)])
         self.assertTrue(self.pathorb.alive())
         lines = self.pathorb.stderr().splitlines()
         self.assertEqual(len([line for line in lines if FOREIGN_HOST in line]), 1, lines)
@@ -115,7 +110,7 @@ class CommandsOverUdp(unittest.TestCase):
             harness.osc_message("localhost", "file", "3dpoints.csv", 24.0),
         ))
         self.assertEqual(self.replies_through_marker(),
-                         [done_reply("localhost"), done_reply("localhost"), done_reply(MARKER_HOST)])
+                         [harness.done_reply("localhost"), harness.done_reply("localhost"), harness.done_reply(MARKER_HOST)])
         self.assertTrue(self.pathorb.alive())
 
 

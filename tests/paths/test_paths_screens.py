@@ -72,8 +72,7 @@ def dominant(rgb):
 
 class NamedPaths(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
+        self.folder = player_peer.harness.temp_folder(self)
         pathorb = player_peer.start_pathorb(self.folder.name)
         self.addCleanup(pathorb.stop)
         self.peer = player_peer.Peer()
@@ -82,13 +81,8 @@ class NamedPaths(unittest.TestCase):
             with open(os.path.join(self.folder.name, name), "w") as f:
                 f.writelines("%.6f,%.6f,%.6f\n" % along(row, y) for row in range(ROWS))
 
-    def done(self, address, *args):
-        reply = self.peer.ask(address, *args)
-        self.assertEqual(reply[0], "/pathorb/done", reply)
-        return reply[1][1:]
-
     def path_row(self, path_id):
-        return self.done("/pathorb/path/status", path_id)[1]
+        return self.peer.done("/pathorb/path/status", path_id)[1]
 
     def sphere_near(self, window, x, y, channel):
         """A lit sphere pixel of the colour whose strongest channel is channel, near (x, y)."""
@@ -98,15 +92,15 @@ class NamedPaths(unittest.TestCase):
 
     def test_offsets_speeds_and_loop_modes_on_one_clock(self):
         folder = self.folder.name
-        self.assertEqual(self.done("/pathorb/path/load", "low", os.path.join(folder, "low.csv")), ["low", ROWS])
-        self.assertEqual(self.done("/pathorb/path/load", "high", os.path.join(folder, "high.csv")), ["high", ROWS])
-        self.assertEqual(self.done("/pathorb/path/list"), ["low", "high"])
-        self.done("/pathorb/rate", RATE)
-        self.done("/pathorb/pause")  # the scene shows, the clock holds
-        self.done("/pathorb/path/offset", "high", 1.0)
-        self.done("/pathorb/path/speed", "high", 2.0)
-        self.done("/pathorb/path/colour", "low", 0.1, 0.2, 1.0)
-        self.done("/pathorb/path/colour", "high", 0.1, 1.0, 0.2)
+        self.assertEqual(self.peer.done("/pathorb/path/load", "low", os.path.join(folder, "low.csv")), ["low", ROWS])
+        self.assertEqual(self.peer.done("/pathorb/path/load", "high", os.path.join(folder, "high.csv")), ["high", ROWS])
+        self.assertEqual(self.peer.done("/pathorb/path/list"), ["low", "high"])
+        self.peer.done("/pathorb/rate", RATE)
+        self.peer.done("/pathorb/pause")  # the scene shows, the clock holds
+        self.peer.done("/pathorb/path/offset", "high", 1.0)
+        self.peer.done("/pathorb/path/speed", "high", 2.0)
+        self.peer.done("/pathorb/path/colour", "low", 0.1, 0.2, 1.0)
+        self.peer.done("/pathorb/path/colour", "high", 0.1, 1.0, 0.2)
         cases = [
             # clock, low's loop, high's loop
             (3.0, "loop", "loop"),
@@ -116,9 +110,9 @@ class NamedPaths(unittest.TestCase):
         ]
         for clock, low_loop, high_loop in cases:
             with self.subTest(clock=clock):
-                self.done("/pathorb/path/loop", "low", low_loop)
-                self.done("/pathorb/path/loop", "high", high_loop)
-                self.assertEqual(self.done("/pathorb/path/clock", clock), [clock])
+                self.peer.done("/pathorb/path/loop", "low", low_loop)
+                self.peer.done("/pathorb/path/loop", "high", high_loop)
+                self.assertEqual(self.peer.done("/pathorb/path/clock", clock), [clock])
                 low = expected_row(clock, loop=low_loop)
                 high = expected_row(clock, 1.0, 2.0, high_loop)
                 deadline = time.monotonic() + view.PICTURE_TIMEOUT
@@ -130,7 +124,7 @@ class NamedPaths(unittest.TestCase):
                 view.wait_for_picture(lambda w: self.sphere_near(w, *pixel(low, LOW_Y), 2) and
                                       self.sphere_near(w, *pixel(high, HIGH_Y), 1),
                                       "the spheres at rows %d and %d" % (low, high))
-        state = self.done("/pathorb/path/status", "high")
+        state = self.peer.done("/pathorb/path/status", "high")
         self.assertEqual(state, ["high", expected_row(14.5, 1.0, 2.0, "pingpong"), ROWS, "playing"])
 
     def test_the_clock_runs_while_playing_and_a_long_form_file_splits_by_id(self):
@@ -140,15 +134,15 @@ class NamedPaths(unittest.TestCase):
             for row in range(ROWS):
                 for drone in range(3):
                     f.write("d%d,%.2f,%.6f,%.6f,%.6f\n" % ((drone, row / RATE) + along(row, LOW_Y + 20 * drone)))
-        self.assertEqual(self.done("/pathorb/path/load-long", tidy), [3, 3 * ROWS])
-        self.assertEqual(self.done("/pathorb/path/list"), ["d0", "d1", "d2"])
-        self.done("/pathorb/rate", RATE)
-        self.done("/pathorb/play")
+        self.assertEqual(self.peer.done("/pathorb/path/load-long", tidy), [3, 3 * ROWS])
+        self.assertEqual(self.peer.done("/pathorb/path/list"), ["d0", "d1", "d2"])
+        self.peer.done("/pathorb/rate", RATE)
+        self.peer.done("/pathorb/play")
         deadline = time.monotonic() + view.PICTURE_TIMEOUT
         while self.peer.status()["path-clock"] < 1.0:
             self.assertLess(time.monotonic(), deadline, "the clock never ran")
             time.sleep(0.05)
-        self.done("/pathorb/pause")
+        self.peer.done("/pathorb/pause")
         clock = self.peer.status()["path-clock"]
         time.sleep(0.3)
         self.assertEqual(self.peer.status()["path-clock"], clock, "the clock holds while paused")
@@ -163,41 +157,41 @@ class NamedPaths(unittest.TestCase):
         rectangle = os.path.join(folder, "rectangle.csv")
         with open(rectangle, "w") as f:
             f.write("\n".join(view.rectangle_table()) + "\n")
-        self.done("/pathorb/path/load", "rect", rectangle)
-        self.done("/pathorb/pause")
-        self.done("/pathorb/path/trail", "rect", -1)
+        self.peer.done("/pathorb/path/load", "rect", rectangle)
+        self.peer.done("/pathorb/pause")
+        self.peer.done("/pathorb/path/trail", "rect", -1)
         # Row 49 (a corner, kept as a vertex) at the map's middle, the last row at its top.
-        self.assertEqual(self.done("/pathorb/path/colour-by", "rect", "row", -1.0, 99.0), ["rect", "row", -1.0, 99.0])
+        self.assertEqual(self.peer.done("/pathorb/path/colour-by", "rect", "row", -1.0, 99.0), ["rect", "row", -1.0, 99.0])
         ends = [(view.rectangle_pixel(49), view.VIRIDIS_MIDDLE),
                 (view.rectangle_pixel(view.RECTANGLE_ROWS - 1), view.VIRIDIS_HIGH)]
         view.wait_for_picture(lambda w: all(w.colour_near(x, y, rgb) for (x, y), rgb in ends) and
                               w.legend_shows(view.VIRIDIS_LOW, view.VIRIDIS_MIDDLE, view.VIRIDIS_HIGH),
                               "the path's trail in the map's colours at its rows, and its legend")
-        self.done("/pathorb/path/colour-by", "rect", "off")
+        self.peer.done("/pathorb/path/colour-by", "rect", "off")
 
         # The main path at the rectangle's scale; a far path beside it, left of the view.
-        self.done("/pathorb/load", rectangle)
-        self.done("/pathorb/pause")
+        self.peer.done("/pathorb/load", rectangle)
+        self.peer.done("/pathorb/pause")
         far = os.path.join(folder, "far.csv")
         with open(far, "w") as f:
             f.write("\n".join(FAR_ROWS) + "\n")
-        self.done("/pathorb/path/load", "far", far)
-        self.done("/pathorb/path/colour", "far", 0.0, 1.0, 1.0)
-        self.done("/pathorb/path/trail", "far", -1)
+        self.peer.done("/pathorb/path/load", "far", far)
+        self.peer.done("/pathorb/path/colour", "far", 0.0, 1.0, 1.0)
+        self.peer.done("/pathorb/path/trail", "far", -1)
         self.peer.status()
         self.assertFalse(pixels_of(view.wait_for_picture(lambda w: True, "a picture"), CYAN),
                          "the far path lies outside the fixed camera's view")
-        self.done("/pathorb/view/camera", "fit")
+        self.peer.done("/pathorb/view/camera", "fit")
         view.wait_for_picture(lambda w: len(pixels_of(w, CYAN)) > 100, "the far path's trail under fit")
         # A snapshot shows the named paths as the window does.
         shot = os.path.join(folder, "shot.png")
-        self.done("/pathorb/snapshot", shot)
+        self.peer.done("/pathorb/snapshot", shot)
         _, _, rgb = recording_support.rgb_of(shot)
         cyan = sum(1 for at in range(0, len(rgb), 3) if rgb[at:at + 3] == bytes(CYAN))
         self.assertGreater(cyan, 100, "the far path's trail in the snapshot")
         # Follow tracks the path chosen: the far path's sphere, lit cyan, in the middle.
-        self.assertEqual(self.done("/pathorb/path/follow", "far"), ["far"])
-        self.done("/pathorb/view/camera", "follow")
+        self.assertEqual(self.peer.done("/pathorb/path/follow", "far"), ["far"])
+        self.peer.done("/pathorb/view/camera", "follow")
         centre_x, centre_y = view.WIDTH // 2, view.HEIGHT // 2
 
         def cyan_sphere_in_the_middle(w):

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "loading/appendRows.h"
 #include "loading/rowCap.h"
+#include "osc_message.h"
 #include "player/dispatch.h"
 #include "player/optionTable.h"
 #include "player/transport.h"
@@ -25,14 +25,9 @@
 
 namespace {
 
-struct Blob {
-    std::string bytes;
-};
-using Arg = std::variant<int32_t, float, double, std::string, Blob>;
-
 // Floats as a blob of little-endian bytes, as a sender on most machines writes them.
-Blob littleEndian(const std::vector<float>& values) {
-    Blob blob;
+OscBlob littleEndian(const std::vector<float>& values) {
+    OscBlob blob;
     for (const float value : values) {
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof bits);
@@ -47,19 +42,9 @@ class Append : public ::testing::Test {
 protected:
     // The one reply of a command: done or fail with its values after the command word.
     RecordingReplies::Sent send(const std::string& address, const std::vector<Arg>& args = {}) {
-        ofxOscMessage message;
-        message.setAddress(address);
-        message.setRemoteEndpoint(kSender.host, kSender.port);
-        for (const Arg& arg : args) {
-            if (const auto* i = std::get_if<int32_t>(&arg)) message.addIntArg(*i);
-            if (const auto* f = std::get_if<float>(&arg)) message.addFloatArg(*f);
-            if (const auto* d = std::get_if<double>(&arg)) message.addDoubleArg(*d);
-            if (const auto* s = std::get_if<std::string>(&arg)) message.addStringArg(*s);
-            if (const auto* b = std::get_if<Blob>(&arg)) message.addBlobArg(b->bytes);
-        }
         replies.log.clear();
         PlayerContext context = session.context(0);
-        dispatchPlayerMessage(message, context);
+        dispatchPlayerMessage(makeMessage(address, args, kSender), context);
         EXPECT_EQ(replies.log.size(), 1u) << address;
         return replies.log.empty() ? RecordingReplies::Sent{} : replies.log.back();
     }
@@ -117,11 +102,8 @@ TEST_F(Append, TimesStayOneARow) {
     VisualizerState untimed;
     RecordingReplies otherReplies;
     Session other{untimed, otherReplies};
-    ofxOscMessage message;
-    message.setAddress("/pathorb/append");
-    for (float value : {1.0f, 2.0f, 3.0f}) message.addFloatArg(value);
     PlayerContext context = other.context(0);
-    dispatchPlayerMessage(message, context);
+    dispatchPlayerMessage(makeMessage("/pathorb/append", {1.0f, 2.0f, 3.0f}), context);
     EXPECT_TRUE(other.loading.loads.times().empty());
 }
 
@@ -158,11 +140,11 @@ TEST_F(Append, BadInputIsRefusedAndChangesNothing) {
         {"/pathorb/append/rows", bulk(4, std::vector<float>(kMostAppendValues + 4, 3.0f)),
          "too many values: at most 16376 in one message"},
         {"/pathorb/append/blob",
-         {int32_t{4}, Blob{"abcdef"}},
+         {int32_t{4}, OscBlob{"abcdef"}},
          "the blob's 6 bytes are not a whole number of 4-byte floats"},
         {"/pathorb/append/blob", {int32_t{4}, littleEndian({1, 2, 3, nan})}, "every value must be a finite number"},
         {"/pathorb/append/blob", {int32_t{4}, littleEndian({1, 2, 3})}, "3 values are not a whole number of rows of 4"},
-        {"/pathorb/append/blob", {int32_t{4}, Blob{}}, "no rows to append"},
+        {"/pathorb/append/blob", {int32_t{4}, OscBlob{}}, "no rows to append"},
         {"/pathorb/append/blob", {int32_t{4}, 1.0f}, "argument 2 must be a blob, got float"},
         {"/pathorb/live/rows", {-1.0f}, "the latency must be 0 or more"},
         {"/pathorb/live/rows", {1.5f}, "the latency in rows must be a whole number"},
@@ -198,11 +180,8 @@ TEST_F(Append, LiveFollowHoldsTheLatencyAsRowsArrive) {
     RecordingReplies otherReplies;
     Session timed{timedTable, otherReplies};
     auto dispatch = [&](const std::string& address, std::vector<float> values) {
-        ofxOscMessage message;
-        message.setAddress(address);
-        for (float value : values) message.addFloatArg(value);
         PlayerContext context = timed.context(0);
-        dispatchPlayerMessage(message, context);
+        dispatchPlayerMessage(makeMessage(address, std::vector<Arg>(values.begin(), values.end())), context);
     };
     dispatch("/pathorb/live/seconds", {2.0f});
     // Rows 0.5 s apart: 2 s is 4 rows.

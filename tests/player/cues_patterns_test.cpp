@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "osc_message.h"
 #include "player/addressPattern.h"
 #include "player/cueCommands.h"
 #include "player/cueQueue.h"
 #include "player/dispatch.h"
 #include "player/registry.h"
 #include "player/statusReport.h"
+#include "point_tables.h"
 #include "session.h"
 #include "state.h"
 
@@ -121,18 +123,13 @@ public:
 };
 
 ofxOscMessage messageTo(const std::string& address, uint64_t tag = ofxOscMessage::kImmediately) {
-    ofxOscMessage message;
-    message.setAddress(address);
-    message.setRemoteEndpoint("127.0.0.1", 40000);
+    ofxOscMessage message = makeMessage(address, {}, ReplyTarget{"127.0.0.1", 40000});
     message.setTimeTag(tag);
     return message;
 }
 
 VisualizerState tenRows() {
-    VisualizerState state;
-    for (int row = 0; row < 10; ++row) state.pointTable.push_back({double(row + 1), double(row), 0.0, 0.0});
-    state.rowCount = 11;
-    state.maxX = 9;
+    VisualizerState state = tableOfRows(10);
     state.playbackFps = 30.0;
     state.animationStarted = true;
     return state;

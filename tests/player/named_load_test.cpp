@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../pathorb_logic/temp_dir.h"
+#include "loading/backgroundLoads.h"
 #include "loading/namedPointFile.h"
 #include "pointTable.h"
 #include "state.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -51,10 +52,11 @@ TEST(NamedPointFile, SameNumbersAsThePointFileLoader) {
     dir.write("points.csv", content);
     VisualizerState core;
     ASSERT_TRUE(loadPointTable(core, dir.file("points.csv").c_str()));
-    NamedLoadResult named = readNamedPointFile(dir.file("points.csv"));
-    ASSERT_TRUE(named.loaded) << named.failure;
+    // Read and put in place as the loader does a file named on the command line.
+    BackgroundLoads loads;
     VisualizerState installed;
-    installPointTable(installed, std::move(named.table));
+    const LoadReport named = loads.loadNamedNow(installed, dir.file("points.csv"), nullptr);
+    ASSERT_TRUE(named.loaded) << named.failure;
     EXPECT_EQ(installed.pointTable, core.pointTable);
     EXPECT_EQ(installed.rowCount, core.rowCount);
     EXPECT_EQ(installed.maxX, core.maxX);

@@ -13,6 +13,7 @@
 #include "player/playerState.h"
 #include "player/registry.h"
 #include "player/transport.h"
+#include "point_tables.h"
 #include "recording_replies.h"
 #include "session.h"
 #include "state.h"
@@ -112,8 +113,7 @@ protected:
     }
     void SetUp() override {
         addPlayerKeys(keys);
-        for (int row = 0; row < 40; ++row) visualizer.pointTable.push_back({double(row + 1), 0, 0, 0});
-        visualizer.rowCount = 41;
+        visualizer = tableOfRows(40);
         visualizer.playbackFps = 16.0;
         visualizer.animationStarted = true;
     }

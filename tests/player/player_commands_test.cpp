@@ -5,53 +5,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <thread>
-#include <variant>
 #include <vector>
 
-#include "../pathorb_logic/temp_dir.h"
 #include "commandHandling.h"
+#include "core_replies.h"
+#include "finished_load.h"
 #include "loading/loadingState.h"
+#include "osc_message.h"
 #include "player/dispatch.h"
 #include "player/launchSettings.h"
 #include "player/playerState.h"
 #include "player/registry.h"
 #include "player/subscriptions.h"
 #include "player/transport.h"
+#include "point_tables.h"
 #include "recording_replies.h"
 #include "replySender.h"
 #include "session.h"
 #include "state.h"
+#include "temp_dir.h"
 
 namespace {
-
-using Arg = std::variant<int32_t, float, std::string>;
 
 const ReplyTarget kSender{"127.0.0.1", 40000};
 constexpr int kRows = 10;
 
-ofxOscMessage makeMessage(const std::string& address, const std::vector<Arg>& args) {
-    ofxOscMessage message;
-    message.setAddress(address);
-    message.setRemoteEndpoint(kSender.host, kSender.port);
-    for (const Arg& arg : args) {
-        if (const auto* i = std::get_if<int32_t>(&arg)) message.addIntArg(*i);
-        if (const auto* f = std::get_if<float>(&arg)) message.addFloatArg(*f);
-        if (const auto* s = std::get_if<std::string>(&arg)) message.addStringArg(*s);
-    }
-    return message;
-}
-
 VisualizerState loadedState() {
-    VisualizerState state;
-    for (int row = 0; row < kRows; ++row) state.pointTable.push_back({double(row + 1), double(row), 0.0, 0.0});
-    state.rowCount = kRows + 1;
-    state.maxX = kRows - 1;
+    VisualizerState state = tableOfRows(kRows);
     state.playbackFps = 30.0;
     return state;
 }
@@ -103,18 +87,14 @@ protected:
     // Dispatches and gives the replies it caused; a load it started is waited for and
     // put in place, as the next update hooks would.
     std::vector<RecordingReplies::Sent> send(const std::string& address, const std::vector<Arg>& args = {}) {
-        return sendMessage(makeMessage(address, args));
+        return sendMessage(makeMessage(address, args, kSender));
     }
 
     std::vector<RecordingReplies::Sent> sendMessage(const ofxOscMessage& message) {
         replies.log.clear();
         PlayerContext context{visualizer, player, replies, registry, settings, nowMicros};
         dispatchPlayerMessage(message, context);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (loading.loads.busy() && std::chrono::steady_clock::now() < giveUp) {
-            loading.loads.finishLoad(visualizer, coreReplies);
-            std::this_thread::yield();
-        }
+        finishWhenDone(loading.loads, visualizer, coreReplies);
         return replies.log;
     }
 
@@ -200,13 +180,9 @@ TEST_F(PlayerCommands, TransportLeavesWaitingAndStartResumesAPause) {
     EXPECT_STREQ(playbackStateName(visualizer, player), "paused");
 
     // The controller's Start, through the core's handler and the player's follow-up.
-    class NoReplies : public ReplySender {
-        bool setup(const std::string&, int) override { return false; }
-        bool targetsLoopback() const override { return false; }
-        void sendMessage(const ofxOscMessage&) override {}
-    } coreReplies;
+    RecordingCoreReplies coreReplies(visualizer);
     PlayerContext context{visualizer, player, replies, registry, settings, nowMicros};
-    followCoreCommand(handleCommand(makeMessage("localhost", {std::string("Start")}), visualizer, coreReplies),
+    followCoreCommand(handleCommand(makeMessage("localhost", {std::string("Start")}, kSender), visualizer, coreReplies),
                       context);
     EXPECT_STREQ(playbackStateName(visualizer, player), "playing");
 }
@@ -408,9 +384,9 @@ TEST(SignatureMismatch, TheRestAreNumbersOfAnyCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signature);
-        EXPECT_EQ(signatureMismatch(c.signature, makeMessage("/pathorb/x", c.args)), c.mismatch);
+        EXPECT_EQ(signatureMismatch(c.signature, makeMessage("/pathorb/x", c.args, kSender)), c.mismatch);
     }
-    ofxOscMessage infinite = makeMessage("/pathorb/x", {int32_t{3}});
+    ofxOscMessage infinite = makeMessage("/pathorb/x", {int32_t{3}}, kSender);
     infinite.addDoubleArg(std::numeric_limits<double>::infinity());
     EXPECT_EQ(signatureMismatch("n*", infinite), "argument 2 must be a finite number");
 }
@@ -488,7 +464,7 @@ TEST_F(PlayerCommands, EveryArgumentTypeIsTakenOrRefusedByName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address + " " + c.argument.name);
-        ofxOscMessage message = makeMessage(c.address, {});
+        ofxOscMessage message = makeMessage(c.address, {}, kSender);
         c.argument.add(message);
         const Snapshot before = snapshot();
         const auto sent = sendMessage(message);
@@ -542,7 +518,7 @@ TEST_F(PlayerCommands, SubscribersThatRefuseArePushedNoMore) {
     PlayerContext context{visualizer, player, refusing, registry, settings, nowMicros};
     const auto dispatch = [&](const std::string& address, const std::vector<Arg>& args = {}) {
         refusing.log.clear();
-        dispatchPlayerMessage(makeMessage(address, args), context);
+        dispatchPlayerMessage(makeMessage(address, args, kSender), context);
         publishPlayerChanges(context);
         return refusing.log;
     };

@@ -73,6 +73,13 @@ class Peer:
         self.send(address, *args)
         return self.take(lambda message: message[0] in ("/pathorb/done", "/pathorb/fail"))
 
+    def done(self, address, *args):
+        """Sends a command that must be done; gives the values after the command word."""
+        reply = self.ask(address, *args)
+        if reply[0] != "/pathorb/done":
+            raise AssertionError("%s %r: %r" % (address, args, reply))
+        return reply[1][1:]
+
     def status(self):
         """The status reply as a dict."""
         self.send("/pathorb/status")
@@ -89,6 +96,12 @@ class Peer:
                 return status
             time.sleep(0.02)
         raise TimeoutError("status never fitted; last %r" % (status,))
+
+
+def path_text(rows):
+    """A path of rows rows in the file command's own format: x counts up from 0, y and z
+    cycle through 7 and 5 values, so that each row is told apart."""
+    return "".join("%d,%d,%d\n" % (row, row % 7, row % 5) for row in range(rows))
 
 
 def start_pathorb(folder, *args, env=None):

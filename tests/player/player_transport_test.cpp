@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "commandHandling.h"
+#include "core_replies.h"
+#include "osc_message.h"
 #include "playback.h"
 #include "player/dispatch.h"
 #include "player/launchSettings.h"
@@ -20,6 +22,7 @@
 #include "player/statusReport.h"
 #include "player/subscriptions.h"
 #include "player/transport.h"
+#include "point_tables.h"
 #include "recording_replies.h"
 #include "replySender.h"
 #include "session.h"
@@ -30,9 +33,7 @@ namespace {
 constexpr int64_t kMicrosPerMilli = 1000;
 
 VisualizerState stateWithRows(int rows, double fps) {
-    VisualizerState state;
-    for (int row = 0; row < rows; ++row) state.pointTable.push_back({double(row + 1), 0, 0, 0});
-    state.rowCount = rows + 1;
+    VisualizerState state = tableOfRows(rows);
     state.playbackFps = fps;
     state.animationStarted = true;
     return state;
@@ -231,26 +232,16 @@ struct EndedPlayer {
     }
     // A command with no argument, a number or a word.
     void send(const std::string& address, std::variant<std::monostate, float, std::string> argument = {}) {
-        ofxOscMessage message;
-        message.setAddress(address);
-        message.setRemoteEndpoint("127.0.0.1", 40000);
-        if (const float* number = std::get_if<float>(&argument)) message.addFloatArg(*number);
-        if (const std::string* word = std::get_if<std::string>(&argument)) message.addStringArg(*word);
+        std::vector<Arg> args;
+        if (const float* number = std::get_if<float>(&argument)) args.emplace_back(*number);
+        if (const std::string* word = std::get_if<std::string>(&argument)) args.emplace_back(*word);
         PlayerContext now = context(0);
-        dispatchPlayerMessage(message, now);
+        dispatchPlayerMessage(makeMessage(address, args, ReplyTarget{"127.0.0.1", 40000}), now);
     }
     void sendGoto(int row) {
-        ofxOscMessage message;
-        message.setAddress("localhost");
-        message.addStringArg("Goto");
-        message.addIntArg(row);
-        struct NoReplies : ReplySender {
-            bool setup(const std::string&, int) override { return false; }
-            bool targetsLoopback() const override { return false; }
-            void sendMessage(const ofxOscMessage&) override {}
-        } core;
+        RecordingCoreReplies core(visualizer);
         PlayerContext now = context(0);
-        followCoreCommand(handleCommand(message, visualizer, core), now);
+        followCoreCommand(handleCommand(makeMessage("localhost", {"Goto", int32_t{row}}), visualizer, core), now);
     }
     std::string statusState() {
         for (const auto& [key, value] : gatherStatus(session.registry.status, context(0))) {

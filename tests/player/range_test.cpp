@@ -9,13 +9,15 @@
 #include <variant>
 #include <vector>
 
-#include "../pathorb_logic/temp_dir.h"
 #include "loading/loadingCommands.h"
+#include "osc_message.h"
 #include "player/dispatch.h"
 #include "player/transport.h"
+#include "point_tables.h"
 #include "recording_replies.h"
 #include "session.h"
 #include "state.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -25,10 +27,7 @@ constexpr int64_t kMicrosPerMilli = 1000;
 const ReplyTarget kSender{"127.0.0.1", 40000};
 
 VisualizerState tableOf(int rows) {
-    VisualizerState state;
-    for (int row = 0; row < rows; ++row) state.pointTable.push_back({double(row + 1), double(row), 0.0, 0.0});
-    state.rowCount = rows + 1;
-    state.maxX = rows - 1;
+    VisualizerState state = tableOfRows(rows);
     state.playbackFps = 1000.0;  // a row every frame under the frames clock
     state.animationStarted = true;
     return state;
@@ -49,13 +48,9 @@ protected:
     }
 
     RecordingReplies::Sent send(const std::string& address, const std::vector<float>& args = {}) {
-        ofxOscMessage message;
-        message.setAddress(address);
-        message.setRemoteEndpoint(kSender.host, kSender.port);
-        for (float arg : args) message.addFloatArg(arg);
         replies.log.clear();
         PlayerContext context = session.context(now);
-        dispatchPlayerMessage(message, context);
+        dispatchPlayerMessage(makeMessage(address, std::vector<Arg>(args.begin(), args.end()), kSender), context);
         EXPECT_EQ(replies.log.size(), 1u) << address;
         return replies.log.empty() ? RecordingReplies::Sent{} : replies.log.back();
     }

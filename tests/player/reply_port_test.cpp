@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "../pathorb_logic/temp_dir.h"
 #include "commandHandling.h"
+#include "core_replies.h"
 #include "loading/backgroundLoads.h"
+#include "osc_message.h"
 #include "player/launchSettings.h"
 #include "player/optionTable.h"
 #include "player/playerOptions.h"
 #include "player/registry.h"
 #include "replySender.h"
 #include "state.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -53,36 +55,20 @@ TEST(ReplyPortOption, DefaultsToTheReplyPortAndTakesAnother) {
     }
 }
 
-class AimedReplies : public ReplySender {
-public:
-    bool setup(const std::string& host, int port) override {
-        targets.push_back(host + ":" + std::to_string(port));
-        return true;
-    }
-    bool targetsLoopback() const override { return true; }
-    void sendMessage(const ofxOscMessage& message) override { sent.push_back(message.getArgAsString(0)); }
-
-    std::vector<std::string> targets;
-    std::vector<std::string> sent;
-};
-
 TEST(ReplyPortOption, TheDoneReplyGoesToTheGivenPort) {
     TempDir dir;
     ASSERT_TRUE(dir.valid());
     dir.write("3dpoints.csv", "1,2,3\n");
-    ofxOscMessage file;
-    file.setAddress("127.0.0.2");
-    file.addStringArg("file");
-    file.addStringArg("3dpoints.csv");
-    file.addFloatArg(30.0f);
+    const ofxOscMessage file = makeMessage("127.0.0.2", {"file", "3dpoints.csv", 30.0f});
     for (const int port : {12346, 12356}) {
         VisualizerState state;
-        AimedReplies replies;
+        RecordingCoreReplies replies(state);
         BackgroundLoads loads;
         EXPECT_EQ(handleCommand(file, state, replies, dir.file("3dpoints.csv").c_str(), &loads, port),
                   CoreCommand::file);
-        EXPECT_EQ(replies.targets, std::vector<std::string>{"127.0.0.2:" + std::to_string(port)});
-        EXPECT_EQ(replies.sent, std::vector<std::string>{"Done"});
+        EXPECT_EQ(replies.setups, std::vector<std::string>{"127.0.0.2:" + std::to_string(port)});
+        ASSERT_EQ(replies.sent.size(), 1u);
+        EXPECT_EQ(replies.sent[0].getArgAsString(0), "Done");
     }
 }
 

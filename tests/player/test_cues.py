@@ -12,7 +12,6 @@ import socket
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -99,10 +98,7 @@ class Client:
 
 class CuesOverUdp(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
-        with open(os.path.join(self.folder.name, "ten.csv"), "w") as f:
-            f.write(TEN_ROWS)
+        self.folder = harness.temp_folder(self, {"ten.csv": TEN_ROWS})
         pathorb = player_peer.start_pathorb(self.folder.name)
         self.addCleanup(pathorb.stop)
         self.peer = player_peer.Peer()

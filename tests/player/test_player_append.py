@@ -30,30 +30,24 @@ def little_endian_blob(values):
 
 class AppendOverUdp(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
+        self.folder = player_peer.harness.temp_folder(self)
         pathorb = player_peer.start_pathorb(self.folder.name)
         self.addCleanup(pathorb.stop)
         self.peer = player_peer.Peer()
         self.addCleanup(self.peer.close)
 
-    def done(self, address, *args):
-        reply = self.peer.ask(address, *args)
-        self.assertEqual(reply[0], "/pathorb/done", reply)
-        return reply[1][1:]
-
     def test_the_path_grows_with_the_table_and_the_latency_holds(self):
-        self.assertEqual(self.done("/pathorb/view/trail", -1), [-1])
-        self.assertEqual(self.done("/pathorb/live/rows", LATENCY_ROWS), [float(LATENCY_ROWS), "rows"])
+        self.assertEqual(self.peer.done("/pathorb/view/trail", -1), [-1])
+        self.assertEqual(self.peer.done("/pathorb/live/rows", LATENCY_ROWS), [float(LATENCY_ROWS), "rows"])
         # The bottom edge one row a message: the scale grows from the first row's (10, 50,
         # 50) on, the latency holds after each row.
         for row in range(BULK_FROM):
-            self.assertEqual(self.done("/pathorb/append", *map(float, view.rectangle_point(row))), [row + 1])
+            self.assertEqual(self.peer.done("/pathorb/append", *map(float, view.rectangle_point(row))), [row + 1])
             if row % 10 == 9:
                 status = self.peer.status()
                 self.assertEqual((status["row"], status["live"]), (row - LATENCY_ROWS, 1), status)
         values = [float(v) for row in range(BULK_FROM, view.RECTANGLE_ROWS) for v in view.rectangle_point(row)]
-        self.assertEqual(self.done("/pathorb/append/rows", 3, *values), [view.RECTANGLE_ROWS])
+        self.assertEqual(self.peer.done("/pathorb/append/rows", 3, *values), [view.RECTANGLE_ROWS])
         status = self.peer.status()
         newest = view.RECTANGLE_ROWS - 1
         self.assertEqual((status["row"], status["live"], status["latency-unit"]), (newest - LATENCY_ROWS, 1, "rows"))
@@ -66,9 +60,9 @@ class AppendOverUdp(unittest.TestCase):
             "the trail along the rows appended and the sphere %d rows behind the newest" % LATENCY_ROWS)
         # A trail of the last rows follows the sphere as rows come in, one a message:
         # live follow plays the stream on, it does not jump.
-        self.assertEqual(self.done("/pathorb/view/trail", 30), [30])
+        self.assertEqual(self.peer.done("/pathorb/view/trail", 30), [30])
         for row in range(view.RECTANGLE_ROWS, view.RECTANGLE_ROWS + 20):
-            self.done("/pathorb/append", *map(float, view.rectangle_point(row)))
+            self.peer.done("/pathorb/append", *map(float, view.rectangle_point(row)))
         shown = view.RECTANGLE_ROWS + 19 - LATENCY_ROWS
         self.assertEqual(self.peer.status()["row"], shown)
         behind = [view.rectangle_pixel(row) for row in (shown - 25, shown - 15)]
@@ -78,21 +72,21 @@ class AppendOverUdp(unittest.TestCase):
             "the trail of the last 30 rows behind the sphere, and none before them")
 
     def test_a_latency_in_seconds_holds_behind_the_newest_rows_time(self):
-        self.assertEqual(self.done("/pathorb/live/seconds", 2.0), [2.0, "seconds"])
+        self.assertEqual(self.peer.done("/pathorb/live/seconds", 2.0), [2.0, "seconds"])
         # Rows a quarter second apart: 2 s is 8 rows.
         for row in range(40):
-            self.done("/pathorb/append", float(row), 1.0, 1.0, row * 0.25)
+            self.peer.done("/pathorb/append", float(row), 1.0, 1.0, row * 0.25)
         self.assertEqual(self.peer.status()["row"], 39 - 8)
         # The rest as numpy's float32 bytes would send them: one blob of little-endian floats.
         values = []
         for row in range(40, 60):
             values += [float(row), 1.0, 1.0, row * 0.25]
-        self.assertEqual(self.done("/pathorb/append/blob", 4, little_endian_blob(values)), [60])
+        self.assertEqual(self.peer.done("/pathorb/append/blob", 4, little_endian_blob(values)), [60])
         status = self.peer.status()
         self.assertEqual((status["row"], status["live"], status["times"]), (59 - 8, 1, 1))
 
     def test_bad_rows_are_refused_and_change_nothing(self):
-        self.done("/pathorb/append", 1.0, 2.0, 3.0)
+        self.peer.done("/pathorb/append", 1.0, 2.0, 3.0)
         cases = [
             (("/pathorb/append", 1.0, 2.0), "expects a number, a number, a number [then a number], got 2"),
             (("/pathorb/append", 1.0, math.nan, 3.0), "argument 2 must be a finite number"),

@@ -8,7 +8,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -33,8 +32,7 @@ def first_row_after_the_seek(rows):
 
 class Examples(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
+        self.folder = harness.temp_folder(self)
         shutil.copy(os.path.join(EXAMPLES, "3dpoints.csv"), self.folder.name)
         self.pathorb = player_peer.start_pathorb(self.folder.name)
         self.addCleanup(self.pathorb.stop)

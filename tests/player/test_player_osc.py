@@ -35,9 +35,7 @@ def path_text(rows):
 
 class PlayerOverUdp(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
-        self.write("path.csv", path_text(ROWS))
+        self.folder = harness.temp_folder(self, {"path.csv": path_text(ROWS)})
         self.pathorb = player_peer.start_pathorb(self.folder.name)
         self.addCleanup(self.pathorb.stop)
         harness.wait_for_port(harness.COMMAND_PORT)
@@ -45,8 +43,7 @@ class PlayerOverUdp(unittest.TestCase):
         self.addCleanup(self.peer.close)
 
     def write(self, name, text):
-        with open(os.path.join(self.folder.name, name), "w", newline="") as f:
-            f.write(text)
+        harness.write_text(self.folder.name, name, text)
 
     def assert_done(self, address, *args, values=None):
         reply = self.peer.ask(address, *args)

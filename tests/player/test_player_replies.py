@@ -12,7 +12,6 @@ import socket
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -25,10 +24,6 @@ LIVE_SUBSCRIBER_PORT = 9510
 MOST_SUBSCRIBERS = 16
 # The largest payload of a UDP datagram over IPv4.
 LARGEST_DATAGRAM = 65507
-
-
-def path_text(rows):
-    return "".join("%d,%d,%d\n" % (row, row % 7, row % 5) for row in range(rows))
 
 
 def int64(value):
@@ -45,10 +40,7 @@ FALSE = ("F", b"")
 
 class PlayerReplies(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
-        with open(os.path.join(self.folder.name, "path.csv"), "w") as f:
-            f.write(path_text(ROWS))
+        self.folder = harness.temp_folder(self, {"path.csv": player_peer.path_text(ROWS)})
         self.pathorb = player_peer.start_pathorb(self.folder.name)
         self.addCleanup(self.pathorb.stop)
         harness.wait_for_port(harness.COMMAND_PORT)

@@ -7,7 +7,6 @@ Runs under tests/support/isolated --display: the ports and the X screen are this
 """
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,48 +22,40 @@ FAST_TIMED_ROWS = "".join("%d,1,1,%.9f\n" % (row, row / 300.0) for row in range(
 
 class TransportOverUdp(unittest.TestCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
-        for name, text in (("ten.csv", TEN_ROWS), ("three.csv", THREE_TIMED_ROWS), ("fast.csv", FAST_TIMED_ROWS)):
-            with open(os.path.join(self.folder.name, name), "w") as f:
-                f.write(text)
+        self.folder = harness.temp_folder(self, {"ten.csv": TEN_ROWS, "three.csv": THREE_TIMED_ROWS,
+                                                 "fast.csv": FAST_TIMED_ROWS})
         pathorb = player_peer.start_pathorb(self.folder.name)
         self.addCleanup(pathorb.stop)
         self.peer = player_peer.Peer()
         self.addCleanup(self.peer.close)
         self.assertEqual(self.peer.ask("/pathorb/subscribe"), ("/pathorb/done", ["subscribe", self.peer.port]))
 
-    def done(self, address, *args):
-        reply = self.peer.ask(address, *args)
-        self.assertEqual(reply[0], "/pathorb/done", reply)
-        return reply[1][1:]
-
     def play_to_the_end(self):
-        self.done("/pathorb/play")
+        self.peer.done("/pathorb/play")
         self.peer.wait_for("/pathorb/ended")
         self.assertEqual(self.peer.status()["state"], "ended")
 
     def test_after_the_end_a_seek_or_loop_leaves_the_player_paused_there(self):
-        self.done("/pathorb/load", "ten.csv", 1000.0)
-        self.done("/pathorb/loop", "once")
+        self.peer.done("/pathorb/load", "ten.csv", 1000.0)
+        self.peer.done("/pathorb/loop", "once")
         for act, row in ((("/pathorb/seek", 3), 3), (("/pathorb/seek/fraction", 0.5), 5), (("/pathorb/loop", "loop"), 9)):
             with self.subTest(act=act):
                 if self.peer.status()["loop"] != "once":
-                    self.done("/pathorb/loop", "once")
-                    self.done("/pathorb/seek", 0)
+                    self.peer.done("/pathorb/loop", "once")
+                    self.peer.done("/pathorb/seek", 0)
                 self.play_to_the_end()
                 self.peer.collect(0)
-                self.done(*act)
+                self.peer.done(*act)
                 status = self.peer.status()
                 self.assertEqual((status["state"], status["row"]), ("paused", row))
                 self.assertEqual(self.peer.wait_for("/pathorb/state"), ("/pathorb/state", ["paused"]))
-                self.assertEqual(self.done("/pathorb/pause"), ["paused"])
+                self.assertEqual(self.peer.done("/pathorb/pause"), ["paused"])
                 self.assertEqual(self.peer.status()["row"], row)
 
     def test_the_time_clock_shows_the_last_row_and_wraps(self):
-        self.done("/pathorb/load", "three.csv")
-        self.done("/pathorb/clock", "time")
-        self.done("/pathorb/play")
+        self.peer.done("/pathorb/load", "three.csv")
+        self.peer.done("/pathorb/clock", "time")
+        self.peer.done("/pathorb/play")
         rows = []
         # Every row pushed in turn, the last included, then the first again.
         while rows[-4:] != [0, 1, 2, 0]:
@@ -75,9 +66,9 @@ class TransportOverUdp(unittest.TestCase):
         self.assertNotIn([1, 0], [rows[i:i + 2] for i in range(len(rows) - 1)], rows)
 
     def test_the_time_clock_counts_a_wrap_as_the_rows_it_passes(self):
-        self.done("/pathorb/load", "fast.csv")
-        self.done("/pathorb/clock", "time")
-        self.done("/pathorb/play")
+        self.peer.done("/pathorb/load", "fast.csv")
+        self.peer.done("/pathorb/clock", "time")
+        self.peer.done("/pathorb/play")
         # Two wraps seen in the pushed rows: the last second holds at least one.
         wraps = 0
         last = 0
@@ -90,9 +81,9 @@ class TransportOverUdp(unittest.TestCase):
         self.assertLess(achieved, 400)
 
     def test_a_range_keeps_play_to_its_rows_in_each_loop_mode(self):
-        self.done("/pathorb/load", "ten.csv", 20.0)
-        self.assertEqual(self.done("/pathorb/range", 3, 6), [3, 6])
-        self.done("/pathorb/play")
+        self.peer.done("/pathorb/load", "ten.csv", 20.0)
+        self.assertEqual(self.peer.done("/pathorb/range", 3, 6), [3, 6])
+        self.peer.done("/pathorb/play")
         # "loop": every pushed row inside the range, and back to its start after its end.
         rows = []
         while rows[-2:] != [6, 3]:
@@ -101,7 +92,7 @@ class TransportOverUdp(unittest.TestCase):
             rows.append(row)
             self.assertLess(len(rows), 40, rows)
         # "pingpong": turns at the range's end.
-        self.done("/pathorb/loop", "pingpong")
+        self.peer.done("/pathorb/loop", "pingpong")
         rows = []
         while rows[-3:] != [5, 6, 5]:
             row = self.peer.wait_for("/pathorb/row")[1][0]
@@ -110,16 +101,16 @@ class TransportOverUdp(unittest.TestCase):
             self.assertLess(len(rows), 40, rows)
         # "once": ends at the range's end (forwards: pingpong may have turned round, and
         # "loop" keeps the direction set); play starts over at its start.
-        self.done("/pathorb/loop", "loop")
-        self.done("/pathorb/direction", "forward")
-        self.done("/pathorb/loop", "once")
+        self.peer.done("/pathorb/loop", "loop")
+        self.peer.done("/pathorb/direction", "forward")
+        self.peer.done("/pathorb/loop", "once")
         self.peer.wait_for("/pathorb/ended")
         self.assertEqual(self.peer.status()["row"], 6)
         self.peer.collect(0)
-        self.done("/pathorb/play")
+        self.peer.done("/pathorb/play")
         self.assertEqual(self.peer.wait_for("/pathorb/row")[1][0], 3)
         # Cleared: every row again.
-        self.assertEqual(self.done("/pathorb/range"), [])
+        self.assertEqual(self.peer.done("/pathorb/range"), [])
         status = self.peer.status()
         self.assertEqual((status["range-first"], status["range-last"]), (-1, -1))
 

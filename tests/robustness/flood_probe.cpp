@@ -1,7 +1,7 @@
 // The visualizer's frame loop with a command queue that can be looked at: the real
-// update path (every queued message through the visualizer's command handler) and the
-// real draw hook, in the framework's real frame cycle, but with the receiver owned here
-// so that the messages it hands over and the longest its queue ever grew can be told.
+// update path (a frame's messages handled as the update hook handles them) and the real
+// draw hook, in the framework's real frame cycle, but with the receiver owned here so
+// that the messages it hands over and the longest its queue ever grew can be told.
 //
 // After every update that handled messages it writes one line to standard output:
 // "handled N, peak queue M", N counting every message taken since start.
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commandHandling.h"
+#include "frameMessages.h"
 #include "geometry.h"
 #include "ofAppGlutWindow.h"
 #include "ofAppRunner.h"
@@ -25,25 +25,9 @@
 
 namespace {
 
-// Hands the receiver's messages on and counts them.
-class CountingReceiver {
-public:
-    explicit CountingReceiver(ofxOscReceiver& receiver) : receiver(receiver) {}
-    bool hasWaitingMessages() { return receiver.hasWaitingMessages(); }
-    bool getNextMessage(ofxOscMessage* message) {
-        const bool taken = receiver.getNextMessage(message);
-        if (taken) ++handled;
-        return taken;
-    }
-    long handled = 0;
-
-private:
-    ofxOscReceiver& receiver;
-};
-
 class FloodProbe : public testApp {
 public:
-    using testApp::testApp;
+    explicit FloodProbe(Session& session) : testApp(session), session(session) {}
     // The visualizer's own set-up, but with the receiver of this probe.
     void setup() override {
         ofBackground(0, 0, 0);
@@ -57,19 +41,22 @@ public:
         if (!probeReceiver.setup(kCommandPort)) std::exit(1);
     }
 
+    // The visualizer's own handling of a frame's messages, but from the receiver of this
+    // probe.
     void update() override {
-        const long before = counter.handled;
+        const std::size_t before = probeReceiver.messagesTaken();
         OscReplySender replies(probeSender);
-        handleWaitingCommands(counter, visualizer, replies);
-        if (counter.handled == before) return;
-        std::printf("handled %ld, peak queue %zu\n", counter.handled, probeReceiver.peakQueueLength());
+        handleFrameMessages(session, probeReceiver, replies);
+        const std::size_t handled = probeReceiver.messagesTaken();
+        if (handled == before) return;
+        std::printf("handled %zu, peak queue %zu\n", handled, probeReceiver.peakQueueLength());
         std::fflush(stdout);
     }
 
 private:
+    Session& session;
     ofxOscReceiver probeReceiver;
     ofxOscSender probeSender;
-    CountingReceiver counter{probeReceiver};
 };
 
 ofAppGlutWindow window;

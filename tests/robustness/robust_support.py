@@ -24,11 +24,6 @@ SMALL_TABLE = "1,2,3\n4,5,6\n7,8,9\n"
 SANITIZER_WORDS = ("AddressSanitizer", "LeakSanitizer", "ThreadSanitizer", "runtime error:")
 
 
-def done_reply(address):
-    """The Done reply as the protocol has it, built independently of the programs."""
-    return harness.osc_bundle(harness.osc_message(address, "Done"))
-
-
 def file_command(address, name="3dpoints.csv", rate=30.0):
     return harness.osc_bundle(harness.osc_message(address, "file", name, rate))
 
@@ -100,7 +95,7 @@ class Visualizer:
             ready, _, _ = select.select([self.replies], [], [], POLL_INTERVAL)
             if ready:
                 caught.append(self.replies.recv(65536))
-                if caught[-1] == done_reply(marker):
+                if caught[-1] == harness.done_reply(marker):
                     return caught
         raise AssertionError("no Done reply to the file command %r; alive %s; caught %r; stderr ends %r" %
                              (marker, self.process.alive(), caught[-5:], self.process.stderr()[-2000:]))

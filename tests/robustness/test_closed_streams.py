@@ -121,7 +121,7 @@ class ClosedStreams(unittest.TestCase):
                 # error, and the file command is answered behind it.
                 harness.send_datagram(harness.osc_bundle(harness.osc_message("localhost", "fps", 12)))
                 harness.send_datagram(support.file_command("localhost"))
-                self.assertEqual(harness.next_datagram(replies, support.HANG_GUARD), support.done_reply("localhost"))
+                self.assertEqual(harness.next_datagram(replies, support.HANG_GUARD), harness.done_reply("localhost"))
                 self.assertEqual(wait_for_pixels(waiting_screen), waiting_screen)
                 # Drawn frames come after the answer: had there been a second, it would be here.
                 self.assertEqual(harness.pending_datagrams(replies), [])

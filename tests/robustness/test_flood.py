@@ -85,7 +85,7 @@ class Flood(unittest.TestCase):
         self.assertTrue(visualizer.process.alive())
         self.assertIsNone(visualizer.sanitizer_report())
         # The flood holds no file command, so the marker's is the only reply.
-        self.assertEqual(figures["caught"], [support.done_reply("127.0.0.5")])
+        self.assertEqual(figures["caught"], [harness.done_reply("127.0.0.5")])
 
     def test_every_datagram_that_reaches_the_socket_is_handled(self):
         visualizer = self.start_animating("robust_flood_probe")

@@ -166,9 +166,9 @@ class VisualizerUnderHostileDatagrams(unittest.TestCase):
         # replies, and it took every legal file command among them.
         for reply in caught:
             self.assertEqual(harness.parse_single_message_bundle(reply)[1], ["Done"], reply)
-        self.assertIn(support.done_reply("127.0.0.2"), caught)
-        self.assertIn(support.done_reply("127.0.0.3"), caught)
-        self.assertNotIn(support.done_reply("127.0.0.4"), caught)
+        self.assertIn(harness.done_reply("127.0.0.2"), caught)
+        self.assertIn(harness.done_reply("127.0.0.3"), caught)
+        self.assertNotIn(harness.done_reply("127.0.0.4"), caught)
         self.assertEqual(drops, 0, "the kernel dropped datagrams: not all of them reached the visualizer")
 
 
@@ -236,7 +236,7 @@ class ControllerUnderHostileDatagrams(unittest.TestCase):
         send_in_batches(damaged, harness.REPLY_PORT)
         self.assertNotIn("Enter S", cuebox.stdout())
 
-        harness.send_datagram(support.done_reply("localhost"), harness.REPLY_PORT)
+        harness.send_datagram(harness.done_reply("localhost"), harness.REPLY_PORT)
         cuebox.wait_for_output("Enter S to start animation..", timeout=support.HANG_GUARD)
         cuebox.process.stdin.write(b"S\n")
         cuebox.process.stdin.flush()

@@ -93,13 +93,13 @@ class HostilePointFiles(unittest.TestCase):
             write(visualizer.table_path)
 
         self.assertEqual(visualizer.replies_through("127.0.0.1", timeout=LOAD_TIMEOUT),
-                         [support.done_reply("127.0.0.1")])
+                         [harness.done_reply("127.0.0.1")])
         visualizer.send(harness.osc_bundle(harness.osc_message("localhost", "Start")))
         pixels = self.wait_for_scene_background(visualizer)
         self.assertTrue(all(is_faint_grey(rgb) for rgb in pixels), "background pixels %r" % pixels)
         # The frame loop goes on: another load is answered after the scene has drawn.
         self.assertEqual(visualizer.replies_through("127.0.0.2", timeout=LOAD_TIMEOUT),
-                         [support.done_reply("127.0.0.2")])
+                         [harness.done_reply("127.0.0.2")])
         self.assertTrue(visualizer.process.alive())
         self.assertIsNone(visualizer.sanitizer_report())
 
@@ -188,7 +188,7 @@ class HostileNamedFiles(unittest.TestCase):
                 self.assertEqual(args, ["load", "%s: %s" % (path, reason)])
         # Nothing was put in place, and the frame loop still answers.
         self.assertEqual(self.visualizer.replies_through("127.0.0.1", timeout=LOAD_TIMEOUT),
-                         [support.done_reply("127.0.0.1")])
+                         [harness.done_reply("127.0.0.1")])
         self.assertTrue(self.visualizer.process.alive())
         self.assertIsNone(self.visualizer.sanitizer_report())
 

@@ -56,6 +56,12 @@ def osc_bundle(*elements, time_tag=1):
     return data
 
 
+def done_reply(address):
+    """The Done reply to a file command from address, as the protocol has it, built
+    independently of the programs."""
+    return osc_bundle(osc_message(address, "Done"))
+
+
 def parse_osc_message(data):
     """(address, [args]) of a bare message; raises ValueError on anything else."""
     def read_string(offset):
@@ -369,3 +375,20 @@ def wait_for_screen(condition, what, timeout=30.0, interval=0.1):
         if time.monotonic() > deadline:
             raise AssertionError("the screen never showed " + what)
         time.sleep(interval)
+
+
+def temp_folder(test, files=None):
+    """A folder of the test's own under the system's temporary folder, removed when test
+    ends, holding files (name: text, written as given, line ends and all). Gives the
+    TemporaryDirectory: its name is the folder."""
+    folder = tempfile.TemporaryDirectory()
+    test.addCleanup(folder.cleanup)
+    for name, text in (files or {}).items():
+        write_text(folder.name, name, text)
+    return folder
+
+
+def write_text(folder, name, text):
+    """Writes text to folder/name as given, CR LF and all, replacing what was there."""
+    with open(os.path.join(folder, name), "w", newline="") as f:
+        f.write(text)

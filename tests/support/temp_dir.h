@@ -10,7 +10,7 @@
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pathorb-logic-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "pathorb-test-XXXXXX").string();
         path = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TempDir() {
