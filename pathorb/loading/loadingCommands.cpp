@@ -179,9 +179,8 @@ LoaderHooks loaderHooks(LoadingState& loading) {
 
 TimeClockHooks timeClockHooks(LoadingState& loading) {
     TimeClockHooks hooks;
-    hooks.due = [&loading](const VisualizerState& visualizer, const PlayerState& player, int64_t nowMicros) {
-        return timeClockDue(loading, visualizer, player, nowMicros);
+    hooks.due = [&loading](const VisualizerState& visualizer, PlayerState& player) {
+        return timeClockDue(loading, visualizer, player);
     };
-    hooks.hold = [&loading] { holdTimeClock(loading); };
     return hooks;
 }

@@ -1,9 +1,13 @@
 #include "loading/loadingFrame.h"
 
+#include <cmath>
+#include <vector>
+
 #include "loading/loadFailure.h"
 #include "loading/loadingCommands.h"
 #include "loading/loadingState.h"
 #include "player/namespaceWords.h"
+#include "player/pathTiming.h"
 #include "player/replies.h"
 #include "player/subscriptions.h"
 #include "player/transport.h"
@@ -50,16 +54,22 @@ void startReload(LoadingState& loading, PlayerContext& context) {
     });
 }
 
-TimeEnd timeEndOf(LoopMode loop) {
-    switch (loop) {
-        case LoopMode::once:
-            return TimeEnd::hold;
-        case LoopMode::pingpong:
-            return TimeEnd::turn;
-        case LoopMode::loop:
-            break;
-    }
-    return TimeEnd::wrap;
+// The rows a move between two places passed, for the achieved rate.
+int64_t rowsBetween(std::optional<double> before, const PathPlace& after) {
+    if (!before) return 0;
+    return std::llround(std::fabs(after.stepsAlong - *before));
+}
+
+// "loop" played backward past its span's start comes round to its end, the clock with it
+// (it has no time before the span to play). Returns the laps it came round.
+double wrapClockBackIntoLoop(PlayClock& clock, const std::vector<double>& times, RowRange span, double rate) {
+    const double start = times[static_cast<std::size_t>(span.first)] - times.front();
+    const double seconds = clock.seconds(rate);
+    const std::optional<double> period = loopSeconds(times.size(), rate, times, span);
+    if (seconds >= start || !period) return 0.0;
+    const double laps = std::ceil((start - seconds) / *period);
+    clock.setSeconds(seconds + laps * *period, rate);
+    return laps;
 }
 
 }  // namespace
@@ -83,17 +93,29 @@ void finishLoads(LoadingState& loading, PlayerContext& context, ReplySender& rep
     }
 }
 
-std::optional<TimedMove> timeClockDue(LoadingState& loading, const VisualizerState& visualizer,
-                                      const PlayerState& player, int64_t nowMicros) {
+std::optional<TimedMove> timeClockDue(LoadingState& loading, const VisualizerState& visualizer, PlayerState& player) {
     const std::vector<double>& times = loading.loads.times();
     const int rows = tableRows(visualizer);
     if (rows == 0 || times.size() != static_cast<std::size_t>(rows)) return std::nullopt;
-    if (visualizer.currentRow != loading.timeClockRow) loading.timeClock.seek(times, visualizer.currentRow);
-    const double direction = player.direction == Direction::backward ? -1.0 : 1.0;
-    const TimeStep step = loading.timeClock.advance(times, static_cast<double>(nowMicros) / kMicrosPerSecond,
-                                                    player.timeSpeed * direction, timeEndOf(player.loop));
-    loading.timeClockRow = step.row;
-    return TimedMove{step.row, step.moved, step.ended, step.turned};
+    const RowRange span = playSpan(visualizer, player);
+    const double rate = visualizer.playbackFps;
+    if (player.loop == LoopMode::loop) {
+        const double laps = wrapClockBackIntoLoop(player.playClock, times, span, rate);
+        if (loading.timeClockSteps) *loading.timeClockSteps += laps * static_cast<double>(span.last - span.first + 1);
+    }
+    PathTiming timing;
+    timing.loop = player.loop;
+    const PathPlace place = placeOnClock(timing, player.playClock, times.size(), rate, times, span);
+    // Anything else that moved the row since (a seek, a reload) passed no rows.
+    const bool movedByOthers = visualizer.currentRow != loading.timeClockRow;
+    TimedMove move;
+    move.row = static_cast<int>(place.row);
+    move.rowsPassed = movedByOthers ? 0 : rowsBetween(loading.timeClockSteps, place);
+    const bool goingBack = player.direction == Direction::backward && !player.onReturnLeg;
+    const bool backAtStart = goingBack && player.playClock.seconds(rate) <= times[span.first] - times.front();
+    move.ended = player.loop == LoopMode::once && (place.phase == PathPhase::ended || backAtStart);
+    move.turned = player.loop == LoopMode::pingpong && place.returning != player.onReturnLeg;
+    loading.timeClockRow = move.row;
+    loading.timeClockSteps = place.stepsAlong;
+    return move;
 }
-
-void holdTimeClock(LoadingState& loading) { loading.timeClockRow = -1; }

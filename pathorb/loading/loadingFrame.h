@@ -6,9 +6,9 @@
 // continuation; starts the reload of a watched file that changed (once no load runs);
 // pushes the progress of a running load to subscribers.
 //
-// timeClockDue, the transport's "time" clock: the row due at the rows' times
-// (timeClock.h), scaled by the speed, in the player's direction, wrapping, holding
-// ("once") or turning ("pingpong") at the ends.
+// timeClockDue, the transport's "time" clock: the main path's row on the one clock by
+// the one position rule (player/pathTiming.h), within the A-B range, at the rows' times;
+// "once" ending at either end, "pingpong" turning, "loop" played backward coming round.
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +20,4 @@
 #include "state.h"
 
 void finishLoads(LoadingState& loading, PlayerContext& context, ReplySender& replies);
-std::optional<TimedMove> timeClockDue(LoadingState& loading, const VisualizerState& visualizer,
-                                      const PlayerState& player, int64_t nowMicros);
-// The time clock counts from the next frame afresh (after a pause or a change of clock).
-void holdTimeClock(LoadingState& loading);
+std::optional<TimedMove> timeClockDue(LoadingState& loading, const VisualizerState& visualizer, PlayerState& player);

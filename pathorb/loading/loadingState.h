@@ -7,20 +7,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "loading/appendLive.h"
 #include "loading/backgroundLoads.h"
 #include "loading/fileWatch.h"
 #include "loading/heldCommands.h"
-#include "loading/timeClock.h"
 
 struct LoadingState {
     BackgroundLoads loads;
     HeldCommands held;
-    TimeClock timeClock;
-    // The row the time clock last showed: a row changed by anything else (a Goto, a
-    // seek, a reload) puts the playhead at that row's time.
+    // The row the time clock last showed, and how far along its span (pathTiming.h): a
+    // row changed by anything else since (a Goto, a seek, a reload) passed no rows.
     int timeClockRow = -1;
+    std::optional<double> timeClockSteps;
     // Reloading the loaded file when it changes on disk.
     bool watchWanted = false;
     FileWatch watch;

@@ -2,7 +2,7 @@
 
 // Named paths beside the main one (the table the file command and /pathorb/load fill):
 // many objects on one clock, each loaded under an id from a point file, or many at once
-// from a long-form file (longFormFile.h), each with its own timing (pathTiming.h), colour,
+// from a long-form file (longFormFile.h), each with its own timing (player/pathTiming.h), colour,
 // visibility and trail. With no named path the program is exactly as without them.
 //
 // The clock is the transport's (player/playClock.h), the one the main path moves on; a
@@ -25,7 +25,7 @@
 #include "loading/loadJob.h"
 #include "paths/pathColours.h"
 #include "paths/pathTable.h"
-#include "paths/pathTiming.h"
+#include "player/pathTiming.h"
 #include "player/commandTable.h"
 #include "spherePlacement.h"
 #include "state.h"

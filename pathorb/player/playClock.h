@@ -1,7 +1,7 @@
 #pragma once
 
 // The one clock every track plays on: the main path and each named path find their row
-// on it (paths/pathTiming.h), so two tracks of the same rows show the same row in every
+// on it (player/pathTiming.h), so two tracks of the same rows show the same row in every
 // frame. The transport moves it as it moves the main path's row; a seek, a step or a
 // Goto of the main path sets it to that row's time.
 //

@@ -5,8 +5,8 @@
 #include <optional>
 
 // The "time" clock plays rows at their times, which the table's loader keeps; the
-// transport asks it where the playhead is due each frame and moves the playhead there
-// itself. Until the program hands the hooks in, neither does anything.
+// transport moves the clock and asks where the playhead is due on it each frame, and
+// moves the playhead there itself. Until the program hands the hook in, it does nothing.
 
 struct VisualizerState;
 struct PlayerState;
@@ -20,8 +20,7 @@ struct TimedMove {
 };
 
 struct TimeClockHooks {
-    // Nothing when the table has no times to play.
-    std::function<std::optional<TimedMove>(const VisualizerState&, const PlayerState&, int64_t nowMicros)> due;
-    // The clock counts from the next frame afresh (after a pause or a change of clock).
-    std::function<void()> hold;
+    // Nothing when the table has no times to play. May bring the clock round (a loop
+    // played backward past its start).
+    std::function<std::optional<TimedMove>(const VisualizerState&, PlayerState&)> due;
 };

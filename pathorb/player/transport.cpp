@@ -46,42 +46,15 @@ int64_t spanStart(const RowRange& span, Direction direction) {
     return direction == Direction::forward ? span.first : span.last;
 }
 
-// A row the time clock took beyond the range's end is that end: wrapped, held or turned.
-void keepTimedRowInRange(VisualizerState& visualizer, PlayerState& player) {
-    if (!player.range) return;
-    const RowRange span = playSpan(visualizer, player);
-    const int64_t row = visualizer.currentRow;
-    const bool forward = player.direction == Direction::forward;
-    const bool beyondEnd = forward ? row > span.last : row < span.first;
-    const bool beforeStart = forward ? row < span.first : row > span.last;
-    if (beforeStart) visualizer.currentRow = static_cast<int>(spanStart(span, player.direction));
-    if (!beyondEnd) return;
-    const int64_t end = forward ? span.last : span.first;
-    switch (player.loop) {
-        case LoopMode::loop:
-            visualizer.currentRow = static_cast<int>(spanStart(span, player.direction));
-            break;
-        case LoopMode::once:
-            visualizer.currentRow = static_cast<int>(end);
-            markEnded(player);
-            break;
-        case LoopMode::pingpong:
-            visualizer.currentRow = static_cast<int>(end);
-            turnRound(player);
-            break;
-    }
-}
-
 void moveByTimes(VisualizerState& visualizer, PlayerState& player, int64_t nowMicros) {
     const std::optional<TimedMove> move =
-        player.timeClock.due ? player.timeClock.due(visualizer, player, nowMicros) : std::nullopt;
+        player.timeClock.due ? player.timeClock.due(visualizer, player) : std::nullopt;
     if (!move) return;
     visualizer.currentRow = move->row;
     player.achieved.note(nowMicros,
                          static_cast<int>(std::min<int64_t>(move->rowsPassed, std::numeric_limits<int>::max())));
     if (move->ended) markEnded(player);
     if (move->turned) turnRound(player);
-    keepTimedRowInRange(visualizer, player);
 }
 
 // A range the table no longer holds (a shorter table was loaded) is dropped.
@@ -269,8 +242,7 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
         // The row a command named is the row this frame draws; play goes on from it.
         player.rowNamed = false;
         player.exactAnchor = {true, nowMicros, visualizer.playbackFps, 0};
-        player.clockReadMicros.reset();
-        holdPlayerTimeClock(player);
+        player.clockReadMicros = nowMicros;
         player.achieved.note(nowMicros, 0);
         return true;
     }
@@ -329,9 +301,7 @@ void endWithoutRows(PlayerState& player) {
     if (!player.ended) markEnded(player);
 }
 
-void holdPlayerTimeClock(PlayerState& player) {
-    if (player.timeClock.hold) player.timeClock.hold();
-}
+void holdPlayerTimeClock(PlayerState& player) { player.clockReadMicros.reset(); }
 
 void dropFirstRows(VisualizerState& visualizer, PlayerState& player, int rows) {
     visualizer.currentRow = std::max(visualizer.currentRow - rows, 0);

@@ -15,7 +15,7 @@
 #include "paths/pathColours.h"
 #include "paths/pathCommands.h"
 #include "paths/pathKeys.h"
-#include "paths/pathTiming.h"
+#include "player/pathTiming.h"
 #include "paths/sphereBatch.h"
 #include "player/dispatch.h"
 #include "player/transport.h"
