@@ -73,7 +73,7 @@ LoadResult loadWithPathorb(const char* file) {
     return {state.pointTable.size(), state.pointTable.capacity() * sizeof(PointRow)};
 }
 
-NamedPointTable namedTable;
+ParsedPointFile namedTable;
 
 LoadResult loadNamed(const char* file) {
     NamedReadOptions options;

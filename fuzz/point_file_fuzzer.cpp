@@ -218,8 +218,8 @@ NamedLoadResult readNamed(unsigned threads, std::size_t chunkBytes, int timeColu
 }
 
 bool sameNamed(const NamedLoadResult& a, const NamedLoadResult& b) {
-    const NamedPointTable& x = a.table;
-    const NamedPointTable& y = b.table;
+    const ParsedPointFile& x = a.table;
+    const ParsedPointFile& y = b.table;
     const double xMaxima[] = {x.maxX, x.maxY, x.maxZ};
     const double yMaxima[] = {y.maxX, y.maxY, y.maxZ};
     const bool sameFault =
@@ -228,7 +228,7 @@ bool sameNamed(const NamedLoadResult& a, const NamedLoadResult& b) {
            x.times.size() == y.times.size() &&
            sameBytes(x.rows.data(), y.rows.data(), x.rows.size() * sizeof(PointRow)) &&
            sameBytes(x.times.data(), y.times.data(), x.times.size() * sizeof(double)) &&
-           sameBytes(xMaxima, yMaxima, sizeof xMaxima) && x.linesSkipped == y.linesSkipped && sameFault;
+           sameBytes(xMaxima, yMaxima, sizeof xMaxima) && a.linesSkipped == b.linesSkipped && sameFault;
 }
 
 // The named read split against one thread, and what a loaded table may hold.

@@ -36,14 +36,9 @@ void readNamedFile(FinishedLoad& done, ParseProgress& progress) {
     NamedLoadResult result = readNamedPointFile(done.request.path, options);
     done.loaded = result.loaded;
     done.failure = std::move(result.failure);
-    NamedPointTable& table = result.table;
-    done.table.rows = std::move(table.rows);
-    done.table.times = std::move(table.times);
-    done.table.maxX = table.maxX;
-    done.table.maxY = table.maxY;
-    done.table.maxZ = table.maxZ;
-    done.linesSkipped = table.linesSkipped;
-    done.timeFault = table.timeFault;
+    done.linesSkipped = result.linesSkipped;
+    done.timeFault = result.table.timeFault;
+    done.table = std::move(result.table);
 }
 
 void read(FinishedLoad& done, ParseProgress& progress) {

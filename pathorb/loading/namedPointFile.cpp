@@ -160,13 +160,7 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
 
     NamedLoadResult result;
     result.loaded = true;
-    NamedPointTable& table = result.table;
-    table.rows = std::move(parsed.rows);
-    table.times = std::move(parsed.times);
-    table.maxX = parsed.maxX;
-    table.maxY = parsed.maxY;
-    table.maxZ = parsed.maxZ;
-    table.linesSkipped = preamble.linesSkipped + static_cast<int>(parsed.blankLines);
-    table.timeFault = parsed.timeFault;
+    result.linesSkipped = preamble.linesSkipped + static_cast<int>(parsed.blankLines);
+    result.table = std::move(parsed);
     return result;
 }

@@ -38,16 +38,6 @@
 // The longest line a named file may hold, in bytes.
 constexpr std::size_t kLongestNamedLine = std::size_t{1} << 20;
 
-struct NamedPointTable {
-    std::vector<PointRow> rows;
-    double maxX = 0.0;
-    double maxY = 0.0;
-    double maxZ = 0.0;
-    int linesSkipped = 0;  // header and blank lines
-    std::vector<double> times;
-    std::optional<TimeFault> timeFault;
-};
-
 struct NamedReadOptions {
     int timeColumn = 0;  // 0: none
     Confinement confinement = Confinement::none;
@@ -59,7 +49,8 @@ struct NamedReadOptions {
 struct NamedLoadResult {
     bool loaded = false;
     std::string failure;  // when not loaded
-    NamedPointTable table;
+    ParsedPointFile table;  // its rows, times, maxima and time fault, when loaded
+    int linesSkipped = 0;   // header and blank lines
 };
 
 // Why a read that ended so failed ("cannot be opened", a refusal's reason); "" for parsed.

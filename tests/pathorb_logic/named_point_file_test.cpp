@@ -54,7 +54,7 @@ TEST(NamedPointFile, ReadsTheNumbersTheFileMeans) {
         const NamedLoadResult result = readNamed(dir.file("points"));
         ASSERT_TRUE(result.loaded) << result.failure;
         EXPECT_EQ(result.table.rows, c.rows);
-        EXPECT_EQ(result.table.linesSkipped, c.skipped);
+        EXPECT_EQ(result.linesSkipped, c.skipped);
     }
 }
 
@@ -155,8 +155,8 @@ bool sameBits(const void* a, const void* b, std::size_t bytes) { return bytes ==
 void expectSame(const NamedLoadResult& split, const NamedLoadResult& reference) {
     ASSERT_EQ(split.loaded, reference.loaded);
     ASSERT_EQ(split.failure, reference.failure);
-    const NamedPointTable& a = split.table;
-    const NamedPointTable& b = reference.table;
+    const ParsedPointFile& a = split.table;
+    const ParsedPointFile& b = reference.table;
     ASSERT_EQ(a.rows.size(), b.rows.size());
     ASSERT_TRUE(sameBits(a.rows.data(), b.rows.data(), a.rows.size() * sizeof(PointRow)));
     ASSERT_EQ(a.times.size(), b.times.size());
@@ -164,7 +164,7 @@ void expectSame(const NamedLoadResult& split, const NamedLoadResult& reference) 
     const double aMaxima[] = {a.maxX, a.maxY, a.maxZ};
     const double bMaxima[] = {b.maxX, b.maxY, b.maxZ};
     ASSERT_TRUE(sameBits(aMaxima, bMaxima, sizeof aMaxima));
-    ASSERT_EQ(a.linesSkipped, b.linesSkipped);
+    ASSERT_EQ(split.linesSkipped, reference.linesSkipped);
     ASSERT_EQ(a.timeFault.has_value(), b.timeFault.has_value());
     if (a.timeFault) {
         ASSERT_EQ(a.timeFault->line, b.timeFault->line);

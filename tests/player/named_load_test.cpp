@@ -42,7 +42,7 @@ TEST(NamedPointFile, ReadsWhatRealFilesHold) {
         const NamedLoadResult result = readNamedPointFile(dir.file("points"));
         ASSERT_TRUE(result.loaded) << result.failure;
         EXPECT_EQ(result.table.rows, c.rows);
-        EXPECT_EQ(result.table.linesSkipped, c.skipped);
+        EXPECT_EQ(result.linesSkipped, c.skipped);
     }
 }
 
