@@ -21,10 +21,11 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     LoadingState& loading = session.loading;
     finishLoads(loading, context, coreReplies);
     finishPathLoads(session.paths);
-    const auto handle = [&](const ofxOscMessage& message, const CueTiming* cue) {
+    const CommandTable& commands = context.registry.commands;
+    const auto handle = [&](const RoutedMessage& message, const CueTiming* cue) {
         holdRowCapBefore(message.getAddress(), loading, context);
-        if (isPlayerAddress(message.getAddress())) {
-            dispatchPlayerMessage(message, context, cue);
+        if (message.routing.forPlayer) {
+            dispatchRouted(message, context, cue);
         } else {
             followCoreCommand(handleCommand(message, session.visualizer, coreReplies, kPointFileName, &loading.loads,
                                             session.launch.replyPort),
@@ -35,22 +36,22 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
         publishPlayerChanges(context);
     };
     // A cue waits for its time first, and then for a load as its command declares.
-    const auto waits = [&](const ofxOscMessage& message) {
-        return !isCue(message, now) && waitsForLoads(message, context.registry.commands);
+    const auto waits = [&](const RoutedMessage& message) {
+        return !isCue(message, now) && message.routing.waitsForLoads;
     };
-    const auto arrived = [&](const ofxOscMessage& message) {
+    const auto arrived = [&](const RoutedMessage& message) {
         if (cueForLater(session.cues, message, now, context.replies)) return;
         // A tag already passed runs now, and says so as a cue does.
         const CueTiming timing{message.getTimeTag(), now};
         handle(message, message.isImmediate() ? nullptr : &timing);
     };
-    handleCommandsAroundLoads(receiver, loading.held, loading.loads, waits, arrived);
+    handleCommandsAroundLoads(receiver, loading.held, loading.loads, commands, waits, arrived);
     // The player's messages that WebSocket clients sent, handled alike.
-    handleCommandsAroundLoads(session.oscQuery.inbox, loading.held, loading.loads, waits, arrived);
-    const auto mayGo = [&](const ofxOscMessage& message) {
-        return !(loading.loads.busy() && waitsForLoads(message, context.registry.commands));
+    handleCommandsAroundLoads(session.oscQuery.inbox, loading.held, loading.loads, commands, waits, arrived);
+    const auto mayGo = [&](const RoutedMessage& message) {
+        return !(loading.loads.busy() && message.routing.waitsForLoads);
     };
-    session.cues.releaseDue(now, mayGo, [&](const ofxOscMessage& message) {
+    session.cues.releaseDue(now, mayGo, [&](const RoutedMessage& message) {
         const CueTiming timing{message.getTimeTag(), now};
         handle(message, &timing);
     });

@@ -21,11 +21,11 @@ void addCueStatus(std::vector<StatusSource>& sources, const CueQueue& cues) {
     });
 }
 
-bool isCue(const ofxOscMessage& message, uint64_t now) {
-    return CueQueue::isAhead(message, now) && isPlayerAddress(message.getAddress());
+bool isCue(const RoutedMessage& message, uint64_t now) {
+    return CueQueue::isAhead(message, now) && message.routing.forPlayer;
 }
 
-bool cueForLater(CueQueue& cues, const ofxOscMessage& message, uint64_t now, PlayerReplies& replies) {
+bool cueForLater(CueQueue& cues, const RoutedMessage& message, uint64_t now, PlayerReplies& replies) {
     if (!isCue(message, now)) return false;
     const std::string refusal = cues.add(message);
     if (!refusal.empty()) {

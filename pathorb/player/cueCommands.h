@@ -24,8 +24,8 @@ void addCueStatus(std::vector<StatusSource>& sources, const CueQueue& cues);
 
 // True when message is the player's and its tag lies after now: a cue to keep. The
 // controller's own messages are handled on arrival whatever their tag.
-bool isCue(const ofxOscMessage& message, uint64_t now);
+bool isCue(const RoutedMessage& message, uint64_t now);
 
 // Keeps message for later when it is the player's and its tag lies after now (a fail
 // reply to its sender when the queue is full); false when it is to be handled now.
-bool cueForLater(CueQueue& cues, const ofxOscMessage& message, uint64_t now, PlayerReplies& replies);
+bool cueForLater(CueQueue& cues, const RoutedMessage& message, uint64_t now, PlayerReplies& replies);

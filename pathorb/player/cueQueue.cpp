@@ -32,7 +32,7 @@ std::size_t cueBytes(const ofxOscMessage& message) {
     return bytes;
 }
 
-std::string CueQueue::add(ofxOscMessage message) {
+std::string CueQueue::add(RoutedMessage message) {
     if (cues.size() >= kMostCues) return "too many waiting cues (" + std::to_string(kMostCues) + ")";
     const std::size_t size = cueBytes(message);
     if (bytes + size > kMostCueBytes) {

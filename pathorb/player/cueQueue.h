@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ofxOscMessage.h"
+#include "player/routedMessage.h"
 
 // Player messages that came in a bundle whose time tag lies ahead: each waits here until
 // the first frame whose time reaches its tag, and then goes the way it would have gone on
@@ -36,7 +37,7 @@ public:
     static bool isAhead(const ofxOscMessage& message, uint64_t now) { return message.getTimeTag() > now; }
 
     // Empty when message waits now; else why it cannot (the queue is full).
-    std::string add(ofxOscMessage message);
+    std::string add(RoutedMessage message);
 
     // handle(message) for each cue whose tag is at or before now and that mayGo(message)
     // lets go, in their order; a due cue that may not go yet keeps its place.
@@ -44,7 +45,7 @@ public:
     void releaseDue(uint64_t now, MayGo&& mayGo, Handle&& handle) {
         // Looked for afresh after each: handling one may clear the queue or start a load.
         for (auto cue = nextDue(now, mayGo); cue != cues.end(); cue = nextDue(now, mayGo)) {
-            const ofxOscMessage message = std::move(cue->second);
+            const RoutedMessage message = std::move(cue->second);
             cues.erase(cue);
             bytes -= cueBytes(message);
             handle(message);
@@ -58,7 +59,7 @@ public:
     std::size_t heldBytes() const { return bytes; }
 
 private:
-    using Cues = std::multimap<uint64_t, ofxOscMessage>;
+    using Cues = std::multimap<uint64_t, RoutedMessage>;
 
     template <typename MayGo>
     Cues::iterator nextDue(uint64_t now, MayGo& mayGo) {
@@ -67,6 +68,6 @@ private:
         return cue != cues.end() && cue->first <= now ? cue : cues.end();
     }
 
-    std::multimap<uint64_t, ofxOscMessage> cues;
+    Cues cues;
     std::size_t bytes = 0;
 };

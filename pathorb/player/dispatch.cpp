@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include "player/addressPattern.h"
 #include "player/namespaceWords.h"
 #include "player/playerState.h"
 #include "player/registry.h"
@@ -12,25 +11,6 @@
 #include "state.h"
 
 namespace {
-
-constexpr const char* kPlayerWord = "pathorb";
-
-// The commands address reaches: its own, or those its pattern matches, in table order.
-// Empty when none; fault says why when the pattern is malformed.
-std::vector<const PlayerCommand*> commandsReached(const std::string& address, const CommandTable& commands,
-                                                  std::string& fault) {
-    std::vector<const PlayerCommand*> reached;
-    if (!hasPatternCharacters(address)) {
-        if (const PlayerCommand* command = commands.find(address)) reached.push_back(command);
-        return reached;
-    }
-    const std::optional<AddressPattern> pattern = AddressPattern::parse(address, fault);
-    if (!pattern) return reached;
-    for (const PlayerCommand& command : commands.commands()) {
-        if (pattern->matches(command.address)) reached.push_back(&command);
-    }
-    return reached;
-}
 
 void sendCued(PlayerReplies& replies, const ReplyTarget& sender, const std::string& word, const CueTiming& cue) {
     ofxOscMessage cued;
@@ -68,21 +48,17 @@ void runCommand(const PlayerCommand& command, const ofxOscMessage& message, Play
 
 }  // namespace
 
-bool isPlayerAddress(const std::string& address) {
-    if (address.rfind(kPlayerPrefix, 0) == 0) return true;
-    if (!hasPatternCharacters(address)) return false;
-    std::string fault;
-    const std::optional<AddressPattern> pattern = AddressPattern::parse(address, fault);
-    return pattern && pattern->firstPartMatches(kPlayerWord);
+void dispatchPlayerMessage(const ofxOscMessage& message, PlayerContext& context, const CueTiming* cue) {
+    dispatchRouted(routeMessage(message, context.registry.commands), context, cue);
 }
 
-void dispatchPlayerMessage(const ofxOscMessage& message, PlayerContext& context, const CueTiming* cue) {
+void dispatchRouted(const RoutedMessage& message, PlayerContext& context, const CueTiming* cue) {
     const std::string& address = message.getAddress();
-    std::string fault;
-    const std::vector<const PlayerCommand*> reached = commandsReached(address, context.registry.commands, fault);
+    const std::vector<const PlayerCommand*>& reached = message.routing.reached;
     const ReplyTarget sender{message.getRemoteIp(), message.getRemotePort()};
-    if (!fault.empty()) {
-        sendFail(context.replies, sender, commandWord(address), "malformed address pattern " + address + ": " + fault);
+    if (!message.routing.fault.empty()) {
+        sendFail(context.replies, sender, commandWord(address),
+                 "malformed address pattern " + address + ": " + message.routing.fault);
         return;
     }
     if (reached.empty()) {
@@ -99,14 +75,6 @@ void dispatchPlayerMessage(const ofxOscMessage& message, PlayerContext& context,
         matched.setAddress(command->address);
         runCommand(*command, matched, context, cue);
     }
-}
-
-bool playerMessageWaitsForLoads(const std::string& address, const CommandTable& commands) {
-    std::string fault;
-    for (const PlayerCommand* command : commandsReached(address, commands, fault)) {
-        if (command->duringLoads == DuringLoads::wait) return true;
-    }
-    return false;
 }
 
 void followCoreCommand(CoreCommand command, PlayerContext& context) {

@@ -6,6 +6,7 @@
 #include "commandHandling.h"
 #include "ofxOscMessage.h"
 #include "player/commandTable.h"
+#include "player/routedMessage.h"
 
 // Routing of the update hook: a message whose address starts with "/pathorb/", or is an
 // OSC address pattern whose first part matches "pathorb" ("/*/ping"), is the player's and
@@ -31,9 +32,8 @@ struct CueTiming {
     uint64_t applied;  // the time of the frame it runs in
 };
 
-bool isPlayerAddress(const std::string& address);
+// A message routed on arrival (routedMessage.h), as the update hook hands it on.
+void dispatchRouted(const RoutedMessage& message, PlayerContext& context, const CueTiming* cue = nullptr);
+// The same for a message not yet routed (keys, tests): routed here first.
 void dispatchPlayerMessage(const ofxOscMessage& message, PlayerContext& context, const CueTiming* cue = nullptr);
-// Whether a player message waits for a load in progress: when a command it reaches
-// declares so (an address that reaches none is refused at once).
-bool playerMessageWaitsForLoads(const std::string& address, const CommandTable& commands);
 void followCoreCommand(CoreCommand command, PlayerContext& context);

@@ -47,8 +47,8 @@ struct Program {
 
     void update() {
         loads.finishLoad(state, replies);
-        const auto waits = [this](const ofxOscMessage& message) { return waitsForLoads(message, commands); };
-        handleCommandsAroundLoads(receiver, held, loads, waits, [this](const ofxOscMessage& message) {
+        const auto waits = [](const RoutedMessage& message) { return message.routing.waitsForLoads; };
+        handleCommandsAroundLoads(receiver, held, loads, commands, waits, [this](const RoutedMessage& message) {
             if (message.getAddress().rfind("/pathorb/", 0) == 0) {
                 playerHandled.emplace_back(message.getAddress(), state.pointTable.size());
                 return;

@@ -135,8 +135,14 @@ VisualizerState tenRows() {
     return state;
 }
 
+// A message the queue keeps whatever its routing: the queue orders, it does not route.
+RoutedMessage unrouted(ofxOscMessage message) { return RoutedMessage(std::move(message), Routing{}); }
+
 class PlayerWithCues : public ::testing::Test {
 protected:
+    // As the update hook routes a message on arrival.
+    RoutedMessage routed(ofxOscMessage message) { return routeMessage(std::move(message), session.registry.commands); }
+
     std::vector<std::string> dispatch(const ofxOscMessage& message, const CueTiming* cue = nullptr) {
         replies.sent.clear();
         PlayerContext context = session.context(1000000);
@@ -205,11 +211,11 @@ TEST_F(PlayerWithCues, PlayerMessagesTaggedAheadWaitAndCanBeCleared) {
     const uint64_t now = 0xe000000000000000ull;
     CueQueue& cues = session.cues;
     // The controller's messages and those due are for now, whatever their tag.
-    EXPECT_FALSE(cueForLater(cues, messageTo("localhost", now + 1), now, replies));
-    EXPECT_FALSE(cueForLater(cues, messageTo("/pathorb/pause", now), now, replies));
-    EXPECT_FALSE(cueForLater(cues, messageTo("/pathorb/pause"), now, replies));
-    EXPECT_TRUE(cueForLater(cues, messageTo("/pathorb/pause", now + 1), now, replies));
-    EXPECT_TRUE(cueForLater(cues, messageTo("/*/play", now + 2), now, replies));
+    EXPECT_FALSE(cueForLater(cues, routed(messageTo("localhost", now + 1)), now, replies));
+    EXPECT_FALSE(cueForLater(cues, routed(messageTo("/pathorb/pause", now)), now, replies));
+    EXPECT_FALSE(cueForLater(cues, routed(messageTo("/pathorb/pause")), now, replies));
+    EXPECT_TRUE(cueForLater(cues, routed(messageTo("/pathorb/pause", now + 1)), now, replies));
+    EXPECT_TRUE(cueForLater(cues, routed(messageTo("/*/play", now + 2)), now, replies));
     EXPECT_TRUE(replies.sent.empty());
     EXPECT_EQ(statusCues(), 2);
     EXPECT_EQ(dispatch(messageTo("/pathorb/cues/clear")), (Words{"/pathorb/done cues/clear"}));
@@ -220,10 +226,10 @@ TEST_F(PlayerWithCues, PlayerMessagesTaggedAheadWaitAndCanBeCleared) {
 TEST_F(PlayerWithCues, AFullQueueRefusesTheSenderSayingWhy) {
     const uint64_t now = 0xe000000000000000ull;
     for (std::size_t i = 0; i < kMostCues; ++i) {
-        ASSERT_TRUE(cueForLater(session.cues, messageTo("/pathorb/ping", now + 1), now, replies));
+        ASSERT_TRUE(cueForLater(session.cues, routed(messageTo("/pathorb/ping", now + 1)), now, replies));
     }
     EXPECT_TRUE(replies.sent.empty());
-    EXPECT_TRUE(cueForLater(session.cues, messageTo("/pathorb/ping", now + 1), now, replies));
+    EXPECT_TRUE(cueForLater(session.cues, routed(messageTo("/pathorb/ping", now + 1)), now, replies));
     EXPECT_EQ(replies.addressesAndWords(), (Words{"/pathorb/fail ping"}));
     EXPECT_EQ(replies.sent.back().getArgAsString(1), "too many waiting cues (1024)");
     EXPECT_EQ(statusCues(), static_cast<int32_t>(kMostCues));
@@ -236,7 +242,7 @@ TEST(CueQueue, ReleasesAtTheirTagsInOrder) {
     const uint64_t t = 0xe000000000000000ull;
     for (const auto& [address, tag] :
          std::vector<std::pair<std::string, uint64_t>>{{"c", t + 30}, {"a", t + 10}, {"b1", t + 20}, {"b2", t + 20}}) {
-        ASSERT_EQ(queue.add(messageTo(address, tag)), "");
+        ASSERT_EQ(queue.add(unrouted(messageTo(address, tag))), "");
     }
     std::vector<std::string> released;
     const auto keep = [&](const ofxOscMessage& m) { released.push_back(m.getAddress()); };
@@ -259,7 +265,7 @@ TEST(CueQueue, ReleasesAtTheirTagsInOrder) {
 TEST(CueQueue, AHandlerMayClearTheQueueWhileItReleases) {
     CueQueue queue;
     const uint64_t t = 0xe000000000000000ull;
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(queue.add(messageTo("x", t)), "");
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(queue.add(unrouted(messageTo("x", t))), "");
     int handled = 0;
     queue.releaseDue(
         t, [](const ofxOscMessage&) { return true; },
@@ -276,11 +282,11 @@ TEST(CueQueue, RefusesBeyondItsBytes) {
     ofxOscMessage large = messageTo("/pathorb/load", 0xe000000000000000ull);
     large.addStringArg(std::string(60000, 'x'));  // as a wide datagram carries it
     std::size_t taken = 0;
-    while (queue.add(large).empty()) ++taken;
+    while (queue.add(unrouted(large)).empty()) ++taken;
     EXPECT_EQ(taken, kMostCueBytes / cueBytes(large));
     EXPECT_LE(queue.heldBytes(), kMostCueBytes);
-    EXPECT_EQ(queue.add(large), "waiting cues would hold more than 4194304 bytes");
-    EXPECT_EQ(queue.add(messageTo("/pathorb/ping", 1)), "");  // a small one still fits
+    EXPECT_EQ(queue.add(unrouted(large)), "waiting cues would hold more than 4194304 bytes");
+    EXPECT_EQ(queue.add(unrouted(messageTo("/pathorb/ping", 1))), "");  // a small one still fits
 }
 
 TEST(CueQueue, TimeTagsCountTheWallClockAsNtpDoes) {
