@@ -1,5 +1,6 @@
 #include "ofxOscMessage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -92,9 +93,11 @@ void ofxOscMessage::setRemoteEndpoint(const std::string& host, int port) {
     remotePort = port;
 }
 
-void ofxOscMessage::appendArgsOf(const ofxOscMessage& other) {
+void ofxOscMessage::appendArgsOf(const ofxOscMessage& other, int first) {
     args.reserve(args.size() + other.args.size());
-    for (const auto& otherArg : other.args) args.push_back(copyArg(*otherArg));
+    for (std::size_t index = static_cast<std::size_t>(std::max(first, 0)); index < other.args.size(); ++index) {
+        args.push_back(copyArg(*other.args[index]));
+    }
     if (!other.decodeFault.empty()) decodeFault = other.decodeFault;
 }
 

@@ -83,9 +83,9 @@ public:
     void setDecodeFault(const std::string& fault) { decodeFault = fault; }
     const std::string& getDecodeFault() const { return decodeFault; }
 
-    // Appends copies of other's arguments behind those already held (and takes its decode
-    // fault when it has one).
-    void appendArgsOf(const ofxOscMessage& other);
+    // Appends copies of other's arguments from its argument first on (every one by
+    // default) behind those already held (and takes its decode fault when it has one).
+    void appendArgsOf(const ofxOscMessage& other, int first = 0);
 
 private:
     const ofxOscArg& arg(int index) const { return *args[static_cast<size_t>(index)]; }

@@ -7,6 +7,7 @@
 
 #include "loading/appendRows.h"
 #include "paths/longFormFile.h"
+#include "paths/mainPathCommands.h"
 #include "player/replies.h"
 
 namespace {
@@ -25,6 +26,7 @@ int32_t rowsOf(const NamedPath& path) { return static_cast<int32_t>(path.table.r
 
 CommandOutcome appendBatch(PathSet& set, PlayerCall& call, const AppendBatch& batch) {
     const std::string id = stringArgument(call.message, 0);
+    if (id == kMainPathId) return runOnMainPath(call);
     NamedPath* path = set.find(id);
     if (!path && !isPathId(id))
         return CommandOutcome::fail("the id must be 1 to 64 printable characters without spaces");
@@ -101,6 +103,7 @@ CommandHandler on(PathSet& set, CommandOutcome (*handler)(PathSet&, PlayerCall&)
 
 CommandHandler onPath(PathSet& set, CommandOutcome (*handler)(NamedPath&, PlayerCall&)) {
     return [&set, handler](PlayerCall& call) {
+        if (namesMainPath(call)) return runOnMainPath(call);
         const std::string id = stringArgument(call.message, 0);
         NamedPath* path = set.find(id);
         if (!path) return CommandOutcome::fail("no path \"" + id + "\"");
@@ -113,19 +116,19 @@ CommandHandler onPath(PathSet& set, CommandOutcome (*handler)(NamedPath&, Player
 void addPathAppendCommands(CommandTable& table, PathSet& set) {
     table.add({"/pathorb/path/append", "snnn[n]",
                "a row x y z [time] at the end of path id's table (a path of a new id starts with it)",
-               on(set, appendCommand), DuringLoads::answerAtOnce});
+               on(set, appendCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/append/rows", "sn*",
                "rows at the end of path id's table: 3 (x y z) or 4 (x y z time) values a row, then the values",
-               on(set, appendRowsCommand), DuringLoads::answerAtOnce});
+               on(set, appendRowsCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/append/blob", "snB",
                "rows at the end of path id's table: 3 or 4 values a row, as a blob of little-endian floats",
-               on(set, appendBlobCommand), DuringLoads::answerAtOnce});
+               on(set, appendBlobCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/max-rows", "sn", "keep only path id's last N rows, the oldest dropped (0: all)",
-               onPath(set, maxRowsCommand), DuringLoads::answerAtOnce});
+               onPath(set, maxRowsCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/live", "ss[n]",
                "live follow: path id shows the row this many \"rows\" or \"seconds\" behind its newest (\"off\": "
                "the clock's row again)",
-               onPath(set, liveCommand), DuringLoads::answerAtOnce});
+               onPath(set, liveCommand), DuringLoads::waitWhenNamingMainPath});
 }
 
 void dropRowsBeyondPathCaps(PathSet& set) {

@@ -10,6 +10,7 @@
 #include "loading/loadFailure.h"
 #include "ofxOscEncoder.h"
 #include "paths/longFormFile.h"
+#include "paths/mainPathCommands.h"
 #include "paths/pathAppendCommands.h"
 #include "paths/pathFileRead.h"
 #include "player/namespaceWords.h"
@@ -44,6 +45,7 @@ int32_t rowsOf(const NamedPath& path) { return static_cast<int32_t>(path.table.r
 // Runs a handler on the path its first argument names, or fails for an unknown id.
 CommandHandler onPath(PathSet& set, CommandOutcome (*handler)(NamedPath&, PlayerCall&)) {
     return [&set, handler](PlayerCall& call) {
+        if (namesMainPath(call)) return runOnMainPath(call);
         const std::string id = stringArgument(call.message, 0);
         NamedPath* path = set.find(id);
         if (!path) return CommandOutcome::fail(noPath(id));
@@ -78,6 +80,7 @@ CommandOutcome startLoad(PathSet& set, PlayerCall& call, const std::string& id, 
 }
 
 CommandOutcome loadCommand(PathSet& set, PlayerCall& call) {
+    if (namesMainPath(call)) return runOnMainPath(call);
     const std::string id = stringArgument(call.message, 0);
     if (!isId(id)) return CommandOutcome::fail("the id must be 1 to 64 printable characters without spaces");
     return startLoad(set, call, id, PathFileLayout::points);
@@ -213,6 +216,10 @@ CommandOutcome colourByCommand(NamedPath& path, PlayerCall& call) {
 }
 
 CommandOutcome followCommand(PathSet& set, PlayerCall& call) {
+    if (namesMainPath(call)) {
+        set.followed.clear();
+        return CommandOutcome::done({std::string()});
+    }
     const std::string id = stringArgument(call.message, 0);
     if (!id.empty() && !set.find(id)) return CommandOutcome::fail(noPath(id));
     set.followed = id;
@@ -264,6 +271,12 @@ void finishLoad(PathSet& set, PendingPathLoad& load) {
         load.reply.done({path.id, rowsOf(path)});
         return;
     }
+    for (const auto& entry : read.tables) {
+        if (entry.first == kMainPathId) {
+            load.reply.fail(load.file + ": the id \"" + std::string(kMainPathId) + "\" is the main path's");
+            return;
+        }
+    }
     int32_t rows = 0;
     for (auto& [id, table] : read.tables) rows += rowsOf(set.install(id, std::move(table)));
     load.reply.done({static_cast<int32_t>(read.tables.size()), rows});
@@ -273,7 +286,7 @@ void finishLoad(PathSet& set, PendingPathLoad& load) {
 
 void addPathCommands(CommandTable& table, PathSet& set) {
     table.add({"/pathorb/path/load", "ss", "load a point file as the named path id (replacing one of that id)",
-               on(set, loadCommand), DuringLoads::answerAtOnce});
+               on(set, loadCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/load-long", "s",
                "load a long-form file (a header naming id, x, y, z [and t]): one named path an id",
                on(set, loadLongCommand), DuringLoads::answerAtOnce});

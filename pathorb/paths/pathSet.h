@@ -25,8 +25,8 @@
 #include "loading/loadJob.h"
 #include "paths/pathColours.h"
 #include "paths/pathTable.h"
-#include "player/pathTiming.h"
 #include "player/commandTable.h"
+#include "player/pathTiming.h"
 #include "spherePlacement.h"
 #include "state.h"
 

@@ -94,7 +94,9 @@ struct CommandOutcome {
 using CommandHandler = std::function<CommandOutcome(PlayerCall&)>;
 
 // What a command does while a load runs (see above).
-enum class DuringLoads { wait, answerAtOnce };
+// waitWhenNamingMainPath: a per-path command waits when its first argument names the main
+// path (kMainPathId), as the main path's own command does, and is answered at once else.
+enum class DuringLoads { wait, answerAtOnce, waitWhenNamingMainPath };
 
 struct PlayerCommand {
     std::string address;      // "/pathorb/seek/fraction"

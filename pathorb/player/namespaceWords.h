@@ -20,6 +20,8 @@ constexpr const char* kReloadFailedPushAddress = "/pathorb/reload-failed";
 constexpr const char* kPathRowPushAddress = "/pathorb/path/row";
 constexpr const char* kPathStatePushAddress = "/pathorb/path/state";
 constexpr const char* kPathIdsAddress = "/pathorb/path/ids";
+// The id the per-path commands (/pathorb/path/...) know the main path by.
+constexpr const char* kMainPathId = "main";
 
 struct SentMessage {
     const char* address;

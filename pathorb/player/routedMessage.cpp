@@ -42,8 +42,13 @@ RoutedMessage routeMessage(ofxOscMessage message, const CommandTable& commands) 
     if (routing.forPlayer) {
         routing.reached = commandsReached(message.getAddress(), commands, routing.fault);
         routing.waitsForLoads = false;
+        const bool namesMainPath = message.getNumArgs() > 0 && message.getArgType(0) == OFXOSC_TYPE_STRING &&
+                                   message.getArgAsString(0) == kMainPathId;
         for (const PlayerCommand* command : routing.reached) {
             if (command->duringLoads == DuringLoads::wait) routing.waitsForLoads = true;
+            if (command->duringLoads == DuringLoads::waitWhenNamingMainPath && namesMainPath) {
+                routing.waitsForLoads = true;
+            }
         }
     }
     return RoutedMessage(std::move(message), std::move(routing));

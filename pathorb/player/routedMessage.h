@@ -5,10 +5,10 @@
 // dispatch.h); for the player, the commands its address reaches (its own, or those its
 // pattern matches, in the table's order) or why its pattern is malformed; and whether it
 // waits for a load in progress (every core command does, so that the core's order is kept
-// whole; a player message when a command it reaches declares so; one that reaches none
-// does not, as it is refused at once). Every later stage (the cue queue, the messages
-// held while a load runs, the dispatcher) reads this and none matches the address again.
-// The command table must outlive the messages routed by it (the session's does).
+// whole; a player message when a command it reaches declares so, or declares so for the
+// main path and names it; one that reaches none does not, as it is refused at once). Every later stage (the cue queue,
+// the messages held while a load runs, the dispatcher) reads this and none matches the address again. The command table
+// must outlive the messages routed by it (the session's does).
 
 #include <string>
 #include <utility>
