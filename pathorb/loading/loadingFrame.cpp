@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int64_t kMicrosBetweenProgressPushes = 100000;
-constexpr double kMicrosPerSecond = 1e6;
 
 void pushProgress(LoadingState& loading, PlayerContext& context, double fraction) {
     pushToSubscribers(context.replies, context.player.subscribers,
