@@ -1,6 +1,7 @@
 """The trail's cost: the visualizer animating a long path with the whole path's trail
-drawn against the same path without a trail, in alternating rounds, and the memory the
-trail takes (VmRSS with the trail drawn minus VmRSS without, a row of the table).
+drawn (in its orange, and coloured by value) against the same path without a trail, in
+rounds that turn the order about, and the memory the trail takes (VmRSS with the trail
+drawn minus VmRSS without, a row of the table).
 """
 import math
 import os
@@ -52,13 +53,21 @@ def resident_kib(pid):
     raise RuntimeError("no VmRSS")
 
 
-def run_once(settings, cwd, rows, with_trail):
-    program = programs.start_visualizer(settings, cwd, "trail-%d-%s" % (rows, "on" if with_trail else "off"))
+# What each kind of run asks for once the path plays.
+KINDS = {
+    "plain": [],
+    "trail": [("/pathorb/view/trail", WHOLE_TRAIL)],
+    "coloured": [("/pathorb/view/trail", WHOLE_TRAIL), ("/pathorb/view/colour-by", "row")],
+}
+
+
+def run_once(settings, cwd, rows, kind):
+    program = programs.start_visualizer(settings, cwd, "trail-%d-%s" % (rows, kind))
     try:
         programs.load_and_start(ONE_ROW_PER_FRAME_RATE)
         before = resident_kib(program.running.process.pid)
-        if with_trail:
-            send_view_command("/pathorb/view/trail", WHOLE_TRAIL)
+        for command in KINDS[kind]:
+            send_view_command(*command)
         # The first window opens after the warm-up counted from the first frame, long
         # before a large table is loaded: the window wanted is one after the commands.
         have = len(program.windows())
@@ -75,11 +84,11 @@ def run(settings):
     for rows in QUICK_SIZES if settings.quick else SIZES:
         cwd = settings.directory("view_trail_%d" % rows)
         write_path(os.path.join(cwd, "3dpoints.csv"), rows)
-        runs = {"trail": [], "plain": []}
+        runs = {kind: [] for kind in KINDS}
         for round_number in range(settings.rounds):
-            order = [True, False] if round_number % 2 == 0 else [False, True]
-            for with_trail in order:
-                runs["trail" if with_trail else "plain"].append(run_once(settings, cwd, rows, with_trail))
+            order = list(KINDS) if round_number % 2 == 0 else list(reversed(KINDS))
+            for kind in order:
+                runs[kind].append(run_once(settings, cwd, rows, kind))
         results[rows] = runs
     return results
 
@@ -88,23 +97,33 @@ FRAME_RATE_RATIO_TARGET = 0.9
 BYTES_PER_ROW_TARGET = 16
 
 
+LABELS = {
+    "trail": "Trail, %s rows: frames/s with the whole trail / without",
+    "coloured": "Trail coloured by row (/pathorb/view/colour-by row), %s rows: frames/s with the whole trail / without",
+}
+
+
+def frame_rate_row(table, kind, fps, cpu, rows_count, command):
+    ratio = programs.median(fps[kind]) / programs.median(fps["plain"])
+    paired = programs.median([ours / theirs for ours, theirs in zip(fps[kind], fps["plain"])])
+    cpu_ratio = programs.median(cpu["plain"]) / programs.median(cpu[kind])
+    table.add((LABELS[kind] + " (ratio of medians; median of the rounds' ratios; CPU time a frame without / with)") %
+              format(rows_count, ","),
+              "%.3f; %.3f; %.3f (%.1f against %.1f frames/s)" %
+              (ratio, paired, cpu_ratio, programs.median(fps[kind]), programs.median(fps["plain"])),
+              ">= %.1f" % FRAME_RATE_RATIO_TARGET, min(ratio, paired) >= FRAME_RATE_RATIO_TARGET, command)
+
+
 def rows(table, result, settings):
     for rows_count, runs in result.items():
         fps = {kind: [run["fps"] for run in runs[kind]] for kind in runs}
         cpu = {kind: [run["cpu_per_frame"] for run in runs[kind]] for kind in runs}
         growth = {kind: programs.median([run["rss_growth_kib"] for run in runs[kind]]) for kind in runs}
         command = table.command("%s (cwd: a %s-row helix 3dpoints.csv; file command at %g rows/s, Done, Start, "
-                                "then /pathorb/view/trail -1 or nothing)" %
+                                "then /pathorb/view/trail -1 and /pathorb/view/colour-by row, the first, or nothing)" %
                                 (settings.program("pathorb"), format(rows_count, ","), ONE_ROW_PER_FRAME_RATE))
-        paired = programs.median([ours / theirs for ours, theirs in zip(fps["trail"], fps["plain"])])
-        ratio = programs.median(fps["trail"]) / programs.median(fps["plain"])
-        cpu_ratio = programs.median(cpu["plain"]) / programs.median(cpu["trail"])
-        table.add("Trail, %s rows: frames/s with the whole trail / without (ratio of medians; median of the rounds' "
-                  "ratios; CPU time a frame without / with)" % format(rows_count, ","),
-                  "%.3f; %.3f; %.3f (%.1f against %.1f frames/s)" % (ratio, paired, cpu_ratio,
-                                                                     programs.median(fps["trail"]),
-                                                                     programs.median(fps["plain"])),
-                  ">= %.1f" % FRAME_RATE_RATIO_TARGET, min(ratio, paired) >= FRAME_RATE_RATIO_TARGET, command)
+        for kind in LABELS:
+            frame_rate_row(table, kind, fps, cpu, rows_count, command)
         trail_bytes = (growth["trail"] - growth["plain"]) * KIB / rows_count
         table.add("Trail, %s rows: memory a row (VmRSS growth with the trail minus without)" % format(rows_count, ","),
                   "%.1f B" % trail_bytes, "<= %d" % BYTES_PER_ROW_TARGET, trail_bytes <= BYTES_PER_ROW_TARGET,

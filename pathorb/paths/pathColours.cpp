@@ -58,3 +58,7 @@ std::optional<std::pair<double, double>> pathColourRange(PathColouring& colourin
 std::array<float, 3> pathRowColour(const PathColouring& colouring, std::size_t row, std::pair<double, double> range) {
     return viridisColour(colourFraction(colouring.cache.values[row], range));
 }
+
+float pathRowMapCoordinate(const PathColouring& colouring, std::size_t row, std::pair<double, double> range) {
+    return colourMapCoordinate(colouring.cache.values[row], range);
+}

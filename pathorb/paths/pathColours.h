@@ -37,5 +37,7 @@ struct PathColouring {
 // has no rows. rate: rows a second, for the speed of rows without times.
 std::optional<std::pair<double, double>> pathColourRange(PathColouring& colouring, const PathTable& table, double rate);
 bool hasValueColumn(const PathTable& table, const std::string& name);
-// Row's colour over range (from pathColourRange).
+// Row's colour over range (from pathColourRange), and its coordinate in the colour map
+// for a line through it (view/colourMapLines.h).
 std::array<float, 3> pathRowColour(const PathColouring& colouring, std::size_t row, std::pair<double, double> range);
+float pathRowMapCoordinate(const PathColouring& colouring, std::size_t row, std::pair<double, double> range);

@@ -13,6 +13,7 @@
 #include "playback.h"
 #include "scene.h"
 #include "spherePlacement.h"
+#include "view/colourMapLines.h"
 #include "view/overlayDrawing.h"
 #include "view/pathGeometry.h"
 
@@ -71,22 +72,22 @@ void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, 
         ++count;
     }
     if (count < 2) return;
-    std::vector<float> colours;
-    if (range) {
-        const auto colourOf = [&](std::size_t row) {
-            const std::array<float, 3> colour = pathRowColour(path.colouring, row, *range);
-            colours.insert(colours.end(), colour.begin(), colour.end());
-        };
-        for (auto vertex = first; vertex < last; ++vertex) colourOf(static_cast<std::size_t>(trail.rows[vertex]));
-        if (path.trailRows > 0) colourOf(path.place.row);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(3, GL_FLOAT, 0, colours.data());
-    } else {
+    if (!range) {
         glColor4f(path.colour[0], path.colour[1], path.colour[2], 1.0f);
+        glVertexPointer(3, GL_FLOAT, 0, vertices);
+        glDrawArrays(GL_LINE_STRIP, 0, count);
+        return;
     }
+    std::vector<float> coordinates;
+    coordinates.reserve(static_cast<std::size_t>(count));
+    for (auto vertex = first; vertex < last; ++vertex) {
+        coordinates.push_back(
+            pathRowMapCoordinate(path.colouring, static_cast<std::size_t>(trail.rows[vertex]), *range));
+    }
+    if (path.trailRows > 0) coordinates.push_back(pathRowMapCoordinate(path.colouring, path.place.row, *range));
+    const ColourMapLines mapped(coordinates.data());
     glVertexPointer(3, GL_FLOAT, 0, vertices);
     glDrawArrays(GL_LINE_STRIP, 0, count);
-    if (range) glDisableClientState(GL_COLOR_ARRAY);
 }
 
 // The trails that whole (or not) asks for, unlit.

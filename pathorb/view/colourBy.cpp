@@ -105,3 +105,10 @@ double colourFraction(double value, std::pair<double, double> range) {
     if (!(width > 0)) return 0.5;
     return (value - range.first) / width;
 }
+
+float colourMapCoordinate(double value, std::pair<double, double> range) {
+    const double fraction = colourFraction(value, range);
+    if (std::isnan(fraction)) return 0.0f;
+    if (std::isinf(fraction)) return fraction > 0 ? 1.0f : 0.0f;
+    return static_cast<float>(fraction);
+}

@@ -60,3 +60,8 @@ private:
 // Where value lies in range, as the colour map takes it: 0 at the low end, 1 at the high
 // end; the middle when the range has no width.
 double colourFraction(double value, std::pair<double, double> range);
+// The same as a line's vertex carries it into the colour map (colourMapLines.h): beyond
+// the range it runs on unclamped, so that a line from inside the range to beyond it
+// reaches the map's end where its value does, not at its vertex; a value that is no
+// number takes the map's low end, as viridisColour gives it, and an infinite one its end.
+float colourMapCoordinate(double value, std::pair<double, double> range);

@@ -241,8 +241,8 @@ void SceneView::drawTrail(const VisualizerState& state, int width, int height) {
     const std::vector<TrailBuffer::Strip> strips = trailStrips(state);
     const std::optional<std::pair<double, double>> range = colourRange(state);
     if (range) colourTrail(*range);
-    trailBuffer.draw(strips, trailPieces, rescale->identity() ? nullptr : &*rescale, range ? &vertexColours : nullptr,
-                     range ? &pieceColours : nullptr);
+    trailBuffer.draw(strips, trailPieces, rescale->identity() ? nullptr : &*rescale,
+                     range ? &vertexCoordinates : nullptr, range ? &pieceCoordinates : nullptr);
 }
 
 const std::vector<double>& SceneView::times() const {
@@ -268,14 +268,13 @@ std::optional<CycleColour> SceneView::sphereColour(const VisualizerState& state)
 }
 
 void SceneView::colourTrail(std::pair<double, double> range) {
-    const auto colourOf = [&](int row, std::vector<float>& into) {
-        const ViridisColour colour = viridisColour(colourFraction(rowValues.at(static_cast<std::size_t>(row)), range));
-        into.insert(into.end(), colour.begin(), colour.end());
+    const auto coordinateOf = [&](int row) {
+        return colourMapCoordinate(rowValues.at(static_cast<std::size_t>(row)), range);
     };
-    vertexColours.assign(3 * static_cast<std::size_t>(trailBuffer.firstKeptVertex()), 0.0f);
-    for (const int row : trail.rows) colourOf(row, vertexColours);
-    pieceColours.clear();
-    for (const int row : trailPieceRows) colourOf(row, pieceColours);
+    vertexCoordinates.assign(static_cast<std::size_t>(trailBuffer.firstKeptVertex()), 0.0f);
+    for (const int row : trail.rows) vertexCoordinates.push_back(coordinateOf(row));
+    pieceCoordinates.clear();
+    for (const int row : trailPieceRows) pieceCoordinates.push_back(coordinateOf(row));
 }
 
 float SceneView::drawColourLegend(const VisualizerState& state, int width, int height) {

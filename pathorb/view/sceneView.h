@@ -97,8 +97,8 @@ private:
     std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state);
     void addPiece(const VisualizerState& state, int fromRow, int toRow);
     const std::vector<double>& times() const;
-    // The colours of the trail's vertices (from the buffer's first, dropped ones too)
-    // and of its pieces' ends, for the range given.
+    // The colour map coordinates of the trail's vertices (from the buffer's first,
+    // dropped ones too) and of its pieces' ends, for the range given.
     void colourTrail(std::pair<double, double> range);
     void buildTrail(const VisualizerState& state, int width, int height);
 
@@ -129,8 +129,8 @@ private:
     std::vector<float> trailPieces;
     std::vector<int> trailPieceRows;  // of each end of the pieces, for their colours
     RowValues rowValues;
-    std::vector<float> vertexColours;
-    std::vector<float> pieceColours;
+    std::vector<float> vertexCoordinates;
+    std::vector<float> pieceCoordinates;
     TrailHistory history;
 
     OrbitControl orbit;

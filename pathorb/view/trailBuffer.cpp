@@ -4,7 +4,9 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "view/colourMapLines.h"
 #include "view/driverHeap.h"
 
 namespace {
@@ -62,11 +64,10 @@ void TrailBuffer::extend(const std::vector<float>& vertices) {
 }
 
 void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces,
-                            const std::vector<float>* vertexColours, const std::vector<float>* pieceColours) const {
-    if (vertexColours) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(3, GL_FLOAT, 0, vertexColours->data());
-    }
+                            const std::vector<float>* vertexCoordinates,
+                            const std::vector<float>* pieceCoordinates) const {
+    std::optional<ColourMapLines> mapped;
+    if (vertexCoordinates) mapped.emplace(vertexCoordinates->data());
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     const auto firstKept = static_cast<int>(floatsDropped / 3);
@@ -75,17 +76,16 @@ void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (!pieces.empty()) {
-        if (pieceColours) glColorPointer(3, GL_FLOAT, 0, pieceColours->data());
+        if (mapped && pieceCoordinates) mapped->point(pieceCoordinates->data());
         glVertexPointer(3, GL_FLOAT, 0, pieces.data());
         glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(pieces.size() / 3));
     }
-    if (vertexColours) glDisableClientState(GL_COLOR_ARRAY);
 }
 
 // The outline first, without depth: the line drawn over it then meets only the scene's
 // depth, and no outline covers any part of the line.
 void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float>& pieces, const Rescale* rescale,
-                       const std::vector<float>* vertexColours, const std::vector<float>* pieceColours) const {
+                       const std::vector<float>* vertexCoordinates, const std::vector<float>* pieceCoordinates) const {
     if (buffer == 0) return;
     if (rescale) {
         glMatrixMode(GL_MODELVIEW);
@@ -103,7 +103,7 @@ void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float
     glDepthMask(GL_TRUE);
     glColor4fv(kTrailColour);
     glLineWidth(kTrailLineWidth);
-    drawLines(strips, pieces, vertexColours, pieceColours);
+    drawLines(strips, pieces, vertexCoordinates, pieceCoordinates);
     glLineWidth(1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glEnable(GL_LIGHTING);

@@ -41,17 +41,18 @@ public:
         int count;
     };
     // With rescale, strips and pieces are turned by it (pathScale.h) as they are drawn.
-    // With colours (red, green, blue a vertex, from the buffer's first vertex on, and a
-    // piece's end), the line takes them in place of its orange; the outline stays.
+    // With colour map coordinates (one a vertex, from the buffer's first vertex on, and a
+    // piece's end; colourMapLines.h), the line takes the map's colours in place of its
+    // orange; the outline stays.
     void draw(const std::vector<Strip>& strips, const std::vector<float>& pieces, const Rescale* rescale = nullptr,
-              const std::vector<float>* vertexColours = nullptr,
-              const std::vector<float>* pieceColours = nullptr) const;
+              const std::vector<float>* vertexCoordinates = nullptr,
+              const std::vector<float>* pieceCoordinates = nullptr) const;
     // Where the kept vertices start in the buffer (those before were dropped).
     int firstKeptVertex() const { return static_cast<int>(floatsDropped / 3); }
 
 private:
     void drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces,
-                   const std::vector<float>* vertexColours, const std::vector<float>* pieceColours) const;
+                   const std::vector<float>* vertexCoordinates, const std::vector<float>* pieceCoordinates) const;
 
     GLuint buffer = 0;
     std::size_t floatsDropped = 0;  // at the buffer's start

@@ -1,5 +1,6 @@
-// Colour by value without a window: the colour map against its published colours, each
-// row's values as the table grows and shrinks, and the command's refusals.
+// Colour by value without a window: the colour map against its published colours, where a
+// line carries a value into it, each row's values as the table grows and shrinks, and the
+// command's refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +37,28 @@ TEST(Viridis, GivesThePublishedColoursAndClampsOutsideTheRange) {
     EXPECT_EQ(viridisColour(std::nan("")), viridisColour(0.0));
     EXPECT_EQ(colourFraction(15, {10, 20}), 0.5);
     EXPECT_EQ(colourFraction(3, {3, 3}), 0.5) << "a range without width: the middle";
+}
+
+// A line's vertices carry their values' places in the range unclamped: GL interpolates
+// them along the line, so a line from -5 to 15 over 0..10 must reach 5 (the middle of the
+// map) at its middle, not at its first third as clamped ends (0 and 1) would put it.
+// Values that are no number or infinite take the colour viridisColour gives them.
+TEST(ColourMapCoordinate, RunsOnBeyondTheRangeAndTakesTheEndsForWhatIsNoNumber) {
+    const std::pair<double, double> range{0, 10};
+    const float low = colourMapCoordinate(-5, range);
+    const float high = colourMapCoordinate(15, range);
+    EXPECT_FLOAT_EQ((low + high) / 2, 0.5f);
+    EXPECT_FLOAT_EQ(colourMapCoordinate(2.5, range), 0.25f);
+    EXPECT_FLOAT_EQ(colourMapCoordinate(4, {4, 4}), 0.5f) << "a range without width: the middle";
+    const struct {
+        double value;
+        double fraction;  // where viridisColour gives the same colour
+    } kNoNumbers[] = {{std::nan(""), 0.0}, {INFINITY, 1.0}, {-INFINITY, 0.0}};
+    for (const auto& c : kNoNumbers) {
+        const float coordinate = colourMapCoordinate(c.value, range);
+        EXPECT_TRUE(std::isfinite(coordinate)) << c.value;
+        EXPECT_EQ(viridisColour(coordinate), viridisColour(c.fraction)) << c.value;
+    }
 }
 
 VisualizerState tableOf(const std::vector<PointRow>& rows) {
