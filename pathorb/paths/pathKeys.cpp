@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ofConstants.h"
+#include "paths/pathTracks.h"
 #include "player/playerKeys.h"
 #include "player/playerState.h"
 #include "player/transport.h"
@@ -34,18 +35,6 @@ void followNext(PathSet& set) {
                                  [&](const NamedPath& path) { return path.id == set.followed; });
     const auto next = set.followed.empty() ? set.paths.begin() : at == set.paths.end() ? at : at + 1;
     set.followed = next == set.paths.end() ? std::string() : next->id;
-}
-
-std::optional<double> latestLastRowSeconds(const PathSet& set, const PlayerContext& context) {
-    static const std::vector<double> none;
-    std::optional<double> latest;
-    for (const NamedPath& path : set.paths) {
-        if (!path.visible) continue;
-        const std::vector<double>& times = context.player.clock == ClockMode::time ? path.table.times : none;
-        const auto seconds = lastRowSeconds(path.timing, path.table.rows.size(), context.visualizer.playbackFps, times);
-        if (seconds && (!latest || *seconds > *latest)) latest = seconds;
-    }
-    return latest;
 }
 
 void addPathKeys(KeyTable& table, PathSet& set) {

@@ -14,5 +14,3 @@ void addPathKeys(KeyTable& table, PathSet& set);
 
 // The follow camera's next subject: the main path, then each named path in turn.
 void followNext(PathSet& set);
-// The clock time the latest visible path reaches its last row at, or nothing.
-std::optional<double> latestLastRowSeconds(const PathSet& set, const PlayerContext& context);
