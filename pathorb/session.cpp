@@ -8,6 +8,7 @@
 #include "paths/pathAppendCommands.h"
 #include "paths/pathCommands.h"
 #include "paths/pathKeys.h"
+#include "paths/pathTracks.h"
 #include "player/cueCommands.h"
 #include "player/playerCommands.h"
 #include "player/playerKeys.h"
@@ -64,6 +65,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addCueStatus(registry.status, cues);
     addOscQueryOptions(registry.options, oscQuery.settings);
     registry.loader = loaderHooks(loading);
+    registry.tracks = otherTracksOf(paths);
     player.timeClock = timeClockHooks(loading);
     view.tableTimes = [this]() -> const std::vector<double>& { return loading.loads.times(); };
     paths.mainTimes = view.tableTimes;

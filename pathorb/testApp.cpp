@@ -168,7 +168,8 @@ void testApp::keyPressed(int key) {
         return;
     }
     PlayerContext context = session.context(ofGetSystemTimeMicros());
-    session.registry.keys.handle(key, ofGetKeyPressedShift(), context);
+    // As after a message: the clock follows a move of the main row at once.
+    if (session.registry.keys.handle(key, ofGetKeyPressedShift(), context)) followMainRow(session.paths, context);
 }
 
 void testApp::fillCheckerImage() { fillCheckerboard(checkerImage); }

@@ -9,6 +9,7 @@
 #include "player/pathConfinement.h"
 #include "player/playerState.h"
 #include "player/registry.h"
+#include "player/trackClockMoves.h"
 #include "player/transport.h"
 #include "state.h"
 
@@ -18,6 +19,7 @@ constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 
 constexpr const char* kNothingLoaded = "no rows loaded";
+constexpr const char* kNoTrackMoves = "no visible track moves from its first row";
 constexpr const char* kOutOfRange = "must lie within the 32-bit range";
 constexpr const char* kBadPort = "the port must be a whole number from 1 to 65535";
 
@@ -62,6 +64,10 @@ CommandOutcome transportCommand(PlayerCall& call) {
 CommandOutcome stepCommand(PlayerCall& call) {
     int64_t rows = 1;
     if (hasArgument(call, 0) && !rowsArgument(call.message, 0, rows)) return CommandOutcome::fail(kOutOfRange);
+    if (movesClockAlone(call.context)) {
+        stepClock(call.context, rows);
+        return CommandOutcome::done({rowValue(call.context)});
+    }
     if (tableRows(call.context.visualizer) == 0) return CommandOutcome::fail(kNothingLoaded);
     step(call.context.visualizer, call.context.player, rows);
     return CommandOutcome::done({rowValue(call.context)});
@@ -70,6 +76,10 @@ CommandOutcome stepCommand(PlayerCall& call) {
 CommandOutcome seekCommand(PlayerCall& call) {
     int64_t row = 0;
     if (!rowsArgument(call.message, 0, row)) return CommandOutcome::fail(kOutOfRange);
+    if (movesClockAlone(call.context)) {
+        seekClock(call.context, row);
+        return CommandOutcome::done({rowValue(call.context)});
+    }
     if (tableRows(call.context.visualizer) == 0) return CommandOutcome::fail(kNothingLoaded);
     seek(call.context.visualizer, call.context.player, row);
     return CommandOutcome::done({rowValue(call.context)});
@@ -78,6 +88,10 @@ CommandOutcome seekCommand(PlayerCall& call) {
 CommandOutcome seekFractionCommand(PlayerCall& call) {
     const double fraction = numberArgument(call.message, 0);
     if (fraction < 0 || fraction > 1) return CommandOutcome::fail("the fraction must be from 0 to 1");
+    if (movesClockAlone(call.context)) {
+        if (!seekClockToFraction(call.context, fraction)) return CommandOutcome::fail(kNoTrackMoves);
+        return CommandOutcome::done({rowValue(call.context)});
+    }
     if (tableRows(call.context.visualizer) == 0) return CommandOutcome::fail(kNothingLoaded);
     seek(call.context.visualizer, call.context.player, rowAtFraction(call.context.visualizer, fraction));
     return CommandOutcome::done({rowValue(call.context)});
@@ -105,6 +119,9 @@ CommandOutcome loopCommand(PlayerCall& call) {
         return CommandOutcome::fail("expects \"loop\", \"once\" or \"pingpong\"");
     }
     setLoopMode(call.context.player, mode);
+    // Every track ends as the main path does.
+    const OtherTracks& tracks = call.context.registry.tracks;
+    if (tracks.setLoopMode) tracks.setLoopMode(mode);
     return CommandOutcome::done({std::string(loopModeName(mode))});
 }
 
@@ -206,16 +223,22 @@ void addPlayerCommands(CommandTable& table) {
                DuringLoads::wait});
     table.add({"/pathorb/stop", "", "pause and go to the first row", transportCommand<stop>, DuringLoads::wait});
     table.add({"/pathorb/step", "[n]",
-               "pause and move n rows (default 1, negative back, rounded); wraps in loop mode, else stops at the end",
+               "pause and move n rows (default 1, negative back, rounded); wraps in loop mode, else stops at the end; "
+               "with no rows, the other tracks' clock by n rows at the rate",
                stepCommand, DuringLoads::wait});
-    table.add({"/pathorb/seek", "n", "go to that row (0 is the first, rounded), clamped to the first and last",
+    table.add({"/pathorb/seek", "n",
+               "go to that row (0 is the first, rounded), clamped to the first and last; with no rows, the other "
+               "tracks' clock to that row at the rate",
                seekCommand, DuringLoads::wait});
-    table.add({"/pathorb/seek/fraction", "n", "go to that fraction of the path, 0 to 1", seekFractionCommand,
-               DuringLoads::wait});
+    table.add({"/pathorb/seek/fraction", "n",
+               "go to that fraction of the path, 0 to 1; with no rows, the other tracks' clock that "
+               "fraction of the way to the latest one's last row",
+               seekFractionCommand, DuringLoads::wait});
     table.add({"/pathorb/rate", "n", "set the rate in rows per second, greater than 0", rateCommand,
                DuringLoads::answerAtOnce});
     table.add({"/pathorb/direction", "s", "\"forward\" or \"backward\"", directionCommand, DuringLoads::answerAtOnce});
-    table.add({"/pathorb/loop", "s", "at the end: \"loop\" wraps, \"once\" holds and ends, \"pingpong\" turns round",
+    table.add({"/pathorb/loop", "s",
+               "at the end of every track: \"loop\" wraps, \"once\" holds and ends, \"pingpong\" turns round",
                loopCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/clock", "s",
                "\"frames\": at most a row a frame; \"exact\": rows by elapsed time x rate, without drift; "

@@ -58,16 +58,22 @@ void rangeStatus(const PlayerContext& context, StatusPairs& pairs) {
     pairs.emplace_back("range-last", static_cast<int32_t>(held ? context.player.range->last : -1));
 }
 
-// A and B: one end at the row drawn; the other kept while it still lies on its side.
-void setRangeEnd(PlayerContext& context, bool start) {
+// One end at the row drawn; the other kept while it still lies on its side, else the
+// table's.
+CommandOutcome rangeEndAtRowDrawn(PlayerCall& call, bool start) {
+    PlayerContext& context = call.context;
     const int64_t rows = tableRows(context.visualizer);
-    if (rows == 0) return;
+    if (rows == 0) return CommandOutcome::fail(kNothingLoaded);
     const int64_t row = rowAsDrawn(context.visualizer);
     const RowRange span = playSpan(context.visualizer, context.player);
-    RowRange range = start ? RowRange{row, span.last >= row ? span.last : rows - 1}
-                           : RowRange{span.first <= row ? span.first : 0, row};
+    const RowRange range = start ? RowRange{row, span.last >= row ? span.last : rows - 1}
+                                 : RowRange{span.first <= row ? span.first : 0, row};
     setRange(context.visualizer, context.player, range);
+    return rangeDone(context.player);
 }
+
+CommandOutcome rangeStartCommand(PlayerCall& call) { return rangeEndAtRowDrawn(call, true); }
+CommandOutcome rangeEndCommand(PlayerCall& call) { return rangeEndAtRowDrawn(call, false); }
 
 }  // namespace
 
@@ -75,18 +81,18 @@ void addRangeCommands(CommandTable& table) {
     table.add({"/pathorb/range", "[nn]",
                "play, loop and pingpong only rows a to b (times under the \"time\" clock); no arguments: every row",
                rangeCommand, DuringLoads::wait});
+    table.add({"/pathorb/range/start", "",
+               "start the range at the row drawn; its end kept while it lies after it, else the last row",
+               rangeStartCommand, DuringLoads::wait});
+    table.add({"/pathorb/range/end", "",
+               "end the range at the row drawn; its start kept while it lies before it, else the first row",
+               rangeEndCommand, DuringLoads::wait});
 }
 
 void addRangeStatus(std::vector<StatusSource>& sources) { sources.push_back(rangeStatus); }
 
 void addRangeKeys(KeyTable& table) {
-    table.add({{'a', 'A'}, ShiftRule::any, "A", "start the range at the row drawn", [](PlayerContext& c) {
-                   setRangeEnd(c, true);
-               }});
-    table.add({{'b', 'B'}, ShiftRule::any, "B", "end the range at the row drawn", [](PlayerContext& c) {
-                   setRangeEnd(c, false);
-               }});
-    table.add({{'x', 'X'}, ShiftRule::any, "X", "clear the range: play every row", [](PlayerContext& c) {
-                   setRange(c.visualizer, c.player, std::nullopt);
-               }});
+    table.add({{'a', 'A'}, ShiftRule::any, "A", "start the range at the row drawn", "/pathorb/range/start", nullptr});
+    table.add({{'b', 'B'}, ShiftRule::any, "B", "end the range at the row drawn", "/pathorb/range/end", nullptr});
+    table.add({{'x', 'X'}, ShiftRule::any, "X", "clear the range: play every row", "/pathorb/range", nullptr});
 }

@@ -10,10 +10,12 @@
 //   /pathorb/range a b   rows a to b (rounded; under the "time" clock, the rows whose
 //                        times lie from a to b seconds); done "range" <first> <last>
 //   /pathorb/range       clears it; done "range"
+//   /pathorb/range/start, /pathorb/range/end
+//                        one end at the row drawn, the other kept while it still fits
+//                        (else the table's); done as /pathorb/range
 // Refused, with the range unchanged: a after b, rows outside the table, nothing loaded,
-// one number alone. Keys A and B set the range's start and end at the row drawn (the
-// other end the table's, or kept when it still fits); X clears it. Status pairs
-// "range-first" and "range-last": its rows, -1 without a range.
+// one number alone. Keys A and B send range/start and range/end; X sends /pathorb/range
+// to clear it. Status pairs "range-first" and "range-last": its rows, -1 without a range.
 void addRangeCommands(CommandTable& table);
 void addRangeStatus(std::vector<StatusSource>& sources);
 void addRangeKeys(KeyTable& table);

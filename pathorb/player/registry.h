@@ -10,6 +10,7 @@
 #include "player/commandTable.h"
 #include "player/keyTable.h"
 #include "player/optionTable.h"
+#include "player/otherTracks.h"
 #include "player/statusReport.h"
 
 // What the player's commands and the overlay ask of the table's loader, handed in with
@@ -40,4 +41,5 @@ struct PlayerRegistry {
     OptionTable options;
     KeyTable keys;
     LoaderHooks loader;
+    OtherTracks tracks;
 };

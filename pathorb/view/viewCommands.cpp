@@ -92,6 +92,12 @@ void addViewCommands(CommandTable& table, SceneView& view) {
                "colour the trail and sphere by a value of each row (viridis): \"speed\", \"time\", \"row\", \"x\", "
                "\"y\", \"z\" or \"off\"; a low and high end fix the range (else the table's)",
                [&view](PlayerCall& call) { return colourByCommand(view, call); }, DuringLoads::answerAtOnce});
+    table.add({"/pathorb/view/orbit/reset", "", "put the orbit camera back to its first view (the camera kept)",
+               [&view](PlayerCall&) {
+                   view.resetOrbit();
+                   return CommandOutcome::done();
+               },
+               DuringLoads::answerAtOnce});
 }
 
 void addViewStatus(std::vector<StatusSource>& sources, const SceneView& view) {
@@ -99,22 +105,34 @@ void addViewStatus(std::vector<StatusSource>& sources, const SceneView& view) {
 }
 
 void addViewKeys(KeyTable& table, SceneView& view) {
-    ViewSettings& settings = view.settings;
-    table.add({{'t', 'T'},
-               ShiftRule::any,
-               "T",
-               "cycle the trail: off, the last 200 rows, the whole path",
-               [&settings](PlayerContext&) { settings.trailRows = nextTrailLength(settings.trailRows); }});
-    table.add({{'h', 'H'}, ShiftRule::any, "H", "show or hide the overlay", [&settings](PlayerContext&) {
-                   settings.overlay = !settings.overlay;
-               }});
+    const ViewSettings& settings = view.settings;
     table.add(
-        {{'c', 'C'}, ShiftRule::any, "C", "cycle the camera: fixed, orbit, follow, fit", [&settings](PlayerContext&) {
-             settings.camera = nextCameraMode(settings.camera);
-         }});
-    table.add({{'0'}, ShiftRule::any, "0", "put the orbit camera back to its first view", [&view](PlayerContext&) {
-                   view.resetOrbit();
+        {{'t', 'T'},
+         ShiftRule::any,
+         "T",
+         "cycle the trail: off, the last 200 rows, the whole path",
+         "/pathorb/view/trail",
+         [&settings](const PlayerContext&) { return std::vector<KeyArgument>{nextTrailLength(settings.trailRows)}; }});
+    table.add({{'h', 'H'},
+               ShiftRule::any,
+               "H",
+               "show or hide the overlay",
+               "/pathorb/view/overlay",
+               [&settings](const PlayerContext&) { return std::vector<KeyArgument>{settings.overlay ? 0 : 1}; }});
+    table.add({{'c', 'C'},
+               ShiftRule::any,
+               "C",
+               "cycle the camera: fixed, orbit, follow, fit",
+               "/pathorb/view/camera",
+               [&settings](const PlayerContext&) {
+                   return std::vector<KeyArgument>{std::string(cameraModeName(nextCameraMode(settings.camera)))};
                }});
+    table.add({{'0'},
+               ShiftRule::any,
+               "0",
+               "put the orbit camera back to its first view",
+               "/pathorb/view/orbit/reset",
+               nullptr});
 }
 
 OverlayFacts overlayFacts(const PlayerContext& context, double framesPerSecond) {

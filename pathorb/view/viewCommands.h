@@ -15,10 +15,11 @@
 //   /pathorb/view/trail n          0 off, -1 the whole path, n > 0 the last n rows played
 //   /pathorb/view/overlay 1|0      show or hide the overlay
 //   /pathorb/view/camera "fixed"|"orbit"|"follow"|"fit"
+//   /pathorb/view/orbit/reset      the orbit camera back to its first view
 // each answered done with the new setting, or fail with the setting unchanged; status
-// pairs "trail" (int), "overlay" (int, 1 or 0) and "camera" (string); keys T (trail: off,
-// last 200 rows, whole), H (overlay), C (camera: fixed, orbit, follow, fit) and 0 (the
-// orbit camera back to its first view).
+// pairs "trail" (int), "overlay" (int, 1 or 0) and "camera" (string); keys that send
+// them: T (trail: off, last 200 rows, whole), H (overlay), C (camera: fixed, orbit,
+// follow, fit) and 0 (orbit/reset).
 void addViewCommands(CommandTable& table, SceneView& view);
 void addViewStatus(std::vector<StatusSource>& sources, const SceneView& view);
 void addViewKeys(KeyTable& table, SceneView& view);

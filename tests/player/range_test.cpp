@@ -168,9 +168,10 @@ TEST_F(Range, StopAndPlayAfterTheEndStartAtTheRangeAndAShorterTableDropsIt) {
     visualizer = tableOf(6);
     EXPECT_EQ(statusValue("range-last"), -1);
     play(visualizer, player);
-    visualizer.currentRow = 4;
+    seek(visualizer, player, 4);
     player.loop = LoopMode::loop;
-    EXPECT_EQ(frames(3), (std::vector<int>{5, 0, 1}));
+    // The row sought draws first; then past the last row, the first, not the range's.
+    EXPECT_EQ(frames(3), (std::vector<int>{4, 5, 0}));
     EXPECT_FALSE(player.range);
 }
 

@@ -212,7 +212,8 @@ class HelpNamesWhatIsSent(unittest.TestCase):
         self.assertEqual(len(section), 2, shown)
         listed = set(re.findall(r"^  (/pathorb/[a-z/-]+)", section[1].split("\n\n")[0], re.M))
         # Every /pathorb/ address written in the program's sources, but where a command
-        # is added to the table and in comments.
+        # is added to the table, where a key's binding names the command it sends to the
+        # program itself, and in comments.
         source = os.path.join(os.environ["SOURCE_DIR"], "pathorb")
         sent = set()
         for folder, _, files in os.walk(source):
@@ -220,6 +221,7 @@ class HelpNamesWhatIsSent(unittest.TestCase):
                 if name.endswith((".cpp", ".h")):
                     with open(os.path.join(folder, name)) as f:
                         text = re.sub(r'table\.add\(\s*\{\s*"/pathorb/|//[^\n]*', "", f.read())
+                    text = re.sub(r'(table\.add\(\s*\{\s*\{[^;]*?)"/pathorb/', r"\1", text)
                     sent |= set(re.findall(r'"(/pathorb/[a-z][a-z/-]*)"', text))
         self.assertGreaterEqual(sent, {"/pathorb/done", "/pathorb/fail", "/pathorb/status", "/pathorb/pong",
                                        "/pathorb/namespace", "/pathorb/row", "/pathorb/state", "/pathorb/ended",
