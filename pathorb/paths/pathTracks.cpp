@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "paths/pathTiming.h"
+#include "player/pathTiming.h"
 #include "player/commandTable.h"
 #include "player/playerState.h"
 #include "state.h"
