@@ -55,11 +55,6 @@ bool isOneOf(const std::string& name, const char* const (&names)[N]) {
            std::end(names);
 }
 
-bool isPathId(const std::string& id) {
-    return !id.empty() && id.size() <= kLongestPathId &&
-           std::all_of(id.begin(), id.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
-}
-
 std::optional<Columns> columnsOf(const std::vector<std::string>& names, std::string& why) {
     Columns columns;
     for (std::size_t index = 0; index < names.size(); ++index) {
@@ -162,7 +157,7 @@ private:
         const std::vector<std::string>& fields = split.fields;
         if (fields.size() < columns.needed) return "the line has fewer fields than the header's columns";
         const std::string id = trimmed(fields[columns.id]);
-        if (!isPathId(id)) return "the id must be 1 to 64 printable characters without spaces";
+        if (!isPathId(id)) return kBadPathId;
         std::array<double, 4> values{};
         for (std::size_t slot = 0; slot < 4; ++slot) {
             const std::size_t column = slot < 3 ? columns.axes[slot] : columns.time;

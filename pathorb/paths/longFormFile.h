@@ -26,7 +26,6 @@
 #include "paths/pathTable.h"
 
 constexpr std::size_t kMostLongFormPaths = 4096;
-constexpr std::size_t kLongestPathId = 64;
 // The largest file read, in bytes. Its tables take about as much memory as its text (a
 // row of some 30 bytes becomes 32 of coordinates, 8 of time, 4 a value), so this bounds
 // the memory a read may take. 4 GiB is some 100 million rows, more than an hour of a

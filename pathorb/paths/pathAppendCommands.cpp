@@ -8,19 +8,12 @@
 #include "loading/appendRows.h"
 #include "paths/longFormFile.h"
 #include "paths/mainPathCommands.h"
+#include "paths/pathCommandBinding.h"
 #include "player/replies.h"
 
 namespace {
 
 constexpr int kPointValues = 3;
-
-bool isPathId(const std::string& id) {
-    if (id.empty() || id.size() > kLongestPathId) return false;
-    for (const unsigned char c : id) {
-        if (c <= ' ' || c >= 0x7f) return false;
-    }
-    return true;
-}
 
 int32_t rowsOf(const NamedPath& path) { return static_cast<int32_t>(path.table.rows.size()); }
 
@@ -28,8 +21,7 @@ CommandOutcome appendBatch(PathSet& set, PlayerCall& call, const AppendBatch& ba
     const std::string id = stringArgument(call.message, 0);
     if (id == kMainPathId) return runOnMainPath(call);
     NamedPath* path = set.find(id);
-    if (!path && !isPathId(id))
-        return CommandOutcome::fail("the id must be 1 to 64 printable characters without spaces");
+    if (!path && !isPathId(id)) return CommandOutcome::fail(kBadPathId);
     static const std::vector<PointRow> none;
     static const std::vector<double> noTimes;
     if (const auto refusal = appendRefusal(path ? path->table.rows : none, path ? path->table.times : noTimes, batch)) {
@@ -95,20 +87,6 @@ CommandOutcome liveCommand(NamedPath& path, PlayerCall& call) {
     }
     path.live = LiveFollow{true, unit == "rows" ? LatencyUnit::rows : LatencyUnit::seconds, latency, std::nullopt};
     return CommandOutcome::done({path.id, unit, static_cast<float>(latency)});
-}
-
-CommandHandler on(PathSet& set, CommandOutcome (*handler)(PathSet&, PlayerCall&)) {
-    return [&set, handler](PlayerCall& call) { return handler(set, call); };
-}
-
-CommandHandler onPath(PathSet& set, CommandOutcome (*handler)(NamedPath&, PlayerCall&)) {
-    return [&set, handler](PlayerCall& call) {
-        if (namesMainPath(call)) return runOnMainPath(call);
-        const std::string id = stringArgument(call.message, 0);
-        NamedPath* path = set.find(id);
-        if (!path) return CommandOutcome::fail("no path \"" + id + "\"");
-        return handler(*path, call);
-    };
 }
 
 }  // namespace

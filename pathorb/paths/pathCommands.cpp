@@ -12,6 +12,7 @@
 #include "paths/longFormFile.h"
 #include "paths/mainPathCommands.h"
 #include "paths/pathAppendCommands.h"
+#include "paths/pathCommandBinding.h"
 #include "paths/pathFileRead.h"
 #include "player/namespaceWords.h"
 #include "player/pathConfinement.h"
@@ -30,28 +31,7 @@ constexpr std::size_t kMostPathLoads = 64;
 // Each path's row pushes, as the main path's: at most this many a second, the latest.
 constexpr int64_t kMinMicrosBetweenRowPushes = 1000000 / 30;
 
-std::string noPath(const std::string& id) { return "no path \"" + id + "\""; }
-
-bool isId(const std::string& id) {
-    if (id.empty() || id.size() > kLongestPathId) return false;
-    for (const unsigned char c : id) {
-        if (c <= ' ' || c >= 0x7f) return false;
-    }
-    return true;
-}
-
 int32_t rowsOf(const NamedPath& path) { return static_cast<int32_t>(path.table.rows.size()); }
-
-// Runs a handler on the path its first argument names, or fails for an unknown id.
-CommandHandler onPath(PathSet& set, CommandOutcome (*handler)(NamedPath&, PlayerCall&)) {
-    return [&set, handler](PlayerCall& call) {
-        if (namesMainPath(call)) return runOnMainPath(call);
-        const std::string id = stringArgument(call.message, 0);
-        NamedPath* path = set.find(id);
-        if (!path) return CommandOutcome::fail(noPath(id));
-        return handler(*path, call);
-    };
-}
 
 // A load running for id (a long-form file's: "") is cancelled by this newer one.
 void cancelLoadsOf(PathSet& set, const std::string& id) {
@@ -82,7 +62,7 @@ CommandOutcome startLoad(PathSet& set, PlayerCall& call, const std::string& id, 
 CommandOutcome loadCommand(PathSet& set, PlayerCall& call) {
     if (namesMainPath(call)) return runOnMainPath(call);
     const std::string id = stringArgument(call.message, 0);
-    if (!isId(id)) return CommandOutcome::fail("the id must be 1 to 64 printable characters without spaces");
+    if (!isPathId(id)) return CommandOutcome::fail(kBadPathId);
     return startLoad(set, call, id, PathFileLayout::points);
 }
 
@@ -250,10 +230,6 @@ CommandOutcome clockCommand(PathSet&, PlayerCall& call) {
     PlayerContext& context = call.context;
     context.player.playClock.setSeconds(numberArgument(call.message, 0), context.visualizer.playbackFps);
     return CommandOutcome::done({static_cast<float>(context.player.playClock.seconds(context.visualizer.playbackFps))});
-}
-
-CommandHandler on(PathSet& set, CommandOutcome (*handler)(PathSet&, PlayerCall&)) {
-    return [&set, handler](PlayerCall& call) { return handler(set, call); };
 }
 
 void finishLoad(PathSet& set, PendingPathLoad& load) {

@@ -5,10 +5,23 @@
 // columns a long-form file holds beside them (a sensor's reading: one a row each).
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "state.h"
+
+// A path's id: 1 to kLongestPathId bytes of printable ASCII other than spaces, as
+// commands, long-form files and appends name paths.
+constexpr std::size_t kLongestPathId = 64;
+constexpr const char* kBadPathId = "the id must be 1 to 64 printable characters without spaces";
+inline bool isPathId(const std::string& id) {
+    if (id.empty() || id.size() > kLongestPathId) return false;
+    for (const unsigned char c : id) {
+        if (c <= ' ' || c >= 0x7f) return false;
+    }
+    return true;
+}
 
 struct PathTable {
     std::vector<PointRow> rows;

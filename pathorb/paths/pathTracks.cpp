@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "player/pathTiming.h"
 #include "player/commandTable.h"
+#include "player/pathTiming.h"
 #include "player/playerState.h"
 #include "state.h"
 
