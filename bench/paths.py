@@ -1,7 +1,9 @@
 """Named paths (/pathorb/path/*) beside the main path: the frame rate with 16 paths of
-1 M rows and with 64 paths of 10 k rows, each drawing its whole trail while the clock
-plays, against the main path alone (no trail, no named path) in the same run, a fresh
-visualizer a scene in rotating order; the memory a row of the 16 paths (VmRSS right after
+1 M rows, with 64 paths of 10 k rows and with a drone show (500 drones of 2 k rows each
+from one long-form file with times and two value columns, in the fixed and in the fit
+camera), each drawing its whole trail while the clock plays, against the main path alone
+(no trail, no named path, in the same camera) in the same run, a fresh visualizer a
+scene in rotating order; the memory a row of the drone show; the memory a row of the 16 paths (VmRSS right after
 their loads and once the scene has been drawn, less VmRSS before the loads; the peak),
 and of paths with a time column; and the 16 files loaded at once against numpy.loadtxt
 reading them one after another in one process.
@@ -30,8 +32,13 @@ LOAD_SPEED_TARGET = 2.0  # numpy.loadtxt's time / ours
 MAIN_ALONE = "main"
 LONG_PATHS = "long"
 SHORT_PATHS = "short"
-SIZES = {LONG_PATHS: (16, 1_000_000), SHORT_PATHS: (64, 10_000)}
-QUICK_SIZES = {LONG_PATHS: (16, 20_000), SHORT_PATHS: (64, 1_000)}
+DRONES = "drones"
+MAIN_ALONE_FIT = "main-fit"
+DRONES_FIT = "drones-fit"
+SIZES = {LONG_PATHS: (16, 1_000_000), SHORT_PATHS: (64, 10_000), DRONES: (500, 2_000)}
+QUICK_SIZES = {LONG_PATHS: (16, 20_000), SHORT_PATHS: (64, 1_000), DRONES: (500, 100)}
+# The scenes of a camera other than the fixed one, and the scene each is of.
+FIT_SCENES = {MAIN_ALONE_FIT: MAIN_ALONE, DRONES_FIT: DRONES}
 # Paths of the long scene's length loaded again with a time column, for its memory alone.
 TIMED_PATHS = 4
 WHOLE_TRAIL = -1
@@ -99,6 +106,33 @@ def helix_file(settings, count, rows, index, timed=False):
     return path
 
 
+def drone_show_text(drones, rows):
+    """A drone show as a show designer exports it: one long-form table, a drone a row at a
+    time, with the time and two readings (battery, signal) beside the position. Each drone
+    circles at a radius of its own, rising."""
+    lines = ["drone,t,x,y,z,battery,rssi"]
+    for row in range(rows):
+        t = "%.2f" % (row / ROWS_A_SECOND)
+        z = 1 + 99 * row / max(rows - 1, 1)
+        for drone in range(drones):
+            radius = 5 + 40.0 * drone / drones
+            angle = 2 * math.pi * (row / 200.0 + drone / drones)
+            lines.append("d%03d,%s,%.3f,%.3f,%.3f,%.1f,%d" % (drone, t, 50 + radius * math.cos(angle),
+                                                             50 + radius * math.sin(angle), z,
+                                                             100 - 50 * row / max(rows, 1), -40 - drone % 30))
+    return "\n".join(lines) + "\n"
+
+
+def drone_show_file(settings, drones, rows):
+    name = "drones-%dx%d.csv" % (drones, rows)
+    path = os.path.join(settings.directory("paths"), name)
+    if not os.path.exists(path):
+        with open(path + ".part", "w") as f:
+            f.write(drone_show_text(drones, rows))
+        os.replace(path + ".part", path)
+    return path
+
+
 # ---- commands ----
 
 def ask_all(client, messages, timeout=programs.REPLY_TIMEOUT):
@@ -129,6 +163,14 @@ def load_paths(client, ids, files, rows):
     seconds, answers = ask_all(client, [("/pathorb/path/load", i, f) for i, f in zip(ids, files)], LOAD_TIMEOUT)
     if sorted(values for _, values in answers) != sorted(["path/load", i, rows] for i in ids):
         raise RuntimeError("expected path/load <id> %d for %s, got %r" % (rows, ids, answers))
+    return seconds
+
+
+def load_drone_show(client, path, drones, rows):
+    """The show's one long-form file: a path a drone."""
+    seconds, answers = ask_all(client, [("/pathorb/path/load-long", path)], LOAD_TIMEOUT)
+    if answers[0][1] != ["path/load-long", drones, drones * rows]:
+        raise RuntimeError("expected path/load-long %d %d, got %r" % (drones, drones * rows, answers))
     return seconds
 
 
@@ -203,21 +245,32 @@ def window_after_set_up(program, settings, launched):
 def run_scene(settings, cwd, scene, files, rows, timed_files):
     """A fresh visualizer playing the main path (player.start_playing: path.csv a row a
     frame), with the scene's named paths and their whole trails; gives its window and,
-    for the long scene, its memory and load time."""
+    for the long scene and the drone show, its memory and load time."""
     launched = time.monotonic()
     program, client = player.start_playing(settings, cwd, "paths-" + scene)
     try:
         figures = {}
         pid = program.running.process.pid
         ids = ["p%02d" % index for index in range(len(files))]
+        if scene in FIT_SCENES:
+            ask_all(client, [("/pathorb/view/camera", "fit")])
         if scene == LONG_PATHS:
             figures = load_with_memory(client, pid, ids, files, rows)
+        elif FIT_SCENES.get(scene, scene) == DRONES:
+            drones = settings_sizes(settings)[DRONES][0]
+            ids = ["d%03d" % drone for drone in range(drones)]
+            draw_frames(client, FRAMES_BEFORE_MEMORY)
+            figures = {"rss_before": status_kib(pid, "VmRSS")}
+            figures["load_seconds"] = load_drone_show(client, files[0], drones, rows)
+            figures["rss_loaded"] = status_kib(pid, "VmRSS")
         elif files:
             load_paths(client, ids, files, rows)
         trails_on(client, ids)
         figures["window"] = window_after_set_up(program, settings, launched)
         if scene == LONG_PATHS:
             figures.update(memory_once_drawn(client, pid, rows, timed_files))
+        if FIT_SCENES.get(scene, scene) == DRONES:
+            figures["rss_drawn"] = status_kib(pid, "VmRSS")
         return figures
     finally:
         client.close()
@@ -236,23 +289,29 @@ def numpy_seconds(settings, files, rows):
     return figures["seconds"]
 
 
+def settings_sizes(settings):
+    return QUICK_SIZES if settings.quick else SIZES
+
+
 def run(settings):
-    sizes = QUICK_SIZES if settings.quick else SIZES
+    sizes = settings_sizes(settings)
     cwd = settings.directory("paths")
     frame_rate.write_path(os.path.join(cwd, "path.csv"))
     files = {scene: [helix_file(settings, count, rows, index) for index in range(count)]
-             for scene, (count, rows) in sizes.items()}
-    files[MAIN_ALONE] = []
+             for scene, (count, rows) in sizes.items() if scene != DRONES}
+    files[DRONES] = files[DRONES_FIT] = [drone_show_file(settings, *sizes[DRONES])]
+    files[MAIN_ALONE] = files[MAIN_ALONE_FIT] = []
     count, long_rows = sizes[LONG_PATHS]
     timed_files = [helix_file(settings, count, long_rows, index, timed=True) for index in range(TIMED_PATHS)]
-    scenes = [MAIN_ALONE, LONG_PATHS, SHORT_PATHS]
+    scenes = [MAIN_ALONE, LONG_PATHS, SHORT_PATHS, DRONES, MAIN_ALONE_FIT, DRONES_FIT]
     results = {scene: [] for scene in scenes}
     results["numpy"] = []
     for round_number in range(settings.rounds):
         # Rotating order, so that a drift of the machine's speed hits every scene alike.
         shift = round_number % len(scenes)
         for scene in scenes[shift:] + scenes[:shift]:
-            rows = sizes[scene][1] if scene in sizes else 0
+            sized = FIT_SCENES.get(scene, scene)
+            rows = sizes[sized][1] if sized in sizes else 0
             results[scene].append(run_scene(settings, cwd, scene, files[scene], rows, timed_files))
         seconds = numpy_seconds(settings, files[LONG_PATHS], long_rows)
         if seconds is not None:
@@ -274,19 +333,29 @@ def size_label(scene, result, settings):
 
 def frame_rate_rows(table, result, settings, main_command):
     median = programs.median
-    alone = [programs.rate(r["window"]) for r in result[MAIN_ALONE]]
-    alone_cpu = [programs.cpu_per_frame(r["window"]) for r in result[MAIN_ALONE]]
-    for scene in (LONG_PATHS, SHORT_PATHS):
-        count, rows = result["sizes"][scene]
+    for scene, baseline in ((LONG_PATHS, MAIN_ALONE), (SHORT_PATHS, MAIN_ALONE), (DRONES, MAIN_ALONE),
+                            (DRONES_FIT, MAIN_ALONE_FIT)):
+        alone = [programs.rate(r["window"]) for r in result[baseline]]
+        alone_cpu = [programs.cpu_per_frame(r["window"]) for r in result[baseline]]
+        count, rows = result["sizes"][FIT_SCENES.get(scene, scene)]
         fps = [programs.rate(r["window"]) for r in result[scene]]
         cpu = [programs.cpu_per_frame(r["window"]) for r in result[scene]]
         ratio = median(fps) / median(alone)
         paired = median([ours / theirs for ours, theirs in zip(fps, alone)])
         cpu_ratio = median(alone_cpu) / median(cpu)
-        command = table.command("%s, then %d x /pathorb/path/load pNN helix-%dx%d-NN.csv sent at once and "
-                                "/pathorb/path/trail pNN %d each" % (main_command, count, count, rows, WHOLE_TRAIL))
+        if FIT_SCENES.get(scene, scene) == DRONES:
+            camera = "fit" if scene == DRONES_FIT else "fixed"
+            command = table.command("%s%s, then /pathorb/path/load-long drones-%dx%d.csv (drone,t,x,y,z,battery,rssi) "
+                                    "and /pathorb/path/trail dNNN %d each" %
+                                    (main_command, ", /pathorb/view/camera fit" if camera == "fit" else "", count, rows,
+                                     WHOLE_TRAIL))
+            label = "a drone show, %s, the %s camera" % (size_label(DRONES, result, settings), camera)
+        else:
+            command = table.command("%s, then %d x /pathorb/path/load pNN helix-%dx%d-NN.csv sent at once and "
+                                    "/pathorb/path/trail pNN %d each" % (main_command, count, count, rows, WHOLE_TRAIL))
+            label = size_label(scene, result, settings)
         table.add("Named paths, %s, whole trails, playing: frames/s / the main path alone (ratio of medians; "
-                  "median of the rounds' ratios; CPU time a frame alone / with)" % size_label(scene, result, settings),
+                  "median of the rounds' ratios; CPU time a frame alone / with)" % label,
                   "%.3f; %.3f; %.3f (%.1f against %.1f frames/s)" % (ratio, paired, cpu_ratio, median(fps),
                                                                      median(alone)),
                   ">= %.1f" % FRAME_RATE_RATIO_TARGET, min(ratio, paired) >= FRAME_RATE_RATIO_TARGET, command)
@@ -312,6 +381,21 @@ def memory_rows(table, result, settings, main_command):
     table.add("Named paths, %d x %s rows with a time column (x,y,z,t): resident memory a row right after their loads "
               "(as the x,y,z figure right after the loads)" % (TIMED_PATHS, format(rows, ",")),
               "%.1f B" % per_row("rss_timed", "rss_drawn", TIMED_PATHS), command=command)
+    drones, drone_rows = result["sizes"][DRONES]
+    shows = result[DRONES]
+
+    def show_per_row(high, low):
+        return programs.median([(r[high] - r[low]) * KIB / (drones * drone_rows) for r in shows])
+
+    show_drawn = show_per_row("rss_drawn", "rss_before")
+    show_loaded = show_per_row("rss_loaded", "rss_before")
+    table.add("Named paths, a drone show, %s (x,y,z, a time and two value columns): memory a row over VmRSS before "
+              "the load: resident once drawn with whole trails; right after the load" %
+              size_label(DRONES, result, settings),
+              "%.1f B; %.1f B" % (show_drawn, show_loaded), "<= %d" % BYTES_PER_ROW_TARGET,
+              max(show_drawn, show_loaded) <= BYTES_PER_ROW_TARGET,
+              table.command("%s, %d frames drawn, VmRSS; /pathorb/path/load-long of the show, VmRSS; whole trails "
+                            "and a frame-rate window, VmRSS" % (main_command, FRAMES_BEFORE_MEMORY)))
 
 
 def load_rows(table, result, settings, main_command):
