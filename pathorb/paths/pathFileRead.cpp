@@ -26,7 +26,16 @@ PathTablesRead readLongForm(const LoadRequest& request) {
     const OpenedToRead opened = openToRead(request.path, request.confinement);
     if (!opened.refusal.empty()) return {request.path + ": " + opened.refusal, {}};
     if (opened.fd.get() < 0) return {request.path + ": cannot be opened: " + std::strerror(opened.error), {}};
-    return readLongFormFrom(opened.fd.get(), request.path);
+    PathTablesRead read = readLongFormFrom(opened.fd.get(), request.path);
+    // Each path's table grew a row at a time: it keeps no room it will not use (a show of
+    // many short paths would otherwise hold up to twice its rows).
+    for (auto& entry : read.tables) {
+        PathTable& table = entry.second;
+        table.rows.shrink_to_fit();
+        table.times.shrink_to_fit();
+        for (PathTable::ValueColumn& column : table.columns) column.values.shrink_to_fit();
+    }
+    return read;
 }
 
 }  // namespace
