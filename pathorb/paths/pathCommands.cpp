@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr double kMicrosPerSecond = 1e6;
 constexpr const char* kPathListWord = "path/list";
 // Each load reads on threads of its own: beyond this many at once a load is refused.
 constexpr std::size_t kMostPathLoads = 64;
