@@ -13,9 +13,9 @@
 #include "playback.h"
 #include "scene.h"
 #include "spherePlacement.h"
-#include "view/colourMapLines.h"
 #include "view/overlayDrawing.h"
 #include "view/pathGeometry.h"
+#include "view/trailLines.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool drawsWholeTrail(const NamedPath& path) { return drawsTrail(path) && path.tr
 double pixelsAcross(int width, int height) { return std::hypot(width, height); }
 
 // range: the path's colours by value, or nothing for its one colour.
-void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, int height,
+void drawTrail(const TrailLines& lines, NamedPath& path, const std::array<double, 3>& maxima, int width, int height,
                std::optional<std::pair<double, double>> range) {
     buildTrail(path, maxima, pixelsAcross(width, height));
     const PathTrailCache& trail = path.trail;
@@ -63,7 +63,7 @@ void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, 
     // up to the sphere itself, however far the last vertex kept lies behind it.
     std::vector<float> strip;
     const float* vertices = trail.vertices.data() + 3 * first;
-    auto count = static_cast<GLsizei>(last - first);
+    auto count = static_cast<int>(last - first);
     if (path.trailRows > 0) {
         const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
         strip.assign(trail.vertices.begin() + 3 * first, trail.vertices.begin() + 3 * last);
@@ -73,9 +73,8 @@ void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, 
     }
     if (count < 2) return;
     if (!range) {
-        glColor4f(path.colour[0], path.colour[1], path.colour[2], 1.0f);
-        glVertexPointer(3, GL_FLOAT, 0, vertices);
-        glDrawArrays(GL_LINE_STRIP, 0, count);
+        lines.colour({path.colour[0], path.colour[1], path.colour[2], 1.0f});
+        lines.draw(GL_LINE_STRIP, {0, vertices}, 0, count);
         return;
     }
     std::vector<float> coordinates;
@@ -85,29 +84,18 @@ void drawTrail(NamedPath& path, const std::array<double, 3>& maxima, int width, 
             pathRowMapCoordinate(path.colouring, static_cast<std::size_t>(trail.rows[vertex]), *range));
     }
     if (path.trailRows > 0) coordinates.push_back(pathRowMapCoordinate(path.colouring, path.place.row, *range));
-    const ColourMapLines mapped(coordinates.data());
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glDrawArrays(GL_LINE_STRIP, 0, count);
+    lines.draw(GL_LINE_STRIP, {0, vertices}, 0, count, coordinates.data());
 }
 
-// The trails that whole (or not) asks for, unlit.
+// The trails that whole (or not) asks for, in one pass of lines.
 void drawTrails(PathSet& set, const VisualizerState& main, int width, int height, bool whole) {
     const std::array<double, 3> maxima = sceneMaxima(set, main);
-    bool begun = false;
+    std::optional<TrailLines> lines;
     for (NamedPath& path : set.paths) {
         if (!drawsTrail(path) || (path.trailRows < 0) != whole) continue;
-        if (!begun) {
-            glDisable(GL_LIGHTING);
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glLineWidth(kPathTrailWidth);
-            begun = true;
-        }
-        drawTrail(path, maxima, width, height, pathColourRange(path.colouring, path.table, main.playbackFps));
+        if (!lines) lines.emplace(kPathTrailWidth);
+        drawTrail(*lines, path, maxima, width, height, pathColourRange(path.colouring, path.table, main.playbackFps));
     }
-    if (!begun) return;
-    glLineWidth(1.0f);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_LIGHTING);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #pragma once
 
 // Draws the named paths: each visible path's sphere and shadow sphere at its row (lit, in
-// its colour) and its trail (unlit, in its colour, two pixels wide), placed at the scene's
-// scale for named paths (pathSet.h). A whole trail is the same from frame to frame while
-// the path, its look and the scene's scale stay: those are drawn before any sphere, with
-// the floor, as the part of the frame that a still layer can keep (view/stillLayer.h);
-// the spheres and the trails of a path's last rows after the main path's spheres. Each
-// leaves GL as the scene had it; nothing is drawn without named paths.
+// its colour) and its trail (unlit, in its colour, two pixels wide, drawn as every
+// track's trail is: view/trailLines.h), placed at the scene's scale for named paths
+// (pathSet.h). A whole trail is the same from frame to frame while the path, its look and
+// the scene's scale stay: those are drawn before any sphere, with the floor, as the part
+// of the frame that a still layer can keep (view/stillLayer.h); the spheres and the
+// trails of a path's last rows after the main path's spheres. Each leaves GL as the scene
+// had it; nothing is drawn without named paths.
 
 #include <vector>
 

@@ -36,12 +36,10 @@ ColourMapLines::ColourMapLines(const float* coordinates) {
     glEnable(GL_TEXTURE_1D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    point(coordinates);
+    glTexCoordPointer(1, GL_FLOAT, 0, coordinates);
 }
 
 ColourMapLines::~ColourMapLines() {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glPopAttrib();
 }
-
-void ColourMapLines::point(const float* coordinates) const { glTexCoordPointer(1, GL_FLOAT, 0, coordinates); }

@@ -8,8 +8,8 @@
 // in RGB, through colours the map never takes (violet to yellow through brown, where the
 // map passes through blue and green).
 //
-// The main path's trail and the named paths' trails both draw this way, between the
-// construction and the end of one of these. The texture lives as long as the window's
+// Every track's trail draws this way (trailLines.h), between the construction and the end
+// of one of these. The texture lives as long as the window's
 // GL context, as the trail's buffer does.
 class ColourMapLines {
 public:
@@ -18,7 +18,4 @@ public:
     ~ColourMapLines();
     ColourMapLines(const ColourMapLines&) = delete;
     ColourMapLines& operator=(const ColourMapLines&) = delete;
-
-    // The coordinates of the vertices drawn next, with no buffer bound.
-    void point(const float* coordinates) const;
 };

@@ -4,9 +4,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <optional>
 
-#include "view/colourMapLines.h"
 #include "view/driverHeap.h"
 
 namespace {
@@ -63,23 +61,15 @@ void TrailBuffer::extend(const std::vector<float>& vertices) {
     floatsUsed = wanted;
 }
 
-void TrailBuffer::drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces,
+void TrailBuffer::drawLines(const TrailLines& lines, const std::vector<Strip>& strips, const std::vector<float>& pieces,
                             const std::vector<float>* vertexCoordinates,
                             const std::vector<float>* pieceCoordinates) const {
-    std::optional<ColourMapLines> mapped;
-    if (vertexCoordinates) mapped.emplace(vertexCoordinates->data());
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    const auto firstKept = static_cast<int>(floatsDropped / 3);
+    const float* stripCoordinates = vertexCoordinates ? vertexCoordinates->data() : nullptr;
     for (const Strip& strip : strips) {
-        if (strip.count >= 2) glDrawArrays(GL_LINE_STRIP, firstKept + strip.first, strip.count);
+        lines.draw(GL_LINE_STRIP, {buffer, nullptr}, firstKeptVertex() + strip.first, strip.count, stripCoordinates);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (!pieces.empty()) {
-        if (mapped && pieceCoordinates) mapped->point(pieceCoordinates->data());
-        glVertexPointer(3, GL_FLOAT, 0, pieces.data());
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(pieces.size() / 3));
-    }
+    const float* endCoordinates = vertexCoordinates && pieceCoordinates ? pieceCoordinates->data() : nullptr;
+    lines.draw(GL_LINES, {0, pieces.data()}, 0, static_cast<int>(pieces.size() / 3), endCoordinates);
 }
 
 // The outline first, without depth: the line drawn over it then meets only the scene's
@@ -94,18 +84,15 @@ void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float
         glScaled(rescale->factor[0], rescale->factor[1], rescale->factor[2]);
         glTranslated(-rescale->offset[0], -rescale->offset[1], -rescale->offset[2]);
     }
-    glDisable(GL_LIGHTING);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glDepthMask(GL_FALSE);
-    glColor4fv(kTrailOutlineColour);
-    glLineWidth(kTrailLineWidth + 2 * kTrailOutlineWidth);
-    drawLines(strips, pieces, nullptr, nullptr);
-    glDepthMask(GL_TRUE);
-    glColor4fv(kTrailColour);
-    glLineWidth(kTrailLineWidth);
-    drawLines(strips, pieces, vertexCoordinates, pieceCoordinates);
-    glLineWidth(1.0f);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_LIGHTING);
+    {
+        const TrailLines lines(kTrailLineWidth + 2 * kTrailOutlineWidth);
+        glDepthMask(GL_FALSE);
+        lines.colour(kTrailOutlineColour);
+        drawLines(lines, strips, pieces, nullptr, nullptr);
+        glDepthMask(GL_TRUE);
+        lines.width(kTrailLineWidth);
+        lines.colour(kTrailColour);
+        drawLines(lines, strips, pieces, vertexCoordinates, pieceCoordinates);
+    }
     if (rescale) glPopMatrix();
 }

@@ -2,10 +2,12 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <vector>
 
 #include "view/pathScale.h"
 #include "view/trailHistory.h"
+#include "view/trailLines.h"
 
 // The trail's vertices in a GL buffer object, uploaded once per load, drawn as line
 // strips that read on the dark sky and on both colours of the floor however the camera
@@ -51,7 +53,7 @@ public:
     int firstKeptVertex() const { return static_cast<int>(floatsDropped / 3); }
 
 private:
-    void drawLines(const std::vector<Strip>& strips, const std::vector<float>& pieces,
+    void drawLines(const TrailLines& lines, const std::vector<Strip>& strips, const std::vector<float>& pieces,
                    const std::vector<float>* vertexCoordinates, const std::vector<float>* pieceCoordinates) const;
 
     GLuint buffer = 0;
@@ -62,8 +64,8 @@ private:
 
 // The line: orange, 8:1 against black. The outline: black, at least 8:1 against the lit
 // squares (no darker than the light's ambient term leaves them) and the line itself.
-constexpr GLfloat kTrailColour[] = {1.0f, 0.5f, 0.0f, 1.0f};
+constexpr std::array<GLfloat, 4> kTrailColour = {1.0f, 0.5f, 0.0f, 1.0f};
 constexpr GLfloat kTrailLineWidth = 2.0f;
-constexpr GLfloat kTrailOutlineColour[] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr std::array<GLfloat, 4> kTrailOutlineColour = {0.0f, 0.0f, 0.0f, 1.0f};
 // Pixels of outline on either side of the line.
 constexpr GLfloat kTrailOutlineWidth = 1.0f;
