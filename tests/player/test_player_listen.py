@@ -201,6 +201,20 @@ class ListeningBeyondLoopback(unittest.TestCase):
             self.assertEqual(reply, "/pathorb/fail")
             self.assertTrue(told[1].startswith(cut) and "hunter2" in told[1], told)
 
+    def test_a_watched_file_turned_into_a_link_out_is_not_reloaded(self):
+        with open(os.path.join(self.root.name, "outside.csv"), "w") as f:
+            f.write("1,2,3\n4,5,6\n7,8,9\n")
+        _, peer = self.start("--listen", "0.0.0.0")
+        self.assertEqual(peer.ask("/pathorb/subscribe")[0], "/pathorb/done")
+        self.assertEqual(peer.ask("/pathorb/load", "inside.csv"), ("/pathorb/done", ["load", 2, 0]))
+        self.assertEqual(peer.ask("/pathorb/watch", 1), ("/pathorb/done", ["watch", 1]))
+        link = os.path.join(self.work, "inside.csv.new")
+        os.symlink("../outside.csv", link)
+        os.replace(link, os.path.join(self.work, "inside.csv"))
+        _, (reason,) = peer.wait_for("/pathorb/reload-failed")
+        self.assertIn("refused while listening beyond loopback", reason)
+        self.assertEqual(peer.status()["rows"], 2, "the table read before stays")
+
     def test_a_link_swapped_while_files_load_never_leads_out(self):
         with open(os.path.join(self.root.name, "outside.csv"), "w") as f:
             f.write("1,2,3\n4,5,6\n7,8,9\n")
