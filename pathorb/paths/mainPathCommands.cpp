@@ -7,6 +7,7 @@
 
 #include "player/playerState.h"
 #include "player/registry.h"
+#include "player/routedMessage.h"
 #include "player/statusReport.h"
 #include "player/transport.h"
 
@@ -91,10 +92,7 @@ CommandOutcome statusOfMainPath(PlayerCall& call) {
 
 }  // namespace
 
-bool namesMainPath(const PlayerCall& call) {
-    return call.message.getNumArgs() > 0 && call.message.getArgType(0) == OFXOSC_TYPE_STRING &&
-           call.message.getArgAsString(0) == kMainPathId;
-}
+bool namesMainPath(const PlayerCall& call) { return namesMainPath(call.message); }
 
 CommandOutcome runOnMainPath(PlayerCall& call) {
     const std::string word = perPathWord(call.message.getAddress());

@@ -19,7 +19,6 @@ int32_t rowsOf(const NamedPath& path) { return static_cast<int32_t>(path.table.r
 
 CommandOutcome appendBatch(PathSet& set, PlayerCall& call, const AppendBatch& batch) {
     const std::string id = stringArgument(call.message, 0);
-    if (id == kMainPathId) return runOnMainPath(call);
     NamedPath* path = set.find(id);
     if (!path && !isPathId(id)) return CommandOutcome::fail(kBadPathId);
     static const std::vector<PointRow> none;
@@ -94,13 +93,13 @@ CommandOutcome liveCommand(NamedPath& path, PlayerCall& call) {
 void addPathAppendCommands(CommandTable& table, PathSet& set) {
     table.add({"/pathorb/path/append", "snnn[n]",
                "a row x y z [time] at the end of path id's table (a path of a new id starts with it)",
-               on(set, appendCommand), DuringLoads::waitWhenNamingMainPath});
+               onId(set, appendCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/append/rows", "sn*",
                "rows at the end of path id's table: 3 (x y z) or 4 (x y z time) values a row, then the values",
-               on(set, appendRowsCommand), DuringLoads::waitWhenNamingMainPath});
+               onId(set, appendRowsCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/append/blob", "snB",
                "rows at the end of path id's table: 3 or 4 values a row, as a blob of little-endian floats",
-               on(set, appendBlobCommand), DuringLoads::waitWhenNamingMainPath});
+               onId(set, appendBlobCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/max-rows", "sn", "keep only path id's last N rows, the oldest dropped (0: all)",
                onPath(set, maxRowsCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/live", "ss[n]",

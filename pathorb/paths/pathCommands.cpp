@@ -59,7 +59,6 @@ CommandOutcome startLoad(PathSet& set, PlayerCall& call, const std::string& id, 
 }
 
 CommandOutcome loadCommand(PathSet& set, PlayerCall& call) {
-    if (namesMainPath(call)) return runOnMainPath(call);
     const std::string id = stringArgument(call.message, 0);
     if (!isPathId(id)) return CommandOutcome::fail(kBadPathId);
     return startLoad(set, call, id, PathFileLayout::points);
@@ -261,12 +260,12 @@ void finishLoad(PathSet& set, PendingPathLoad& load) {
 
 void addPathCommands(CommandTable& table, PathSet& set) {
     table.add({"/pathorb/path/load", "ss", "load a point file as the named path id (replacing one of that id)",
-               on(set, loadCommand), DuringLoads::waitWhenNamingMainPath});
+               onId(set, loadCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/load-long", "s",
                "load a long-form file (a header naming id, x, y, z [and t]): one named path an id",
                on(set, loadLongCommand), DuringLoads::answerAtOnce});
     table.add(
-        {"/pathorb/path/remove", "s", "remove the named path id", on(set, removeCommand), DuringLoads::answerAtOnce});
+        {"/pathorb/path/remove", "s", "remove the named path id", onId(set, removeCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/list", "",
                "the named paths' ids, in the order loaded (more than a reply holds: as /pathorb/path/ids messages, "
                "then their count)",

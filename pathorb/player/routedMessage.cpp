@@ -36,17 +36,21 @@ bool isPlayerAddress(const std::string& address) {
     return pattern && pattern->firstPartMatches(kPlayerWord);
 }
 
+bool namesMainPath(const ofxOscMessage& message) {
+    return message.getNumArgs() > 0 && message.getArgType(0) == OFXOSC_TYPE_STRING &&
+           message.getArgAsString(0) == kMainPathId;
+}
+
 RoutedMessage routeMessage(ofxOscMessage message, const CommandTable& commands) {
     Routing routing;
     routing.forPlayer = isPlayerAddress(message.getAddress());
     if (routing.forPlayer) {
         routing.reached = commandsReached(message.getAddress(), commands, routing.fault);
         routing.waitsForLoads = false;
-        const bool namesMainPath = message.getNumArgs() > 0 && message.getArgType(0) == OFXOSC_TYPE_STRING &&
-                                   message.getArgAsString(0) == kMainPathId;
+        const bool mainPath = namesMainPath(message);
         for (const PlayerCommand* command : routing.reached) {
             if (command->duringLoads == DuringLoads::wait) routing.waitsForLoads = true;
-            if (command->duringLoads == DuringLoads::waitWhenNamingMainPath && namesMainPath) {
+            if (command->duringLoads == DuringLoads::waitWhenNamingMainPath && mainPath) {
                 routing.waitsForLoads = true;
             }
         }

@@ -32,4 +32,6 @@ struct RoutedMessage : ofxOscMessage {
 };
 
 bool isPlayerAddress(const std::string& address);
+// Whether message's first argument is the main path's id (kMainPathId).
+bool namesMainPath(const ofxOscMessage& message);
 RoutedMessage routeMessage(ofxOscMessage message, const CommandTable& commands);
