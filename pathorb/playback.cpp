@@ -35,13 +35,8 @@ int rowIntervalMillis(double playbackFps) {
 // In 64 bits, so that the largest 32-bit row has a successor to fold.
 int64_t nextRow(int row) { return static_cast<int64_t>(row) + 1; }
 
-// Folds row into [0, span); negative rows count back from the end. Without rows (span
-// 0 or less) there is nothing to fold into and the row stays, past the largest 32-bit
-// row wrapping to the smallest as 32-bit arithmetic does.
+// Folds row into [0, span); negative rows count back from the end.
 int foldIntoSpan(int64_t row, int span) {
-    if (span <= 0) {
-        return row > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::min() : static_cast<int>(row);
-    }
     int64_t folded = row % span;
     if (folded < 0) folded += span;
     return static_cast<int>(folded);
@@ -68,10 +63,14 @@ bool rowIsDue(double playbackFps, int elapsedMillis) {
 }
 
 bool playbackStep(VisualizerState& state, int elapsedMillis) {
+    // Without rows (nothing loaded, or a load of none) there is nothing to play: the row
+    // holds where it is, 0 or a Goto's, and the first table loaded plays from it.
+    const int span = state.rowCount - 1;
+    if (span <= 0) return false;
     // Overshoot past the interval is dropped, not carried: at most one row per frame.
     const bool advance = rowIsDue(state.playbackFps, elapsedMillis);
     const int64_t row = advance ? nextRow(state.currentRow) : state.currentRow;
-    state.currentRow = foldIntoSpan(row, state.rowCount - 1);
+    state.currentRow = foldIntoSpan(row, span);
     return advance;
 }
 

@@ -4,7 +4,8 @@
 
 // The playback step, run once per animated frame: advances currentRow by one row when
 // the row interval (1000 / playbackFps ms) has elapsed and folds it into the rows of the
-// last load. Returns true when the caller must restart the elapsed-time clock.
+// last load; without rows the row holds. Returns true when the caller must restart the
+// elapsed-time clock.
 bool playbackStep(VisualizerState& state, int elapsedMillis);
 
 // Whether elapsedMillis has reached the row interval of playbackFps: the step's own test.

@@ -250,10 +250,12 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
     if (player.clock != ClockMode::time || player.paused || player.ended) player.clockReadMicros.reset();
     if (player.behavesAsCore()) {
         player.exactAnchor.set = false;
+        // Without main rows the row holds, while the clock goes on for the named paths.
+        const bool due = rowIsDue(visualizer.playbackFps, elapsedMillis);
         const bool advanced = playbackStep(visualizer, elapsedMillis);
-        if (advanced) player.playClock.advance(1.0);
+        if (due) player.playClock.advance(1.0);
         player.achieved.note(nowMicros, advanced ? 1 : 0);
-        return advanced;
+        return due;
     }
     if (player.paused || player.ended) {
         // Held: a resume counts a fresh interval from the frame it comes in.

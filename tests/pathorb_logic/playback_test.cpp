@@ -123,9 +123,6 @@ TEST(PlaybackStep, FoldsTheRowIntoTheSpanOfTheLastLoad) {
         {"most negative row", 100, kInt32Min, false, 52},
         {"largest row advancing", 100, kInt32Max, true, 48},
         {"one row", 1, 5, true, 0},
-        {"span 0 (empty load): no fold", 0, 5, true, 6},
-        {"span -1 (nothing loaded): no fold", -1, 5, false, 5},
-        {"span 0, largest row advancing", 0, kInt32Max, true, kInt32Min},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +131,33 @@ TEST(PlaybackStep, FoldsTheRowIntoTheSpanOfTheLastLoad) {
         EXPECT_EQ(playbackStep(state, c.intervalElapsed ? 1000 : 0), c.intervalElapsed);
         EXPECT_EQ(state.currentRow, c.expectedRow);
     }
+}
+
+TEST(PlaybackStep, WithoutRowsTheRowHoldsForTheFirstTableLoaded) {
+    struct Case {
+        const char* name;
+        int rows;
+        int currentRow;
+    };
+    const Case cases[] = {
+        {"nothing loaded", -1, 0},   {"nothing loaded, a Goto's row", -1, 5},
+        {"a load of no rows", 0, 5}, {"the largest row", 0, kInt32Max},
+        {"a negative Goto", -1, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VisualizerState state = playing(0.0, c.rows);
+        state.currentRow = c.currentRow;
+        for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(playbackStep(state, 1000));
+        EXPECT_EQ(state.currentRow, c.currentRow);
+    }
+    // Started before any load: the first table plays from its first row.
+    VisualizerState state = playing(0.0, -1);
+    for (int frame = 0; frame < 7; ++frame) playbackStep(state, 1000);
+    state.rowCount = 3;
+    state.playbackFps = 0.001;
+    EXPECT_FALSE(playbackStep(state, 0));
+    EXPECT_EQ(state.currentRow, 0);
 }
 
 // The recipe, step by step. Each single-precision rounding goes through a volatile float
