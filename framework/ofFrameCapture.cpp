@@ -11,6 +11,7 @@ struct CaptureState {
     ofFrameListener listener;
     int width = 0;
     int height = 0;
+    bool shown = true;
 };
 
 CaptureState& capture() {
@@ -55,11 +56,14 @@ void ofReadFramePixels(ofPixels& pixels) {
     }
 }
 
-void ofNotifyFrameFinished(int frameNum, int width, int height) {
+bool ofFrameShown() { return capture().shown; }
+
+void ofNotifyFrameFinished(int frameNum, int width, int height, bool shown) {
     CaptureState& state = capture();
     if (!state.listener) return;
     state.width = width;
     state.height = height;
+    state.shown = shown;
     // A copy: the listener may replace itself (a snapshot of one frame does).
     const ofFrameListener listener = state.listener;
     listener(frameNum);

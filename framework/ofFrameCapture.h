@@ -25,5 +25,9 @@ void ofSetFrameListener(ofFrameListener listener);
 // the listener.
 void ofReadFramePixels(ofPixels& pixels);
 
+// Whether the frame being finished shows what draw() drew: false for the frames the
+// runner erases (ofFrameCycle.h). Only valid inside the listener.
+bool ofFrameShown();
+
 // For the runners: hands the finished frame to the listener, if there is one.
-void ofNotifyFrameFinished(int frameNum, int width, int height);
+void ofNotifyFrameFinished(int frameNum, int width, int height, bool shown);

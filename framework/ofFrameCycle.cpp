@@ -15,5 +15,5 @@ void ofDrawFrame(ofBaseApp& app, int width, int height, int frameNum, int frames
     app.draw();
 
     if (clearsStartFrames) ofClearToBackground();
-    ofNotifyFrameFinished(frameNum, width, height);
+    ofNotifyFrameFinished(frameNum, width, height, !clearsStartFrames);
 }

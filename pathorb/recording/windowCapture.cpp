@@ -106,7 +106,10 @@ void WindowCapture::abandonRunRecording() {
 }
 
 void WindowCapture::frameFinished(int frameNum, long long nowMicros) {
-    if (!snapshots.empty()) {
+    // A frame the runner erased was never seen: snapshots and recordings started over
+    // OSC wait for one that shows the scene; the run's recording counts every frame.
+    const bool shown = ofFrameShown();
+    if (shown && !snapshots.empty()) {
         ofPixels picture;
         ofReadFramePixels(picture);
         for (const PendingSnapshot& snapshot : snapshots) {
@@ -120,7 +123,7 @@ void WindowCapture::frameFinished(int frameNum, long long nowMicros) {
         snapshots.clear();
     }
     // A sink that failed keeps its error for the end of the recording.
-    if (recorder.recording() && !recorderFailed) takeDueFrames(frameNum, nowMicros);
+    if (recorder.recording() && !recorderFailed && (shown || runRecording)) takeDueFrames(frameNum, nowMicros);
     listenWhileNeeded();
 }
 

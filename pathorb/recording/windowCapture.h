@@ -11,12 +11,13 @@
 // the framework's one frame listener, which this object alone sets, and only while one
 // of them waits for frames, so that frames cost nothing extra otherwise.
 //
-// A snapshot writes the next finished frame as one PNG file and then answers its sender
+// A snapshot writes the next finished frame shown (not one of the frames the runner
+// erases at the start or after a resize) as one PNG file and then answers its sender
 // (done with the path, or fail with the reason). It writes only names ending in .png,
 // and replaces only a PNG file the program wrote (pngFile.h); the file appears whole
 // (wholeFile.h). A recording started over OSC takes frames as they are drawn and times
-// them by the clock: it writes kWindowRecordingRate frames a second of video, each the
-// latest frame drawn by then (a frame shown longer fills every period it covers), from
+// them by the clock from the first frame shown: it writes kWindowRecordingRate frames a
+// second of video, each the latest frame drawn by then (a frame shown longer fills every period it covers), from
 // the first frame after the start to the last before the stop. The run's recording
 // takes every frame from a given frame number on, one frame of video each; while it
 // runs, record/start and record/stop are refused, and snapshots are taken as usual.

@@ -34,6 +34,7 @@ struct DrawnFrame {
 std::vector<std::string> hooks;
 std::vector<DrawnFrame> drawn;
 std::vector<int> listened;
+std::vector<bool> shown;
 std::vector<ofPixels> pictures;
 
 class ProbeApp : public ofBaseApp {
@@ -69,6 +70,7 @@ protected:
         ASSERT_TRUE(ofSetupOffscreen(kWidth, kHeight));
         ofSetFrameListener([](int frameNum) {
             listened.push_back(frameNum);
+            shown.push_back(ofFrameShown());
             ofPixels picture;
             ofReadFramePixels(picture);
             pictures.push_back(picture);
@@ -116,6 +118,8 @@ TEST_F(OffscreenRunner, ListenerSeesWhatTheFramesShow) {
         const ofPixels& picture = pictures[frame];
         ASSERT_EQ(picture.width, kWidth);
         ASSERT_EQ(picture.height, kHeight);
+        // The listener is told which frames the runner erased.
+        EXPECT_EQ(shown[frame], frame >= 3) << frame;
         if (frame < 3) {
             // Erased by the runner to the background colour (blue) after the draw hook.
             EXPECT_EQ(pixel(picture, 15, 25), (Rgb{0, 0, 255})) << frame;

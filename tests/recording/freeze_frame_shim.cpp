@@ -2,7 +2,9 @@
 // swap that shows frame number FREEZE_FRAME (counting swaps from 0, as the framework
 // counts frames) is done, the picture is made to reach the X server, FREEZE_MARKER is
 // created, and the program then sleeps until it is killed, so that a screenshot shows
-// exactly that frame. The program itself is not changed.
+// exactly that frame; or, with FREEZE_RELEASE set, until that file exists, and then goes
+// on (so that a test can send what the program should find waiting at that frame). The
+// program itself is not changed.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -35,5 +37,9 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
         const int fd = ::open(marker, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) ::close(fd);
     }
-    while (true) ::pause();
+    const char* release = std::getenv("FREEZE_RELEASE");
+    if (!release) {
+        while (true) ::pause();
+    }
+    while (::access(release, F_OK) != 0) ::usleep(10 * 1000);
 }

@@ -104,6 +104,31 @@ class WindowRecording(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, "the window never showed the scene")
             time.sleep(0.05)
 
+    def test_snapshot_asked_for_before_the_first_frame_shown(self):
+        """Asked for while the window still shows the erased first frames: the picture
+        is of the first frame shown, not a black one."""
+        marker, release = os.path.join(self.work, "frozen"), os.path.join(self.work, "go-on")
+        env = dict(os.environ, LD_PRELOAD=harness.program("test_freeze_frame.so"), FREEZE_FRAME="0",
+                   FREEZE_MARKER=marker, FREEZE_RELEASE=release)
+        pathorb = self.start_window(env)
+        deadline = time.monotonic() + REPLY_TIMEOUT
+        while not os.path.exists(marker):
+            self.assertTrue(pathorb.alive(), pathorb.stderr())
+            self.assertLess(time.monotonic(), deadline, "the window never drew its first frame")
+            time.sleep(0.05)
+        peer = self.peer()
+        picture = os.path.join(self.work, "early.png")
+        peer.sendto(harness.osc_message("/pathorb/snapshot", picture), ("127.0.0.1", harness.COMMAND_PORT))
+        open(release, "w").close()
+        replies = harness.receive_datagrams(peer, 0.2)
+        while not replies and time.monotonic() < deadline:
+            replies = harness.receive_datagrams(peer, 0.2)
+        self.assertEqual([harness.parse_osc_message(reply) for reply in replies],
+                         [("/pathorb/done", ["snapshot", picture])])
+        width, height, pixels = support.rgb_of(picture)
+        self.assertEqual((width, height), WINDOW[2:])
+        self.assertEqual(pixels[0:3], bytes([8, 8, 8]))  # the scene's background, not the erased black
+
     def test_snapshot_over_osc(self):
         pathorb = self.start_window()
         pathorb.wait_for_output(LISTENING)
