@@ -62,6 +62,7 @@ std::string WindowCapture::startRecording(const std::string& out) {
     if (!resolveRecordTarget(out, target, error)) return error;
     recorder.start(target, kWindowRecordingRate);
     recordingOut = out;
+    recordingFailure.clear();
     recorderFailed = false;
     firstFrameMicros = -1;
     listenWhileNeeded();
@@ -70,7 +71,7 @@ std::string WindowCapture::startRecording(const std::string& out) {
 
 std::string WindowCapture::stopRecording(int& frames) {
     if (runRecording) return "the recording to " + recordingOut + " ends by itself after its frames";
-    if (!recorder.recording()) return "not recording";
+    if (!recorder.recording()) return recordingFailure.empty() ? "not recording" : std::exchange(recordingFailure, "");
     std::string error;
     const bool finished = recorder.stop(error);
     frames = recorder.framesTaken();
@@ -136,7 +137,15 @@ void WindowCapture::takeDueFrames(int frameNum, long long nowMicros) {
     }
     if (firstFrameMicros < 0) firstFrameMicros = nowMicros;
     const long long due = framesDue(firstFrameMicros, nowMicros) - recorder.framesTaken();
-    if (due > 0) recorderFailed = !recorder.takeFrame(static_cast<int>(due));
+    if (due > 0 && !recorder.takeFrame(static_cast<int>(due))) endFailedRecording();
+}
+
+void WindowCapture::endFailedRecording() {
+    std::string error;
+    recorder.stop(error);
+    if (error.empty()) error = "its output stopped taking frames";
+    recordingFailure = "the recording to " + recordingOut + " failed: " + error;
+    recordingOut.clear();
 }
 
 void WindowCapture::listenWhileNeeded() {

@@ -18,7 +18,8 @@
 // (wholeFile.h). A recording started over OSC takes frames as they are drawn and times
 // them by the clock from the first frame shown: it writes kWindowRecordingRate frames a
 // second of video, each the latest frame drawn by then (a frame shown longer fills every period it covers), from
-// the first frame after the start to the last before the stop. The run's recording
+// the first frame after the start to the last before the stop; if its output fails (the
+// encoder killed, the disk full) it ends there, and record/stop answers why. The run's recording
 // takes every frame from a given frame number on, one frame of video each; while it
 // runs, record/start and record/stop are refused, and snapshots are taken as usual.
 constexpr double kWindowRecordingRate = 30.0;
@@ -58,6 +59,7 @@ public:
 private:
     void listenWhileNeeded();
     void takeDueFrames(int frameNum, long long nowMicros);
+    void endFailedRecording();
 
     struct PendingSnapshot {
         std::string path;
@@ -66,6 +68,8 @@ private:
     std::vector<PendingSnapshot> snapshots;
     Recorder recorder;
     std::string recordingOut;
+    // Why the recording started over OSC ended by itself, until record/stop reports it.
+    std::string recordingFailure;
     bool recorderFailed = false;
     long long firstFrameMicros = -1;
     // The run's recording: every frame from runFirstFrame on.

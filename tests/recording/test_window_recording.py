@@ -4,6 +4,7 @@ the screen by a preloaded shim and taken with a screenshot); and snapshot and re
 over OSC from a running window, answered done or fail.
 """
 import os
+import signal
 import socket
 import subprocess
 import sys
@@ -204,6 +205,50 @@ class WindowRecording(unittest.TestCase):
         self.assertEqual(len(os.listdir(folder)), args[1])
         self.assertGreaterEqual(args[1], 5)
         self.assertTrue(pathorb.alive())
+
+    def test_recording_whose_encoder_is_killed_ends(self):
+        """The encoder killed under a recording: status no longer names it, and record/stop
+        says why it ended."""
+        pathorb = self.start_window()
+        pathorb.wait_for_output(LISTENING)
+        peer = self.peer()
+        clip = os.path.join(self.work, "clip.mp4")
+        self.assertEqual(self.command(peer, "/pathorb/record/start", clip), ("/pathorb/done", ["record/start", clip]))
+        deadline = time.monotonic() + REPLY_TIMEOUT
+        encoders = []
+        while not encoders:
+            self.assertLess(time.monotonic(), deadline, "no encoder started")
+            encoders = [child for child in children_of(pathorb.process.pid) if process_name(child) == "ffmpeg"]
+            time.sleep(0.05)
+        os.kill(encoders[0], signal.SIGKILL)
+        while self.status(peer)["recording"] != "":
+            self.assertLess(time.monotonic(), deadline, "status names the recording after its encoder died")
+            time.sleep(0.05)
+        address, args = self.command(peer, "/pathorb/record/stop")
+        self.assertEqual((address, args[0]), ("/pathorb/fail", "record/stop"))
+        self.assertIn("the recording to %s failed" % clip, args[1])
+        self.assertEqual(self.command(peer, "/pathorb/record/stop")[1], ["record/stop", "not recording"])
+        self.assertFalse(os.path.exists(clip))
+        self.assertTrue(pathorb.alive())
+
+    def status(self, peer):
+        return dict(zip(*[iter(self.command(peer, "/pathorb/status")[1])] * 2))
+
+
+def children_of(pid):
+    children = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+            children += [int(child) for child in f.read().split()]
+    return children
+
+
+def process_name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
 
 
 if __name__ == "__main__":
