@@ -22,14 +22,17 @@ struct OverlayFacts {
 
 std::vector<std::string> overlayLines(const OverlayFacts& facts);
 
-// Frames drawn over the last whole second, measured on the caller's clock.
+// Frames drawn over the last whole second (before the first has passed, over the frames
+// so far), measured on the caller's clock.
 class FrameRateMeter {
 public:
     void noteFrame(double nowSeconds);
-    double framesPerSecond() const { return lastRate; }
+    double framesPerSecond() const;
 
 private:
     double windowStart = -1.0;
+    double lastFrame = -1.0;
     int frames = 0;
     double lastRate = 0.0;
+    bool measured = false;
 };

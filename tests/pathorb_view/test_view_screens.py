@@ -365,7 +365,7 @@ class ViewScreens(unittest.TestCase):
         self.start(["5,3,7"])
         self.assertEqual(self.command("/pathorb/view/overlay", 1), ("/pathorb/done", ["view/overlay", 1]))
         window = wait_for_picture(lambda w: w.pixel(2, 2) == (0, 0, 0), "the overlay's box")
-        lines = ["row 0 / 1   file 3dpoints.csv", None, "playing   loop loop   clock frames"]
+        lines = ["row 0 / 1   file 3dpoints.csv", None, "playing   loop   frames clock"]
         white_columns = {}
         for y in range(60):
             for x in range(400):

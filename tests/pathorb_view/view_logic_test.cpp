@@ -396,15 +396,24 @@ TEST(Overlay, LinesAndFrameRate) {
     EXPECT_EQ(overlayLines(facts), (std::vector<std::string>{
                                        "row 42 / 2000   file 3dpoints.csv",
                                        "rate 30.0 set, 29.8 achieved rows/s   60.0 frames/s",
-                                       "paused   loop loop   clock frames",
+                                       "paused   loop   frames clock",
                                    }));
     // While a load runs, the third line tells how far it has read.
     facts.loadProgress = 0.375;
-    EXPECT_EQ(overlayLines(facts)[2], "paused   loop loop   clock frames   loading 38%");
+    EXPECT_EQ(overlayLines(facts)[2], "paused   loop   frames clock   loading 38%");
+    // Without rows no row is shown, whatever a Goto named.
+    facts.rows = 0;
+    facts.row = 5;
+    EXPECT_EQ(overlayLines(facts)[0], "row - / 0   file 3dpoints.csv");
 
     FrameRateMeter meter;
-    for (int frame = 0; frame <= 50; ++frame) meter.noteFrame(10.0 + frame * 0.02);
-    EXPECT_NEAR(meter.framesPerSecond(), 50.0, 1.0);
+    EXPECT_EQ(meter.framesPerSecond(), 0.0);
+    // Within the first second, the frames so far.
+    for (int frame = 0; frame <= 10; ++frame) meter.noteFrame(10.0 + frame * 0.025);
+    EXPECT_NEAR(meter.framesPerSecond(), 40.0, 0.5);
+    FrameRateMeter wholeSecond;
+    for (int frame = 0; frame <= 50; ++frame) wholeSecond.noteFrame(10.0 + frame * 0.02);
+    EXPECT_NEAR(wholeSecond.framesPerSecond(), 50.0, 1.0);
 }
 
 }  // namespace
