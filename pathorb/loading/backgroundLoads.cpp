@@ -54,7 +54,13 @@ void BackgroundLoads::loadNamed(const std::string& path, Acceptance accept, Name
 
 void BackgroundLoads::reload(Acceptance accept, NamedContinuation afterLoad) {
     pending = Pending{};
-    pending.accept = std::move(accept);
+    pending.accept = [accept = std::move(accept),
+                      endedLine = tableEndsWithLineBreak](const FinishedLoad& finished) -> std::optional<std::string> {
+        if (endedLine && finished.loaded && !finished.endsWithLineBreak) {
+            return finished.request.path + ": " + kCutShortRefusal;
+        }
+        return accept ? accept(finished) : std::nullopt;
+    };
     pending.namedAfterLoad = std::move(afterLoad);
     job.start(tableSource);
 }
@@ -96,6 +102,7 @@ void BackgroundLoads::putInPlace(VisualizerState& state, FinishedLoad& finished)
     installPointTable(state, table);
     tableTimes.swap(table.times);
     tableSource = finished.request;
+    tableEndsWithLineBreak = finished.endsWithLineBreak;
     tableTimeFault = finished.timeFault;
     disposeOf(std::move(table.rows), std::move(table.times));
 }

@@ -40,6 +40,9 @@ struct LoadReport {
     int linesSkipped = 0;
 };
 
+constexpr const char* kCutShortRefusal =
+    "its last line has no line break, as if cut short: the table before is kept until the file ends in one";
+
 // Below this size (bytes) the file command's table is read within the frame that asked
 // for it: a few milliseconds of parsing, less than the frame a worker's hand-over costs.
 constexpr std::uint64_t kReadAtOnceBytes = std::uint64_t{4} << 20;
@@ -102,7 +105,10 @@ public:
     const LoadRequest& loadedFrom() const { return tableSource; }
     const std::string& loadedPath() const { return tableSource.path; }
     const std::optional<TimeFault>& timeFault() const { return tableTimeFault; }
-    // A load of a file already named, as it was read before (a reload).
+    // A load of a file already named, as it was read before (a reload). A file whose last
+    // line ended in a line break and no longer does is refused with kCutShortRefusal: its
+    // last line is not whole yet (a writer stopped by a full disk, or one that closes the
+    // file between writes), and the table in place stays until the file ends in one.
     void reload(Acceptance accept, NamedContinuation afterLoad);
 
 private:
@@ -124,6 +130,7 @@ private:
     std::vector<double> tableTimes;
     LoadRequest tableSource;
     std::optional<TimeFault> tableTimeFault;
+    bool tableEndsWithLineBreak = false;
     // Frees replaced tables, which for large files takes longer than a frame.
     std::thread disposer;
 };

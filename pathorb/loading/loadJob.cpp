@@ -37,6 +37,7 @@ void readNamedFile(FinishedLoad& done, ParseProgress& progress) {
     done.loaded = result.loaded;
     done.failure = std::move(result.failure);
     done.linesSkipped = result.linesSkipped;
+    done.endsWithLineBreak = result.endsWithLineBreak;
     done.timeFault = result.table.timeFault;
     done.table = std::move(result.table);
 }

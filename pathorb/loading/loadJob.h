@@ -38,9 +38,10 @@ struct LoadRequest {
 struct FinishedLoad {
     LoadRequest request;
     bool loaded = false;
-    std::string failure;    // why not, when not loaded
-    ParsedPointFile table;  // complete only when loaded
-    int linesSkipped = 0;   // named files: header and blank lines
+    std::string failure;             // why not, when not loaded
+    ParsedPointFile table;           // complete only when loaded
+    int linesSkipped = 0;            // named files: header and blank lines
+    bool endsWithLineBreak = false;  // named files: the last byte ends a line
     std::optional<TimeFault> timeFault;
 };
 

@@ -115,6 +115,7 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
     PlayerState* const player = &call.context.player;
     const Completion reply = call.defer();
     const Confinement confinement = readConfinement(call.context.settings);
+    LoadingState* const state = &loading;
     loading.loads.loadNamed(
         path, acceptForClock(*player),
         [=](const LoadReport& report) {
@@ -125,6 +126,7 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
             if (rate) visualizer->playbackFps = *rate;
             player->file = path;
             leaveEndForNewTable(*player);
+            followLoadedFile(*state);
             reply.done({static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
         },
         confinement);

@@ -22,15 +22,6 @@ void pushProgress(LoadingState& loading, PlayerContext& context, double fraction
     loading.lastProgressPushMicros = context.nowMicros;
 }
 
-// The watch follows the file in place: a load of another file moves it there.
-void followLoadedFile(LoadingState& loading) {
-    if (!loading.watchWanted) return;
-    const std::string& path = loading.loads.loadedPath();
-    if (path.empty() || (loading.watch.watching() && loading.watch.path() == path)) return;
-    std::string why;
-    loading.watch.watch(path, why);
-}
-
 // Reads the watched file again as it was read; keeps the row (folded into the new
 // length), the play state and the view; a failure keeps the table and says why.
 void startReload(LoadingState& loading, PlayerContext& context) {
@@ -72,6 +63,14 @@ double wrapClockBackIntoLoop(PlayClock& clock, const std::vector<double>& times,
 }
 
 }  // namespace
+
+void followLoadedFile(LoadingState& loading) {
+    if (!loading.watchWanted) return;
+    const std::string& path = loading.loads.loadedPath();
+    if (path.empty() || (loading.watch.watching() && loading.watch.path() == path)) return;
+    std::string why;
+    loading.watch.watch(path, why);
+}
 
 void finishLoads(LoadingState& loading, PlayerContext& context, ReplySender& replies) {
     BackgroundLoads& loads = loading.loads;

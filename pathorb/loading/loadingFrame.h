@@ -20,4 +20,7 @@
 #include "state.h"
 
 void finishLoads(LoadingState& loading, PlayerContext& context, ReplySender& replies);
+// The watch follows the file in place: after a load of another file it watches that one,
+// before the load's done is read (so that a write right after it is seen).
+void followLoadedFile(LoadingState& loading);
 std::optional<TimedMove> timeClockDue(LoadingState& loading, const VisualizerState& visualizer, PlayerState& player);

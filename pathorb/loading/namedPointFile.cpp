@@ -130,6 +130,18 @@ std::string parseFailureReason(ParseOutcome outcome, const ParsedPointFile& pars
     return "";
 }
 
+namespace {
+
+bool endsWithLineBreak(int fd) {
+    struct stat status {};
+    char last = 0;
+    if (::fstat(fd, &status) != 0 || status.st_size < 1) return false;
+    if (::pread(fd, &last, 1, status.st_size - 1) != 1) return false;
+    return last == '\n' || last == '\r';
+}
+
+}  // namespace
+
 NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptions& options) {
     // Not blocking on a FIFO without a writer: only regular files are read.
     const OpenedToRead opened = openToRead(path, options.confinement);
@@ -160,6 +172,7 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
 
     NamedLoadResult result;
     result.loaded = true;
+    result.endsWithLineBreak = endsWithLineBreak(fd.get());
     result.linesSkipped = preamble.linesSkipped + static_cast<int>(parsed.blankLines);
     result.table = std::move(parsed);
     return result;

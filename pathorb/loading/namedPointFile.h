@@ -48,9 +48,12 @@ struct NamedReadOptions {
 
 struct NamedLoadResult {
     bool loaded = false;
-    std::string failure;  // when not loaded
+    std::string failure;    // when not loaded
     ParsedPointFile table;  // its rows, times, maxima and time fault, when loaded
     int linesSkipped = 0;   // header and blank lines
+    // Whether the file's last byte ends a line: a file that ended so before and no
+    // longer does was cut short while written (a full disk) or is still being written.
+    bool endsWithLineBreak = false;
 };
 
 // Why a read that ended so failed ("cannot be opened", a refusal's reason); "" for parsed.

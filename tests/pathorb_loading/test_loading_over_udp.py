@@ -210,6 +210,28 @@ class LoadingOverUdp(unittest.TestCase):
         self.send("/pathorb/time-column", 4)
         self.assertNotIn("/pathorb/reloaded", [address for address, _ in self.until("/pathorb/done")])
 
+    def test_watch_keeps_the_table_while_the_file_is_cut_short(self):
+        """A writer stopped mid-line (a full disk) closes the file: the reload is refused,
+        the table before kept, until the file ends in a line break again. A file that
+        never ended in one reloads as it is."""
+        self.write("track.csv", "1,1,1\n2,2,2\n3,3,3\n")
+        self.assertEqual(self.answer("/pathorb/subscribe")[0], "/pathorb/done")
+        self.assertEqual(self.answer("/pathorb/load", "track.csv"), ("/pathorb/done", ["load", 3, 0]))
+        self.assertEqual(self.answer("/pathorb/watch", 1), ("/pathorb/done", ["watch", 1]))
+
+        self.write("track.csv", "1,1,1\n2,2,2\n3,3,3\n4,4,4\n598,5")
+        address, values = self.until("/pathorb/reload-failed")[-1]
+        self.assertIn("track.csv: its last line has no line break", values[0])
+        self.assertEqual(self.status()["rows"], 3, "the table before kept")
+
+        self.write("track.csv", "1,1,1\n2,2,2\n3,3,3\n4,4,4\n598,5,5\n")
+        self.assertEqual(self.until("/pathorb/reloaded")[-1], ("/pathorb/reloaded", [5]))
+
+        self.write("plain.csv", "1,1,1\n2,2,2")
+        self.assertEqual(self.answer("/pathorb/load", "plain.csv"), ("/pathorb/done", ["load", 2, 0]))
+        self.write("plain.csv", "1,1,1\n2,2,2\n3,3,3")
+        self.assertEqual(self.until("/pathorb/reloaded")[-1], ("/pathorb/reloaded", [3]))
+
     def test_time_clock_refuses_tables_it_cannot_play(self):
         self.write("plain.csv", "1,2,3\n4,5,6\n")
         self.write("backwards.csv", "x,y,z,t\n1,2,3,0\n4,5,6,1\n7,8,9,0.5\n")
