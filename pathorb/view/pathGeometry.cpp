@@ -64,6 +64,13 @@ int PathGeometry::dropFirstRows(int dropped) {
     const auto gone = static_cast<int>(firstKept - rows.begin());
     rows.erase(rows.begin(), firstKept);
     for (int& row : rows) row -= dropped;
+    // Rows still pending count from the new first row too; with no vertex left to lead to
+    // them they start afresh.
+    if (rows.empty()) pending.clear();
+    pending.erase(
+        std::remove_if(pending.begin(), pending.end(), [&](const PendingRow& row) { return row.row < dropped; }),
+        pending.end());
+    for (PendingRow& row : pending) row.row -= dropped;
     if (!vertices.empty()) vertices.erase(vertices.begin(), vertices.begin() + 3 * gone);
     return gone;
 }
@@ -92,16 +99,34 @@ std::vector<float> extendPathGeometry(PathGeometry& geometry, const VisualizerSt
         return asArray(placePoint(state.pointTable[row], maxima[0], maxima[1], maxima[2]));
     };
     std::vector<float> added;
-    std::optional<std::array<float, 3>> kept;
-    if (!geometry.rows.empty()) kept = position(static_cast<std::size_t>(geometry.rows.back()));
+    const auto keepVertex = [&](const std::array<float, 3>& point, int row) {
+        added.insert(added.end(), point.begin(), point.end());
+        geometry.rows.push_back(row);
+    };
+    if (geometry.rows.empty() && fromRow < state.pointTable.size()) {
+        const std::array<float, 3> first = position(fromRow);
+        geometry.bounds.grow(first);
+        keepVertex(first, static_cast<int>(fromRow++));
+    }
+    if (geometry.rows.empty()) return added;
+    std::array<float, 3> kept = position(static_cast<std::size_t>(geometry.rows.back()));
+    std::vector<PathGeometry::PendingRow>& since = geometry.pending;
     for (std::size_t row = fromRow; row < state.pointTable.size(); ++row) {
         const std::array<float, 3> point = position(row);
         geometry.bounds.grow(point);
         const double tolerance = geometry.bounds.diagonal() / (pixelsAcross * kTrailVerticesPerPixel);
-        if (kept && squaredDistance(point, *kept) < tolerance * tolerance) continue;
-        kept = point;
-        added.insert(added.end(), point.begin(), point.end());
-        geometry.rows.push_back(static_cast<int>(row));
+        const double squaredTolerance = tolerance * tolerance;
+        if (squaredDistance(point, since.empty() ? kept : since.back().point) < squaredTolerance) continue;
+        const bool straight = static_cast<int>(since.size()) < kLongestChordRows &&
+                              std::all_of(since.begin(), since.end(), [&](const PathGeometry::PendingRow& between) {
+                                  return squaredDistanceToSegment(between.point, kept, point) <= squaredTolerance;
+                              });
+        if (!straight) {
+            kept = since.back().point;
+            keepVertex(kept, since.back().row);
+            since.clear();
+        }
+        since.push_back({point, static_cast<int>(row)});
     }
     return added;
 }

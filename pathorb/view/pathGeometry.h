@@ -38,6 +38,13 @@ struct PathGeometry {
     std::vector<float> vertices;
     // The row of each vertex kept, ascending; finds the vertices of a span of rows.
     std::vector<int> rows;
+    // Rows appended after the last vertex that thinning has not yet decided on (each lies
+    // within the tolerance of the straight line from that vertex to the newest of them).
+    struct PendingRow {
+        std::array<float, 3> point;
+        int row;
+    };
+    std::vector<PendingRow> pending;
 
     int vertexCount() const { return static_cast<int>(rows.size()); }
     // The vertices [first, first + count) that lie on rows lowRow..highRow.
@@ -64,8 +71,9 @@ PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const std::a
 
 // Rows appended since (fromRow on) added to geometry, placed with the axis maxima the
 // geometry was built with, in time independent of the rows before: the box grows by
-// them, and a row becomes a vertex when it lies at least the tolerance (of the box grown
-// so far) from the last vertex, so that the last row may be none. Gives the vertices
-// added (x, y, z each).
+// them, and they are thinned by the build's rule (the tolerance of the box grown so
+// far), so that rows streamed in keep no more vertices than the same rows loaded. The
+// newest rows may be no vertex yet (pending): they lie within the tolerance of the line
+// from the last vertex to the last row. Gives the vertices added (x, y, z each).
 std::vector<float> extendPathGeometry(PathGeometry& geometry, const VisualizerState& state, std::size_t fromRow,
                                       const std::array<double, 3>& maxima, double pixelsAcross);

@@ -4,6 +4,8 @@
 // added matching what a fresh build of the grown table gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +20,7 @@
 #include "player/transport.h"
 #include "recording_replies.h"
 #include "session.h"
+#include "spherePlacement.h"
 #include "state.h"
 #include "view/pathGeometry.h"
 #include "view/pathScale.h"
@@ -334,6 +337,72 @@ TEST(PathGrowth, ExtendingAndRescalingGivesTheBoxOfAFreshBuild) {
     ASSERT_FALSE(geometry.rows.empty());
     EXPECT_TRUE(std::is_sorted(geometry.rows.begin(), geometry.rows.end()));
     EXPECT_LT(geometry.rows.size(), rows.size());
+}
+
+// A dense helix streamed in batches after a short first load: thinned as a fresh build
+// of the same rows is (within a small share), and no row further off the line drawn than
+// the build's guarantee (twice the tolerance; the last rows by the piece to the last row).
+TEST(PathGrowth, RowsStreamedInKeepTheVerticesOfTheSameRowsLoaded) {
+    constexpr double kPixelsAcross = 1400;
+    constexpr int kRows = 60000;
+    std::vector<PointRow> rows;
+    for (int row = 0; row < kRows; ++row) {
+        const double t = row * 0.002;
+        rows.push_back({double(row + 1), 50 + 40 * std::cos(t), 30 + 10 * std::sin(7 * t), 50 + 40 * std::sin(t)});
+    }
+    VisualizerState state;
+    const auto appendRows = [&](std::size_t from, std::size_t to) {
+        AppendBatch batch;
+        for (std::size_t row = from; row < to; ++row)
+            batch.points.push_back({rows[row][1], rows[row][2], rows[row][3]});
+        appendToTable(state, batch);
+    };
+    appendRows(0, 2000);
+    PathGeometry streamed = buildPathGeometry(state, kPixelsAcross);
+    const AxisMaxima builtFor = maximaOf(state);
+    std::vector<float> vertices = streamed.vertices;
+    for (std::size_t from = 2000; from < rows.size(); from += 500) {
+        const std::size_t seen = state.pointTable.size();
+        appendRows(from, std::min(from + 500, rows.size()));
+        const std::vector<float> added = extendPathGeometry(streamed, state, seen, builtFor.values, kPixelsAcross);
+        vertices.insert(vertices.end(), added.begin(), added.end());
+    }
+    const PathGeometry loaded = buildPathGeometry(state, kPixelsAcross);
+    EXPECT_LE(streamed.rows.size(), loaded.rows.size() * 5 / 4) << "fresh build " << loaded.rows.size();
+
+    // In the placement the trail was built in (drawn rescaled to the maxima now).
+    const double tolerance = streamed.bounds.diagonal() / (kPixelsAcross * kTrailVerticesPerPixel);
+    const auto placed = [&](std::size_t row) {
+        const std::array<double, 3>& maxima = builtFor.values;
+        const SpherePosition at = placePoint(state.pointTable[row], maxima[0], maxima[1], maxima[2]);
+        return std::array<double, 3>{at.x, at.y, at.z};
+    };
+    const auto vertex = [&](std::size_t index) {
+        return std::array<double, 3>{vertices[3 * index], vertices[3 * index + 1], vertices[3 * index + 2]};
+    };
+    const auto offLine = [](const std::array<double, 3>& p, const std::array<double, 3>& a,
+                            const std::array<double, 3>& b) {
+        double along = 0, length = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            along += (p[axis] - a[axis]) * (b[axis] - a[axis]);
+            length += (b[axis] - a[axis]) * (b[axis] - a[axis]);
+        }
+        const double share = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0.0;
+        double sum = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double d = p[axis] - (a[axis] + share * (b[axis] - a[axis]));
+            sum += d * d;
+        }
+        return std::sqrt(sum);
+    };
+    ASSERT_EQ(vertices.size(), 3 * streamed.rows.size());
+    std::size_t segment = 0;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        while (segment + 1 < streamed.rows.size() && streamed.rows[segment + 1] < static_cast<int>(row)) ++segment;
+        const bool last = segment + 1 == streamed.rows.size();
+        const std::array<double, 3> to = last ? placed(rows.size() - 1) : vertex(segment + 1);
+        ASSERT_LE(offLine(placed(row), vertex(segment), to), 2 * tolerance) << "row " << row;
+    }
 }
 
 TEST(PathGrowth, NoFactorTurnsAnAxisPlacedAtZeroIntoAnother) {
