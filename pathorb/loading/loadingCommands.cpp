@@ -113,6 +113,7 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
     // The session outlives its loads: what the continuation changes is still there.
     VisualizerState* const visualizer = &call.context.visualizer;
     PlayerState* const player = &call.context.player;
+    LiveFollow* const live = &loading.live;
     const Completion reply = call.defer();
     const Confinement confinement = readConfinement(call.context.settings);
     loading.loads.loadNamed(
@@ -125,6 +126,8 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
             if (rate) visualizer->playbackFps = *rate;
             player->file = path;
             leaveEndForNewTable(*player);
+            // A new table takes the playhead, wherever the row lands.
+            *live = LiveFollow{};
             reply.done({static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
         },
         confinement);
