@@ -97,6 +97,15 @@ class AppendOverUdp(unittest.TestCase):
         self.peer.done("/pathorb/append", 1.0, 2.0, 3.0)
         self.assertEqual(self.peer.status()["row"], 9, "the appended row is not followed")
 
+    def test_under_the_row_cap_the_rows_kept_are_numbered_from_0(self):
+        player_peer.harness.write_text(self.folder.name, "thousand.csv", player_peer.path_text(1000))
+        self.peer.done("/pathorb/load", "thousand.csv")
+        self.assertEqual(self.peer.done("/pathorb/seek", 500), [500])
+        self.assertEqual(self.peer.done("/pathorb/max-rows", 999), [999, 999])
+        status = self.peer.status()
+        # The row shown is the same row (x 500 in the file), one row dropped before it.
+        self.assertEqual((status["rows"], status["row"]), (999, 499))
+
     def test_bad_rows_are_refused_and_change_nothing(self):
         self.peer.done("/pathorb/append", 1.0, 2.0, 3.0)
         cases = [
