@@ -2,7 +2,8 @@
 ahead by liblo's Python binding and by node's osc package take effect at their tags and
 never before (as the status seen before each tag and the cued times show), a tag gone
 by runs at once and says so, a later bundle clears what waits, the controller's messages in a bundle tagged ahead act at
-once, and patterns with each wildcard reach the player's commands.
+once, and patterns with each wildcard reach the player's commands. A bundle tagged ahead is kept
+or refused whole (the count and byte bounds, blobs counted, a message that cannot run), as its sender learns at once.
 
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
 """
