@@ -39,15 +39,18 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     const auto waits = [&](const RoutedMessage& message) {
         return !isCue(message, now) && message.routing.waitsForLoads;
     };
+    ArrivingCues arriving(session.cues, context.replies);
     const auto arrived = [&](const RoutedMessage& message) {
-        if (cueForLater(session.cues, message, now, context.replies)) return;
+        if (arriving.take(message, now)) return;
         // A tag already passed runs now, and says so as a cue does.
         const CueTiming timing{message.getTimeTag(), now};
         handle(message, message.isImmediate() ? nullptr : &timing);
     };
     handleCommandsAroundLoads(receiver, loading.held, loading.loads, commands, waits, arrived);
+    arriving.settle();
     // The player's messages that WebSocket clients sent, handled alike.
     handleCommandsAroundLoads(session.oscQuery.inbox, loading.held, loading.loads, commands, waits, arrived);
+    arriving.settle();
     const auto mayGo = [&](const RoutedMessage& message) {
         return !(loading.loads.busy() && message.routing.waitsForLoads);
     };

@@ -113,9 +113,9 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
     // The session outlives its loads: what the continuation changes is still there.
     VisualizerState* const visualizer = &call.context.visualizer;
     PlayerState* const player = &call.context.player;
+    LoadingState* const state = &loading;
     const Completion reply = call.defer();
     const Confinement confinement = readConfinement(call.context.settings);
-    LoadingState* const state = &loading;
     loading.loads.loadNamed(
         path, acceptForClock(*player),
         [=](const LoadReport& report) {
@@ -126,6 +126,8 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
             if (rate) visualizer->playbackFps = *rate;
             player->file = path;
             leaveEndForNewTable(*player);
+            // A new table takes the playhead, wherever the row lands.
+            state->live = LiveFollow{};
             followLoadedFile(*state);
             reply.done({static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
         },

@@ -8,10 +8,12 @@
 // before any other message of the frame (a status, a seek) and at once when the cap is
 // set, not with every append, so that a stream of appends costs a move of the kept rows
 // a frame, not one a message, while every answer counts the rows kept.
-// Rows dropped take their times along; the rows kept keep their row numbers; the axis
-// maxima become those of the rows kept, by the loader's rule; the playhead and the range
-// stay on their rows (transport.h: dropFirstRows), and the view drops what it built for
-// the rows dropped (VisualizerState::rowsDropped).
+// Rows dropped take their times along; the rows kept are numbered afresh from 0, as row
+// numbers are the table's indices everywhere (status, pushes, seeks, ranges), so each row
+// kept moves down by the rows dropped (its first column, the file's number, stays); the
+// axis maxima become those of the rows kept, by the loader's rule; the playhead and the
+// range stay on their rows, renumbered with them (transport.h: dropFirstRows), and the
+// view drops what it built for the rows dropped (VisualizerState::rowsDropped).
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,6 @@
 #include "player/cueCommands.h"
 
+#include <algorithm>
 #include <string>
 
 #include "player/dispatch.h"
@@ -7,6 +8,34 @@
 namespace {
 
 CommandOutcome clearCommand(CueQueue& cues) { return CommandOutcome::done({static_cast<int32_t>(cues.clear())}); }
+
+struct Refusal {
+    std::string word;
+    std::string reason;
+};
+
+// The fail replies message would draw at its tag for what is known on arrival: one for
+// each command it reaches (with kRefusedWithItsBundle for one that fits), or one for a
+// message that reaches none; empty when it can run.
+std::vector<Refusal> refusalsOnArrival(const RoutedMessage& message) {
+    if (const std::string refusal = routingRefusal(message); !refusal.empty()) {
+        return {{commandWord(message.getAddress()), refusal}};
+    }
+    std::vector<Refusal> refusals;
+    bool runs = true;
+    for (const PlayerCommand* command : message.routing.reached) {
+        std::string mismatch = signatureMismatch(command->signature, message);
+        if (!mismatch.empty()) runs = false;
+        refusals.push_back({commandWord(command->address), mismatch.empty() ? kRefusedWithItsBundle : mismatch});
+    }
+    if (runs) refusals.clear();
+    return refusals;
+}
+
+bool sameBundle(const ofxOscMessage& one, const ofxOscMessage& other) {
+    return one.getTimeTag() == other.getTimeTag() && one.getRemotePort() == other.getRemotePort() &&
+           one.getRemoteIp() == other.getRemoteIp();
+}
 
 }  // namespace
 
@@ -25,11 +54,41 @@ bool isCue(const RoutedMessage& message, uint64_t now) {
     return CueQueue::isAhead(message, now) && message.routing.forPlayer;
 }
 
-bool cueForLater(CueQueue& cues, const RoutedMessage& message, uint64_t now, PlayerReplies& replies) {
+bool ArrivingCues::take(const RoutedMessage& message, uint64_t now) {
+    // The controller's messages of the bundle arriving act now without ending it.
+    if (!bundle.empty() && !sameBundle(bundle.front(), message)) settle();
     if (!isCue(message, now)) return false;
-    const std::string refusal = cues.add(message);
-    if (!refusal.empty()) {
-        sendFail(replies, {message.getRemoteIp(), message.getRemotePort()}, commandWord(message.getAddress()), refusal);
-    }
+    bundle.push_back(message);
     return true;
+}
+
+void ArrivingCues::settle() {
+    if (bundle.empty()) return;
+    std::vector<RoutedMessage> arrived;
+    arrived.swap(bundle);
+    const bool runs = std::all_of(arrived.begin(), arrived.end(),
+                                  [](const RoutedMessage& message) { return refusalsOnArrival(message).empty(); });
+    if (!runs) {
+        refuse(arrived, kRefusedWithItsBundle);
+        return;
+    }
+    const std::string refusal = cues.refusalOf(arrived);
+    if (!refusal.empty()) {
+        refuse(arrived, refusal);
+        return;
+    }
+    cues.add(std::move(arrived));
+}
+
+void ArrivingCues::refuse(const std::vector<RoutedMessage>& refused, const std::string& reason) {
+    for (const RoutedMessage& message : refused) {
+        const ReplyTarget sender{message.getRemoteIp(), message.getRemotePort()};
+        std::vector<Refusal> refusals = refusalsOnArrival(message);
+        if (refusals.empty()) {
+            for (const PlayerCommand* command : message.routing.reached) {
+                refusals.push_back({commandWord(command->address), reason});
+            }
+        }
+        for (const Refusal& refusal : refusals) sendFail(replies, sender, refusal.word, refusal.reason);
+    }
 }

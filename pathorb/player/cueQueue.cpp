@@ -7,6 +7,8 @@ constexpr uint64_t kNtpToUnixSeconds = 2208988800u;
 constexpr double kFractionsPerSecond = 4294967296.0;  // 2^32
 // What keeping one cue costs beside its own bytes: the message and the map's node.
 constexpr std::size_t kCueKeeping = 128;
+// And one argument's, beside its string's or blob's bytes.
+constexpr std::size_t kArgumentKeeping = 16;
 
 }  // namespace
 
@@ -24,23 +26,42 @@ double timeTagSeconds(uint64_t tag) {
 }
 
 std::size_t cueBytes(const ofxOscMessage& message) {
-    std::size_t bytes = kCueKeeping + message.getAddress().size() + message.getRemoteIp().size();
+    std::size_t bytes =
+        kCueKeeping + message.getAddress().size() + message.getRemoteIp().size() + message.getDecodeFault().size();
     for (int index = 0; index < message.getNumArgs(); ++index) {
-        bytes += 16;
-        if (message.getArgType(index) == OFXOSC_TYPE_STRING) bytes += message.getArgAsString(index).size();
+        bytes += kArgumentKeeping;
+        switch (message.getArgType(index)) {
+            case OFXOSC_TYPE_STRING:
+                bytes += message.getArgAsString(index).size();
+                break;
+            case OFXOSC_TYPE_BLOB:
+                bytes += message.getArgAsBlob(index).size();
+                break;
+            default:
+                break;
+        }
     }
     return bytes;
 }
 
-std::string CueQueue::add(RoutedMessage message) {
-    if (cues.size() >= kMostCues) return "too many waiting cues (" + std::to_string(kMostCues) + ")";
-    const std::size_t size = cueBytes(message);
+std::string CueQueue::refusalOf(const std::vector<RoutedMessage>& bundle) const {
+    if (cues.size() + bundle.size() > kMostCues) return "too many waiting cues (" + std::to_string(kMostCues) + ")";
+    std::size_t size = 0;
+    for (const RoutedMessage& message : bundle) size += cueBytes(message);
     if (bytes + size > kMostCueBytes) {
         return "waiting cues would hold more than " + std::to_string(kMostCueBytes) + " bytes";
     }
-    const uint64_t tag = message.getTimeTag();
-    cues.emplace(tag, std::move(message));
-    bytes += size;
+    return {};
+}
+
+std::string CueQueue::add(std::vector<RoutedMessage> bundle) {
+    std::string refusal = refusalOf(bundle);
+    if (!refusal.empty()) return refusal;
+    for (RoutedMessage& message : bundle) {
+        bytes += cueBytes(message);
+        const uint64_t tag = message.getTimeTag();
+        cues.emplace(tag, std::move(message));
+    }
     return {};
 }
 

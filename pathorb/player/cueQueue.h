@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ofxOscMessage.h"
 #include "player/routedMessage.h"
@@ -16,8 +18,9 @@
 //
 // Contract: main thread only; the caller gives the time. Cues leave in the order of their
 // tags, those with the same tag in their order of arrival. The queue holds at most
-// kMostCues messages and kMostCueBytes bytes (as cueBytes counts them): add refuses one
-// more, saying why, and keeps what it holds.
+// kMostCues messages and kMostCueBytes bytes (as cueBytes counts them). A bundle's
+// messages take effect together, so they are kept together or not at all: add refuses a
+// bundle that would pass either bound, saying why, and keeps what it holds.
 
 constexpr std::size_t kMostCues = 1024;
 constexpr std::size_t kMostCueBytes = std::size_t{4} << 20;
@@ -27,8 +30,8 @@ uint64_t timeTagOf(std::chrono::system_clock::time_point moment);
 // NTP seconds of a time tag, for reading and printing.
 double timeTagSeconds(uint64_t tag);
 
-// What a message counts against kMostCueBytes: its address, its arguments and the
-// queue's own keeping.
+// What a message counts against kMostCueBytes: every byte it holds (its address, its
+// sender's, its arguments with their strings and blobs) and the queue's own keeping.
 std::size_t cueBytes(const ofxOscMessage& message);
 
 class CueQueue {
@@ -36,8 +39,12 @@ public:
     // True when message is to wait: its tag lies after now.
     static bool isAhead(const ofxOscMessage& message, uint64_t now) { return message.getTimeTag() > now; }
 
-    // Empty when message waits now; else why it cannot (the queue is full).
-    std::string add(RoutedMessage message);
+    // Empty when every message of bundle can wait now; else why none can (the queue
+    // would pass a bound).
+    std::string refusalOf(const std::vector<RoutedMessage>& bundle) const;
+    // Keeps every message of bundle, or, with refusalOf's reason, none.
+    std::string add(std::vector<RoutedMessage> bundle);
+    std::string add(RoutedMessage message) { return add(std::vector<RoutedMessage>{std::move(message)}); }
 
     // handle(message) for each cue whose tag is at or before now and that mayGo(message)
     // lets go, in their order; a due cue that may not go yet keeps its place.

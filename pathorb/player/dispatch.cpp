@@ -56,13 +56,8 @@ void dispatchRouted(const RoutedMessage& message, PlayerContext& context, const 
     const std::string& address = message.getAddress();
     const std::vector<const PlayerCommand*>& reached = message.routing.reached;
     const ReplyTarget sender{message.getRemoteIp(), message.getRemotePort()};
-    if (!message.routing.fault.empty()) {
-        sendFail(context.replies, sender, commandWord(address),
-                 "malformed address pattern " + address + ": " + message.routing.fault);
-        return;
-    }
-    if (reached.empty()) {
-        sendFail(context.replies, sender, commandWord(address), "unknown address " + address);
+    if (const std::string refusal = routingRefusal(message); !refusal.empty()) {
+        sendFail(context.replies, sender, commandWord(address), refusal);
         return;
     }
     if (reached.size() == 1 && reached[0]->address == address) {

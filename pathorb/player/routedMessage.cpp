@@ -57,3 +57,10 @@ RoutedMessage routeMessage(ofxOscMessage message, const CommandTable& commands) 
     }
     return RoutedMessage(std::move(message), std::move(routing));
 }
+
+std::string routingRefusal(const RoutedMessage& message) {
+    const std::string& address = message.getAddress();
+    if (!message.routing.fault.empty()) return "malformed address pattern " + address + ": " + message.routing.fault;
+    if (message.routing.reached.empty()) return "unknown address " + address;
+    return {};
+}

@@ -35,3 +35,6 @@ bool isPlayerAddress(const std::string& address);
 // Whether message's first argument is the main path's id (kMainPathId).
 bool namesMainPath(const ofxOscMessage& message);
 RoutedMessage routeMessage(ofxOscMessage message, const CommandTable& commands);
+// Why a player's message reaches no command (its pattern is malformed, or matches none, or
+// its address is unknown), as its fail reply says it; empty when it reaches one.
+std::string routingRefusal(const RoutedMessage& message);

@@ -169,9 +169,12 @@ void step(VisualizerState& visualizer, PlayerState& player, int64_t rows) {
     player.ended = false;
     const RowRange span = playSpan(visualizer, player);
     const int64_t count = span.last - span.first + 1;
-    const int64_t target = currentRowInTable(visualizer) + rows - span.first;
-    const int64_t inSpan = player.loop == LoopMode::loop ? foldedRow(target, static_cast<int>(count))
-                                                         : std::clamp<int64_t>(target, 0, count - 1);
+    const int64_t from = currentRowInTable(visualizer) - span.first;
+    const int64_t target = from + rows;
+    // Only a row inside the range comes round: from outside it, every mode goes to the nearer end.
+    const bool wraps = player.loop == LoopMode::loop && from >= 0 && from < count;
+    const int64_t inSpan =
+        wraps ? foldedRow(target, static_cast<int>(count)) : std::clamp<int64_t>(target, 0, count - 1);
     visualizer.currentRow = static_cast<int>(span.first + inSpan);
 }
 

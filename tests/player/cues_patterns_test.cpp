@@ -159,9 +159,14 @@ protected:
         return -1;
     }
 
+    // As the update hook takes a message on arrival.
+    bool arrive(ofxOscMessage message) { return arriving.take(routed(std::move(message)), kNow); }
+
+    static constexpr uint64_t kNow = 0xe000000000000000ull;
     VisualizerState visualizer = tenRows();
     KeptReplies replies;
     Session session{visualizer, replies};
+    ArrivingCues arriving{session.cues, replies};
 };
 
 using Words = std::vector<std::string>;
@@ -208,14 +213,13 @@ TEST_F(PlayerWithCues, ACueRunsWithItsTimingBeforeEachReply) {
 }
 
 TEST_F(PlayerWithCues, PlayerMessagesTaggedAheadWaitAndCanBeCleared) {
-    const uint64_t now = 0xe000000000000000ull;
-    CueQueue& cues = session.cues;
     // The controller's messages and those due are for now, whatever their tag.
-    EXPECT_FALSE(cueForLater(cues, routed(messageTo("localhost", now + 1)), now, replies));
-    EXPECT_FALSE(cueForLater(cues, routed(messageTo("/pathorb/pause", now)), now, replies));
-    EXPECT_FALSE(cueForLater(cues, routed(messageTo("/pathorb/pause")), now, replies));
-    EXPECT_TRUE(cueForLater(cues, routed(messageTo("/pathorb/pause", now + 1)), now, replies));
-    EXPECT_TRUE(cueForLater(cues, routed(messageTo("/*/play", now + 2)), now, replies));
+    EXPECT_FALSE(arrive(messageTo("localhost", kNow + 1)));
+    EXPECT_FALSE(arrive(messageTo("/pathorb/pause", kNow)));
+    EXPECT_FALSE(arrive(messageTo("/pathorb/pause")));
+    EXPECT_TRUE(arrive(messageTo("/pathorb/pause", kNow + 1)));
+    EXPECT_TRUE(arrive(messageTo("/*/play", kNow + 2)));
+    arriving.settle();
     EXPECT_TRUE(replies.sent.empty());
     EXPECT_EQ(statusCues(), 2);
     EXPECT_EQ(dispatch(messageTo("/pathorb/cues/clear")), (Words{"/pathorb/done cues/clear"}));
@@ -223,16 +227,82 @@ TEST_F(PlayerWithCues, PlayerMessagesTaggedAheadWaitAndCanBeCleared) {
     EXPECT_EQ(statusCues(), 0);
 }
 
-TEST_F(PlayerWithCues, AFullQueueRefusesTheSenderSayingWhy) {
-    const uint64_t now = 0xe000000000000000ull;
-    for (std::size_t i = 0; i < kMostCues; ++i) {
-        ASSERT_TRUE(cueForLater(session.cues, routed(messageTo("/pathorb/ping", now + 1)), now, replies));
-    }
+TEST_F(PlayerWithCues, ABundleIsThroughWhenAnotherSenderOrTagComes) {
+    ofxOscMessage otherSender = messageTo("/pathorb/play", kNow + 1);
+    otherSender.setRemoteEndpoint("127.0.0.1", 40001);
+    EXPECT_TRUE(arrive(messageTo("/pathorb/ping", kNow + 1)));
+    EXPECT_FALSE(arrive(messageTo("localhost", kNow + 1)));  // the controller's, of the same bundle
+    EXPECT_EQ(statusCues(), 0) << "kept only once the bundle is through";
+    EXPECT_TRUE(arrive(messageTo("/pathorb/pause", kNow + 1)));
+    EXPECT_TRUE(arrive(otherSender));
+    EXPECT_EQ(statusCues(), 2);
+    EXPECT_TRUE(arrive(messageTo("/pathorb/ping", kNow + 2)));
+    EXPECT_EQ(statusCues(), 3);
+    EXPECT_FALSE(arrive(messageTo("/pathorb/cues/clear")));  // finds the bundle before it kept
+    EXPECT_EQ(statusCues(), 4);
+}
+
+TEST_F(PlayerWithCues, ABundlePastTheCountIsRefusedWholeSayingWhy) {
+    for (std::size_t i = 0; i + 1 < kMostCues; ++i) ASSERT_TRUE(arrive(messageTo("/pathorb/ping", kNow + 1)));
+    arriving.settle();
     EXPECT_TRUE(replies.sent.empty());
-    EXPECT_TRUE(cueForLater(session.cues, routed(messageTo("/pathorb/ping", now + 1)), now, replies));
-    EXPECT_EQ(replies.addressesAndWords(), (Words{"/pathorb/fail ping"}));
-    EXPECT_EQ(replies.sent.back().getArgAsString(1), "too many waiting cues (1024)");
-    EXPECT_EQ(statusCues(), static_cast<int32_t>(kMostCues));
+    ofxOscMessage seek = messageTo("/pathorb/seek", kNow + 2);
+    seek.addIntArg(0);
+    ofxOscMessage rate = messageTo("/pathorb/rate", kNow + 2);
+    rate.addFloatArg(5.0f);
+    for (const ofxOscMessage& message : {seek, messageTo("/pathorb/{play,pause}", kNow + 2), rate}) {
+        ASSERT_TRUE(arrive(message));
+    }
+    arriving.settle();
+    EXPECT_EQ(replies.addressesAndWords(),
+              (Words{"/pathorb/fail seek", "/pathorb/fail play", "/pathorb/fail pause", "/pathorb/fail rate"}));
+    for (const ofxOscMessage& fail : replies.sent) EXPECT_EQ(fail.getArgAsString(1), "too many waiting cues (1024)");
+    EXPECT_EQ(statusCues(), static_cast<int32_t>(kMostCues) - 1);
+    ASSERT_TRUE(arrive(messageTo("/pathorb/ping", kNow + 1)));
+    arriving.settle();
+    EXPECT_EQ(statusCues(), static_cast<int32_t>(kMostCues)) << "one more still fits";
+}
+
+TEST_F(PlayerWithCues, ABundleWithAMessageThatCannotRunIsRefusedWholeOnArrival) {
+    ofxOscMessage seekText = messageTo("/pathorb/seek", kNow + 1);
+    seekText.addStringArg("five");
+    ofxOscMessage undecoded = messageTo("/pathorb/ping", kNow + 1);
+    undecoded.setDecodeFault("the message has no type tag string");
+    const struct {
+        ofxOscMessage message;
+        Words fails;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {messageTo("/pathorb/{play", kNow + 1),
+         {"/pathorb/fail {play"},
+         {"malformed address pattern /pathorb/{play: \"{\" at 9 is not closed"}},
+        {messageTo("/pathorb/nothing", kNow + 1), {"/pathorb/fail nothing"}, {"unknown address /pathorb/nothing"}},
+        {messageTo("/*/nothing*", kNow + 1), {"/pathorb/fail /*/nothing*"}, {"unknown address /*/nothing*"}},
+        {seekText, {"/pathorb/fail seek"}, {"argument 1 must be a number, got string"}},
+        {undecoded, {"/pathorb/fail ping"}, {"the message has no type tag string"}},
+        {messageTo("/pathorb/{play,seek}", kNow + 1),
+         {"/pathorb/fail play", "/pathorb/fail seek"},
+         {kRefusedWithItsBundle, "expects a number, got 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.getAddress());
+        replies.sent.clear();
+        ASSERT_TRUE(arrive(messageTo("/pathorb/play", kNow + 1)));
+        ASSERT_TRUE(arrive(c.message));
+        ASSERT_TRUE(arrive(messageTo("/pathorb/pause", kNow + 1)));
+        arriving.settle();
+        Words expected{"/pathorb/fail play"};
+        expected.insert(expected.end(), c.fails.begin(), c.fails.end());
+        expected.push_back("/pathorb/fail pause");
+        EXPECT_EQ(replies.addressesAndWords(), expected);
+        std::vector<std::string> reasons;
+        for (const ofxOscMessage& fail : replies.sent) reasons.push_back(fail.getArgAsString(1));
+        std::vector<std::string> expectedReasons{kRefusedWithItsBundle};
+        expectedReasons.insert(expectedReasons.end(), c.reasons.begin(), c.reasons.end());
+        expectedReasons.push_back(kRefusedWithItsBundle);
+        EXPECT_EQ(reasons, expectedReasons);
+        EXPECT_EQ(statusCues(), 0);
+    }
 }
 
 // The queue on a scripted clock: tags in order, arrival order among equal tags, nothing
@@ -277,16 +347,42 @@ TEST(CueQueue, AHandlerMayClearTheQueueWhileItReleases) {
     EXPECT_EQ(queue.size(), 0u);
 }
 
-TEST(CueQueue, RefusesBeyondItsBytes) {
+TEST(CueQueue, RefusesBeyondItsBytesCountingStringsAndBlobs) {
+    ofxOscMessage text = messageTo("/pathorb/load", 0xe000000000000000ull);
+    text.addStringArg(std::string(60000, 'x'));  // as a wide datagram carries it
+    ofxOscMessage blob = messageTo("/pathorb/append/blob", 0xe000000000000000ull);
+    blob.addIntArg(3);
+    blob.addBlobArg(std::string(60000, '\0'));
+    for (const ofxOscMessage& large : {text, blob}) {
+        SCOPED_TRACE(large.getAddress());
+        EXPECT_GT(cueBytes(large), 60000u);
+        CueQueue queue;
+        std::size_t taken = 0;
+        while (queue.add(unrouted(large)).empty()) ++taken;
+        EXPECT_EQ(taken, kMostCueBytes / cueBytes(large));
+        EXPECT_LE(queue.heldBytes(), kMostCueBytes);
+        EXPECT_EQ(queue.add(unrouted(large)), "waiting cues would hold more than 4194304 bytes");
+        EXPECT_EQ(queue.add(unrouted(messageTo("/pathorb/ping", 1))), "");  // a small one still fits
+    }
+}
+
+TEST(CueQueue, KeepsABundleWholeOrNotAtAll) {
     CueQueue queue;
-    ofxOscMessage large = messageTo("/pathorb/load", 0xe000000000000000ull);
-    large.addStringArg(std::string(60000, 'x'));  // as a wide datagram carries it
-    std::size_t taken = 0;
-    while (queue.add(unrouted(large)).empty()) ++taken;
-    EXPECT_EQ(taken, kMostCueBytes / cueBytes(large));
-    EXPECT_LE(queue.heldBytes(), kMostCueBytes);
-    EXPECT_EQ(queue.add(unrouted(large)), "waiting cues would hold more than 4194304 bytes");
-    EXPECT_EQ(queue.add(unrouted(messageTo("/pathorb/ping", 1))), "");  // a small one still fits
+    const uint64_t t = 0xe000000000000000ull;
+    for (std::size_t i = 0; i + 2 < kMostCues; ++i) ASSERT_EQ(queue.add(unrouted(messageTo("x", t))), "");
+    const std::vector<RoutedMessage> three(3, unrouted(messageTo("y", t)));
+    EXPECT_EQ(queue.add(three), "too many waiting cues (1024)");
+    EXPECT_EQ(queue.size(), kMostCues - 2);
+    EXPECT_EQ(queue.add(std::vector<RoutedMessage>(2, unrouted(messageTo("y", t)))), "");
+    EXPECT_EQ(queue.size(), kMostCues);
+    // The bytes alike: a bundle that would pass them is kept not in part.
+    CueQueue bytes;
+    ofxOscMessage large = messageTo("/pathorb/load", t);
+    large.addStringArg(std::string(kMostCueBytes / 3, 'x'));
+    ASSERT_EQ(bytes.add(unrouted(large)), "");
+    EXPECT_EQ(bytes.add(std::vector<RoutedMessage>(2, unrouted(large))),
+              "waiting cues would hold more than 4194304 bytes");
+    EXPECT_EQ(bytes.size(), 1u);
 }
 
 TEST(CueQueue, TimeTagsCountTheWallClockAsNtpDoes) {

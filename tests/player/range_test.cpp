@@ -118,6 +118,33 @@ TEST_F(Range, PlayKeepsToTheRangeInEachLoopModeAndClock) {
     }
 }
 
+TEST_F(Range, AStepFromOutsideGoesToTheNearerEndInEveryModeAndLoopsWithin) {
+    struct Case {
+        LoopMode loop;
+        int from;
+        int64_t by;
+        int row;
+    };
+    // Rows 200 to 300 of 1000.
+    const std::vector<Case> cases = {
+        {LoopMode::loop, 900, 1, 300},       {LoopMode::loop, 900, -1, 300},   {LoopMode::loop, 50, 1, 200},
+        {LoopMode::loop, 50, -1, 200},       {LoopMode::once, 900, 1, 300},    {LoopMode::once, 50, -1, 200},
+        {LoopMode::pingpong, 900, -1, 300},  {LoopMode::pingpong, 50, 1, 200}, {LoopMode::loop, 300, 1, 200},
+        {LoopMode::loop, 200, -1, 300},      {LoopMode::loop, 250, 60, 209},   {LoopMode::once, 250, 60, 300},
+        {LoopMode::pingpong, 250, -60, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(loopModeName(c.loop)) + " from " + std::to_string(c.from) + " by " +
+                     std::to_string(c.by));
+        visualizer = tableOf(1000);
+        player.range = RowRange{200, 300};
+        player.loop = c.loop;
+        visualizer.currentRow = c.from;
+        step(visualizer, player, c.by);
+        EXPECT_EQ(visualizer.currentRow, c.row);
+    }
+}
+
 TEST_F(Range, CommandSetsAndClearsItAndRefusesWithNothingChanged) {
     visualizer.currentRow = 8;
     EXPECT_EQ(send("/pathorb/range", {2, 5}).values, (std::vector<ReplyValue>{std::string("range"), 2, 5}));

@@ -2,7 +2,8 @@
 ahead by liblo's Python binding and by node's osc package take effect at their tags and
 never before (as the status seen before each tag and the cued times show), a tag gone
 by runs at once and says so, a later bundle clears what waits, the controller's messages in a bundle tagged ahead act at
-once, and patterns with each wildcard reach the player's commands.
+once, and patterns with each wildcard reach the player's commands. A bundle tagged ahead is kept
+or refused whole (the count and byte bounds, blobs counted, a message that cannot run), as its sender learns at once.
 
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
 """
@@ -247,6 +248,75 @@ class CuesOverUdp(unittest.TestCase):
         self.assertEqual(self.peer.take(lambda m: m[0] != "/pathorb/state"), ("/pathorb/done", ["seek", 2]))
         self.peer.send_bare("/*/seek", ("s", harness.osc_string("two")))
         self.assertEqual(self.peer.take(lambda m: m[0] != "/pathorb/state")[0], "/pathorb/fail")
+
+
+
+FAR_AHEAD_SECONDS = 600.0  # cues that must not come due while the test runs
+
+
+class CueBundlesOverUdp(unittest.TestCase):
+    """What the queue keeps of bundles tagged ahead, as their sender learns it: a bundle is
+    kept or refused whole (the count bound, the byte bound, a message that cannot run), and
+    a blob counts its bytes."""
+
+    def setUp(self):
+        self.folder = harness.temp_folder(self, {"ten.csv": TEN_ROWS})
+        pathorb = player_peer.start_pathorb(self.folder.name)
+        self.addCleanup(pathorb.stop)
+        self.peer = player_peer.Peer()
+        self.addCleanup(self.peer.close)
+        self.assertEqual(self.peer.ask("/pathorb/load", "ten.csv")[0], "/pathorb/done")
+        self.tag = int((ntp_now() + FAR_AHEAD_SECONDS) * TWO_32)
+
+    def send_cued(self, *messages):
+        """One bundle tagged far ahead, then a bare ping: the replies the bundle drew, up to
+        the pong (none when it was kept)."""
+        self.peer.sock.sendto(harness.osc_bundle(*messages, time_tag=self.tag), ("127.0.0.1", harness.COMMAND_PORT))
+        self.peer.send_bare("/pathorb/ping")
+        replies = []
+        while True:
+            reply = self.peer.take(lambda m: m[0] != "/pathorb/state")
+            if reply[0] == "/pathorb/pong":
+                return replies
+            replies.append(reply)
+
+    def test_a_blob_counts_its_bytes(self):
+        blob = harness.osc_message("/pathorb/append/blob", 3, ("b", struct.pack(">i", 60000) + bytes(60000)))
+        kept = 0
+        while True:
+            replies = self.send_cued(blob)
+            if replies:
+                break
+            kept += 1
+            self.assertLess(kept, 100, "60 KB cues kept past 4 MiB")
+        self.assertEqual(replies, [("/pathorb/fail", ["append/blob", "waiting cues would hold more than 4194304 bytes"])])
+        self.assertEqual(kept, 69)  # 4 MiB / (60 KB and the cue's keeping)
+        self.assertEqual(self.peer.status()["cues"], kept)
+
+    def test_a_bundle_beyond_the_count_is_refused_whole(self):
+        self.assertEqual(self.send_cued(*[harness.osc_message("/pathorb/ping")] * 1023), [])
+        show_cue = [harness.osc_message("/pathorb/seek", 0), harness.osc_message("/pathorb/play"),
+                    harness.osc_message("/pathorb/rate", 5.0)]
+        self.assertEqual(self.send_cued(*show_cue),
+                         [("/pathorb/fail", [word, "too many waiting cues (1024)"]) for word in ("seek", "play", "rate")])
+        self.assertEqual(self.peer.status()["cues"], 1023)
+        self.assertEqual(self.send_cued(harness.osc_message("/pathorb/ping")), [], "one more still fits")
+
+    def test_a_bundle_with_a_message_that_cannot_run_is_refused_whole_on_arrival(self):
+        refused = "refused with its bundle: a message of it cannot run"
+        cases = [
+            ("/pathorb/{play", (), [["{play", 'malformed address pattern /pathorb/{play: "{" at 9 is not closed']]),
+            ("/pathorb/nothing", (), [["nothing", "unknown address /pathorb/nothing"]]),
+            ("/pathorb/seek", ("five",), [["seek", "argument 1 must be a number, got string"]]),
+            # A pattern reaches two commands: play could run, seek could not.
+            ("/pathorb/{play,seek}", (), [["play", refused], ["seek", "expects a number, got 0"]]),
+        ]
+        for address, args, fails in cases:
+            with self.subTest(address=address):
+                replies = self.send_cued(harness.osc_message("/pathorb/seek", 5), harness.osc_message(address, *args))
+                self.assertEqual(replies, [("/pathorb/fail", ["seek", refused])] +
+                                 [("/pathorb/fail", fail) for fail in fails])
+                self.assertEqual(self.peer.status()["cues"], 0)
 
 
 if __name__ == "__main__":

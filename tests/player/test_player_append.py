@@ -1,6 +1,6 @@
 """Rows appended over loopback while pathorb runs, as a live stream sends them: the path
 drawn grows with the table (the trail reaches the new rows, also after the scale grew),
-the live latency holds in rows and in seconds, and bad rows are refused.
+the live latency holds in rows and in seconds (a load ends it), and bad rows are refused.
 
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
 """
@@ -84,6 +84,27 @@ class AppendOverUdp(unittest.TestCase):
         self.assertEqual(self.peer.done("/pathorb/append/blob", 4, little_endian_blob(values)), [60])
         status = self.peer.status()
         self.assertEqual((status["row"], status["live"], status["times"]), (59 - 8, 1, 1))
+
+    def test_a_load_ends_live_follow(self):
+        player_peer.harness.write_text(self.folder.name, "ten.csv", player_peer.path_text(10))
+        self.peer.done("/pathorb/load", "ten.csv")
+        self.peer.done("/pathorb/live/rows", 0)
+        self.assertEqual((self.peer.status()["row"], self.peer.status()["live"]), (9, 1))
+        # The same ten rows again: the row stays put, and still the load took the playhead.
+        self.peer.done("/pathorb/load", "ten.csv")
+        status = self.peer.status()
+        self.assertEqual((status["row"], status["live"]), (9, 0))
+        self.peer.done("/pathorb/append", 1.0, 2.0, 3.0)
+        self.assertEqual(self.peer.status()["row"], 9, "the appended row is not followed")
+
+    def test_under_the_row_cap_the_rows_kept_are_numbered_from_0(self):
+        player_peer.harness.write_text(self.folder.name, "thousand.csv", player_peer.path_text(1000))
+        self.peer.done("/pathorb/load", "thousand.csv")
+        self.assertEqual(self.peer.done("/pathorb/seek", 500), [500])
+        self.assertEqual(self.peer.done("/pathorb/max-rows", 999), [999, 999])
+        status = self.peer.status()
+        # The row shown is the same row (x 500 in the file), one row dropped before it.
+        self.assertEqual((status["rows"], status["row"]), (999, 499))
 
     def test_bad_rows_are_refused_and_change_nothing(self):
         self.peer.done("/pathorb/append", 1.0, 2.0, 3.0)

@@ -1,7 +1,8 @@
 """The transport over loopback, as a peer meets it: after "once" has ended a seek or a
 loop mode that does not end leaves the player paused there, in its replies, status and
 pushes alike; the time clock shows every row, the last included, and counts a wrap as
-the rows it passes; a range keeps play to its rows.
+the rows it passes; a range keeps play to its rows, and a step from outside it goes to
+its nearer end.
 
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
 """
@@ -113,6 +114,21 @@ class TransportOverUdp(unittest.TestCase):
         self.assertEqual(self.peer.done("/pathorb/range"), [])
         status = self.peer.status()
         self.assertEqual((status["range-first"], status["range-last"]), (-1, -1))
+
+
+    def test_a_step_from_outside_the_range_goes_to_its_nearer_end(self):
+        harness.write_text(self.folder.name, "thousand.csv", player_peer.path_text(1000))
+        self.peer.done("/pathorb/load", "thousand.csv")
+        self.assertEqual(self.peer.done("/pathorb/range", 200, 300), [200, 300])
+        for loop in ("loop", "once", "pingpong"):
+            for start, by, row in ((900, 1, 300), (900, -1, 300), (50, 1, 200), (50, -1, 200), (300, 1, None)):
+                with self.subTest(loop=loop, start=start, by=by):
+                    self.peer.done("/pathorb/loop", loop)
+                    self.assertEqual(self.peer.done("/pathorb/seek", start), [start])
+                    self.peer.done("/pathorb/step", by)
+                    # Inside the range only "loop" comes round past its end.
+                    expected = row if row is not None else (200 if loop == "loop" else 300)
+                    self.assertEqual(self.peer.status()["row"], expected)
 
 
 if __name__ == "__main__":
