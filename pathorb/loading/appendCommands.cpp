@@ -19,7 +19,8 @@ int32_t rowsOf(const VisualizerState& visualizer) { return static_cast<int32_t>(
 
 // Live follow ends when anything else moved the playhead since it last did.
 bool liveLeftByOthers(const LiveFollow& live, const VisualizerState& visualizer, const PlayerState& player) {
-    return live.rowShown && (visualizer.currentRow != *live.rowShown || !player.paused || player.ended);
+    return live.rowShown && (visualizer.currentRow != *live.rowShown || player.rowsNamed != live.rowsNamedThen ||
+                             !player.paused || player.ended);
 }
 
 void holdLive(LoadingState& loading, VisualizerState& visualizer, PlayerState& player) {
@@ -33,6 +34,7 @@ void holdLive(LoadingState& loading, VisualizerState& visualizer, PlayerState& p
     if (!row) return;
     followLive(visualizer, player, *row);
     live.rowShown = visualizer.currentRow;
+    live.rowsNamedThen = player.rowsNamed;
 }
 
 CommandOutcome appendBatch(LoadingState& loading, PlayerCall& call, const AppendBatch& batch) {

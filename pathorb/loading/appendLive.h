@@ -22,6 +22,7 @@ struct LiveFollow {
     double latency = 0.0;
     // The row live follow put the playhead at last, to see whether anything else moved it.
     std::optional<int> rowShown;
+    std::uint64_t rowsNamedThen = 0;  // the player's rowsNamed once it had
 };
 
 // The row to show for a latency; nothing for an empty table.

@@ -82,7 +82,7 @@ void followCoreCommand(CoreCommand command, PlayerContext& context) {
             break;
         case CoreCommand::gotoRow:
             leaveEnd(context.player);
-            context.player.rowNamed = true;
+            context.player.nameRow();
             break;
         case CoreCommand::fps:
         case CoreCommand::none:

@@ -63,8 +63,14 @@ struct PlayerState {
     std::optional<int64_t> clockReadMicros;
     double timeSpeed = 1.0;  // of the "time" clock: 1 real time, 2 twice as fast
     // A command put the playhead on a row (a seek, a step, a Goto): the next frame draws
-    // that row, and the row's interval counts from that frame.
+    // that row, and the row's interval counts from that frame. rowsNamed counts such
+    // commands, so that live follow sees another one came, even to the row it showed.
     bool rowNamed = false;
+    std::uint64_t rowsNamed = 0;
+    void nameRow() {
+        rowNamed = true;
+        ++rowsNamed;
+    }
     AchievedRateMeter achieved;
     // Set by the step when "once" reaches its end, cleared once subscribers are told.
     bool endedToAnnounce = false;

@@ -157,7 +157,7 @@ void togglePause(VisualizerState& visualizer, PlayerState& player) {
 
 void stop(VisualizerState& visualizer, PlayerState& player) {
     pause(visualizer, player);
-    player.rowNamed = true;
+    player.nameRow();
     player.ended = false;
     visualizer.currentRow = tableRows(visualizer) > 0 ? static_cast<int>(playSpan(visualizer, player).first) : 0;
     if (tableRows(visualizer) == 0) player.playClock.setSeconds(0.0, visualizer.playbackFps);
@@ -165,7 +165,7 @@ void stop(VisualizerState& visualizer, PlayerState& player) {
 
 void step(VisualizerState& visualizer, PlayerState& player, int64_t rows) {
     pause(visualizer, player);
-    player.rowNamed = true;
+    player.nameRow();
     player.ended = false;
     const RowRange span = playSpan(visualizer, player);
     const int64_t count = span.last - span.first + 1;
@@ -212,7 +212,7 @@ void setLoopMode(PlayerState& player, LoopMode mode) {
 
 void seek(VisualizerState& visualizer, PlayerState& player, int64_t row) {
     leaveEnd(player);
-    player.rowNamed = true;
+    player.nameRow();
     visualizer.currentRow = static_cast<int>(std::clamp<int64_t>(row, 0, tableRows(visualizer) - 1));
 }
 
@@ -320,7 +320,7 @@ void dropFirstRows(VisualizerState& visualizer, PlayerState& player, int rows) {
 
 void followLive(VisualizerState& visualizer, PlayerState& player, int64_t row) {
     pause(visualizer, player);
-    player.rowNamed = true;
+    player.nameRow();
     player.ended = false;
     visualizer.currentRow = static_cast<int>(std::clamp<int64_t>(row, 0, tableRows(visualizer) - 1));
 }

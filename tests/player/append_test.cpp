@@ -214,6 +214,27 @@ TEST_F(Append, TakingThePlayheadEndsLiveFollow) {
     EXPECT_EQ(visualizer.currentRow, 2);
 }
 
+TEST_F(Append, ACommandToTheRowLiveFollowShowsEndsItToo) {
+    const std::vector<std::pair<std::string, std::vector<Arg>>> moves = {
+        {"/pathorb/seek", {int32_t{2}}},
+        {"/pathorb/step", {int32_t{0}}},
+    };
+    send("/pathorb/append/rows", bulk(3, {0, 0, 0, 1, 0, 0, 2, 0, 0}));
+    for (const auto& [address, arguments] : moves) {
+        SCOPED_TRACE(address);
+        send("/pathorb/live/rows", {int32_t{0}});
+        EXPECT_EQ(visualizer.currentRow, static_cast<int>(visualizer.pointTable.size()) - 1);
+        const int shown = visualizer.currentRow;
+        if (address == "/pathorb/seek") {
+            send(address, {int32_t{shown}});
+        } else {
+            send(address, arguments);
+        }
+        send("/pathorb/append", {9.0f, 0.0f, 0.0f});
+        EXPECT_EQ(visualizer.currentRow, shown) << "the command took the playhead";
+    }
+}
+
 // The frame's end, where the row cap holds.
 std::size_t endFrame(Session& session) {
     PlayerContext context = session.context(0);
