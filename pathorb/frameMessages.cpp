@@ -20,7 +20,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     const uint64_t now = timeTagOf(std::chrono::system_clock::now());
     LoadingState& loading = session.loading;
     finishLoads(loading, context, coreReplies);
-    finishPathLoads(session.paths);
+    finishPathLoads(session.paths, context);
     const CommandTable& commands = context.registry.commands;
     const auto handle = [&](const RoutedMessage& message, const CueTiming* cue) {
         holdRowCapBefore(message.getAddress(), loading, context);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int64_t kMicrosBetweenProgressPushes = 100000;
-
 void pushProgress(LoadingState& loading, PlayerContext& context, double fraction) {
     pushToSubscribers(context.replies, context.player.subscribers,
                       makeReply(kProgressPushAddress, {static_cast<float>(fraction)}));

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "paths/pathTable.h"
+#include "pointFileParse.h"
 
 constexpr std::size_t kMostLongFormPaths = 4096;
 // The largest file read, in bytes. Its tables take about as much memory as its text (a
@@ -39,8 +40,8 @@ constexpr std::size_t kLongestLongFormLine = std::size_t{1} << 20;
 // Reads the file open as fd, named `name` in refusals: a regular file only, of at most
 // kLargestLongFormFile bytes by its size when looked at, read from its start a buffer at a
 // time whatever its offset (which it leaves as it was). The caller keeps the descriptor
-// and closes it.
-PathTablesRead readLongFormFrom(int fd, const std::string& name);
+// and closes it. progress, when given, counts the bytes read and may cancel the read.
+PathTablesRead readLongFormFrom(int fd, const std::string& name, ParseProgress* progress = nullptr);
 
 // Opens the file at path (without waiting on a FIFO) and reads it as readLongFormFrom does.
 PathTablesRead readLongFormFile(const std::string& path);

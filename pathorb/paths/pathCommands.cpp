@@ -8,6 +8,7 @@
 #include <string>
 
 #include "loading/loadFailure.h"
+#include "loading/loadingState.h"
 #include "ofxOscEncoder.h"
 #include "paths/longFormFile.h"
 #include "paths/mainPathCommands.h"
@@ -349,7 +350,7 @@ void publishPathChanges(PathSet& set, PlayerContext& context) {
     }
 }
 
-void finishPathLoads(PathSet& set) {
+void finishPathLoads(PathSet& set, PlayerContext& context) {
     for (auto load = set.loads.begin(); load != set.loads.end();) {
         if (load->read.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             ++load;
@@ -357,6 +358,13 @@ void finishPathLoads(PathSet& set) {
         }
         finishLoad(set, *load);
         load = set.loads.erase(load);
+    }
+    if (set.loads.empty() || context.nowMicros - set.lastProgressPushMicros < kMicrosBetweenProgressPushes) return;
+    set.lastProgressPushMicros = context.nowMicros;
+    for (const PendingPathLoad& load : set.loads) {
+        pushToSubscribers(
+            context.replies, context.player.subscribers,
+            makeReply(kPathProgressPushAddress, {load.file, static_cast<float>(load.progress->fraction())}));
     }
 }
 

@@ -86,6 +86,7 @@ struct PathSet {
     // The main path's times, one a row or none (the loader keeps them); set by the session.
     std::function<const std::vector<double>&()> mainTimes;
     std::vector<PendingPathLoad> loads;
+    int64_t lastProgressPushMicros = 0;
     unsigned coloursGiven = 0;
     // The path the follow camera tracks; empty: the main path.
     std::string followed;

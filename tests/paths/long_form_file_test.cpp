@@ -56,6 +56,21 @@ TEST(LongFormFrom, ReadsTheOpenFileFromItsStartAndLeavesItOpen) {
     EXPECT_NE(::fcntl(file.get(), F_GETFD), -1) << "the reader closed the caller's descriptor";
 }
 
+TEST(LongFormFrom, CountsTheBytesReadAndStopsWhenCancelled) {
+    const std::string text = "id,x,y,z\na,1,2,3\nb,4,5,6\n";
+    const MemoryFile file(text);
+    ASSERT_TRUE(file.ready());
+    ParseProgress progress;
+    EXPECT_EQ(readLongFormFrom(file.get(), "f", &progress).failure, "");
+    EXPECT_EQ(progress.bytesTotal, text.size());
+    EXPECT_EQ(progress.fraction(), 1.0);
+    ParseProgress cancelled;
+    cancelled.cancel = true;
+    const PathTablesRead read = readLongFormFrom(file.get(), "f", &cancelled);
+    EXPECT_EQ(read.failure, "f: load cancelled");
+    EXPECT_TRUE(read.tables.empty());
+}
+
 TEST(LongFormFrom, RefusesWhatIsNotARegularFile) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
