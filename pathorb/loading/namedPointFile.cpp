@@ -153,6 +153,7 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
     // A folder is refused as reading it would be.
     if (S_ISDIR(status.st_mode)) return failed(path, std::string("cannot be read: ") + std::strerror(EISDIR));
     if (!S_ISREG(status.st_mode)) return failed(path, "is not a regular file");
+    if (static_cast<std::uint64_t>(status.st_size) > kLargestNamedFile) return failed(path, namedFileTooLarge());
 
     const Preamble preamble = readPreamble(fd.get(), options.progress);
     if (preamble.tooLong) {

@@ -146,14 +146,14 @@ TEST(LongFormFrom, RefusesAFileLargerThanTheBoundBeforeReadingIt) {
     // Sparse: the size is there at once, the bytes (zeros) only when read.
     const MemoryFile file("");
     ASSERT_TRUE(file.ready());
-    ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(kLargestLongFormFile + 1)), 0);
+    ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(kLargestNamedFile + 1)), 0);
     EXPECT_EQ(readLongFormFrom(file.get(), "huge.csv").failure,
-              "huge.csv: is larger than 4294967296 bytes, the most a long-form file may hold");
+              "huge.csv: is larger than 4294967296 bytes, the most a point file may hold");
     if (before) {
         EXPECT_LT(*bytesReadSoFar() - *before, kLongestLongFormLine);
     }
     // At the bound it is read, and refused for what it holds.
-    ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(kLargestLongFormFile)), 0);
+    ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(kLargestNamedFile)), 0);
     EXPECT_EQ(readLongFormFrom(file.get(), "huge.csv").failure,
               "huge.csv: line 1: the line is longer than 1048576 bytes");
 }
