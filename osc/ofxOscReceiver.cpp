@@ -105,6 +105,8 @@ void ofxOscReceiver::receivePending(char* buffer) {
         std::vector<ofxOscMessage> messages =
             decodeReceivedDatagram(buffer, static_cast<std::size_t>(length), host, ntohs(from.sin_port), wide);
         if (messages.empty()) continue;
+        ++datagramsTaken;
+        for (ofxOscMessage& message : messages) message.setDatagram(datagramsTaken, static_cast<std::size_t>(length));
 
         std::lock_guard<std::mutex> lock(queueLock);
         for (ofxOscMessage& message : messages) queue.push_back(std::move(message));
@@ -129,6 +131,7 @@ bool ofxOscReceiver::getNextMessage(ofxOscMessage* message) {
     message->setAddress(oldest.getAddress());
     message->setRemoteEndpoint(oldest.getRemoteIp(), oldest.getRemotePort());
     message->setTimeTag(oldest.getTimeTag());
+    message->setDatagram(oldest.getDatagramSerial(), oldest.getDatagramBytes());
     message->appendArgsOf(oldest);
     return true;
 }

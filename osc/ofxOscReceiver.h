@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -47,7 +48,8 @@ public:
     void takeWidelyWhen(std::function<bool(const std::string& address)> rule) { wide.rule = std::move(rule); }
 
     bool hasWaitingMessages();
-    // Copies the oldest queued message into message (address, remote end, time tag, then its
+    // Copies the oldest queued message into message (address, remote end, time tag, its
+    // datagram, then its
     // arguments appended after any already there, and its decode fault if it has one)
     // and removes it from the queue.
     // Returns false, leaving message untouched, when the queue is empty.
@@ -71,4 +73,5 @@ private:
     std::deque<ofxOscMessage> queue;
     std::size_t peakLength = 0;
     std::size_t taken = 0;
+    uint64_t datagramsTaken = 0;  // the listener's alone
 };

@@ -25,6 +25,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     const auto handle = [&](const RoutedMessage& message, const CueTiming* cue) {
         holdRowCapBefore(message.getAddress(), loading, context);
         if (message.routing.forPlayer) {
+            const ReplyBudget::Answering answering(session.budget, message, context.nowMicros);
             dispatchRouted(message, context, cue);
         } else {
             followCoreCommand(handleCommand(message, session.visualizer, coreReplies, kPointFileName, &loading.loads,
@@ -39,8 +40,12 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     const auto waits = [&](const RoutedMessage& message) {
         return !isCue(message, now) && message.routing.waitsForLoads;
     };
+    const auto keptAsCue = [&](const RoutedMessage& message) {
+        const ReplyBudget::Answering answering(session.budget, message, context.nowMicros);
+        return cueForLater(session.cues, message, now, context.replies);
+    };
     const auto arrived = [&](const RoutedMessage& message) {
-        if (cueForLater(session.cues, message, now, context.replies)) return;
+        if (keptAsCue(message)) return;
         // A tag already passed runs now, and says so as a cue does.
         const CueTiming timing{message.getTimeTag(), now};
         handle(message, message.isImmediate() ? nullptr : &timing);

@@ -10,5 +10,6 @@
 // reaches it) to the player, tagged ahead into the cue queue, everything else to the
 // controller's command handler (its Done through coreReplies). While a load runs, the
 // messages that depend on the table wait for it (as each command declares); the others
-// are answered at once. Then the cues whose time has come, and the pushes.
+// are answered at once. Then the cues whose time has come, and the pushes. What a
+// player message's answer sends its sender is charged to the session's reply budget.
 void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender& coreReplies);

@@ -33,7 +33,7 @@ std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const VisualizerSt
 }  // namespace
 
 Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
-    : visualizer(visualizer), oscQuery(replies), replies(oscQuery.replies) {
+    : visualizer(visualizer), budget(replies), oscQuery(budget), replies(oscQuery.replies) {
     // Each extension adds its entries here, once; their order is the order of --help,
     // /pathorb/namespace and /pathorb/status.
     addPlayerCommands(registry.commands);

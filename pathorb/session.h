@@ -11,6 +11,7 @@
 #include "player/playerState.h"
 #include "player/registry.h"
 #include "player/replies.h"
+#include "player/replyBudget.h"
 #include "recording/offscreenRecording.h"
 #include "recording/windowCapture.h"
 #include "state.h"
@@ -37,7 +38,10 @@ struct Session {
     PlayerContext context(int64_t nowMicros);
 
     VisualizerState& visualizer;
-    // Before replies: its sink is the session's (UDP as given, WebSocket clients beside).
+    // The bounds of replies beyond loopback, on the sink given (replyBudget.h).
+    ReplyBudget budget;
+    // Before replies: its sink is the session's (UDP through the budget, WebSocket
+    // clients beside).
     OscQuery oscQuery;
     PlayerReplies& replies;
     PlayerState player;
