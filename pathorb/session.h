@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "loading/loadingState.h"
+#include "ofxOscReceiver.h"
 #include "oscquery/oscQuery.h"
 #include "paths/pathSet.h"
 #include "player/commandTable.h"
@@ -53,4 +54,7 @@ struct Session {
     LaunchSettings launch;
     RecordSettings record;
     PlayerRegistry registry;
+    // The receiver of the command port, once the app has set it up: status reports what
+    // it dropped.
+    ofxOscReceiver* commandPort = nullptr;
 };
