@@ -66,9 +66,9 @@ struct WrittenMessage {
     }
 };
 
-WrittenMessage writtenForm(const ofxOscMessage& message, bool escaped) {
+WrittenMessage writtenForm(const ofxOscMessage& message) {
     WrittenMessage written;
-    written.address = escaped ? validUtf8(message.getAddress()) : message.getAddress();
+    written.address = validUtf8(message.getAddress());
     std::size_t typeTags = 1;  // the comma
     written.otherBytes = paddedStringSize(written.address.size());
     for (int index = 0; index < message.getNumArgs(); ++index) {
@@ -77,7 +77,7 @@ WrittenMessage writtenForm(const ofxOscMessage& message, bool escaped) {
         ++typeTags;
         if (type == OFXOSC_TYPE_STRING) {
             const std::string text = message.getArgAsString(index);
-            written.strings.push_back(escaped ? validUtf8(text) : text);
+            written.strings.push_back(validUtf8(text));
         } else {
             written.otherBytes += valueSize(message, index);
         }
@@ -125,8 +125,9 @@ bool cutToFit(WrittenMessage& written, std::size_t capacity) {
     return true;
 }
 
-void writeMessage(osc::OutboundPacketStream& stream, const ofxOscMessage& message, const WrittenMessage& written) {
-    stream << osc::BeginMessage(written.address.c_str());
+// Writes message with the address and strings of written, or its own when written is null.
+void writeMessage(osc::OutboundPacketStream& stream, const ofxOscMessage& message, const WrittenMessage* written) {
+    stream << osc::BeginMessage(written ? written->address.c_str() : message.getAddress().c_str());
     std::size_t nextString = 0;
     for (int i = 0; i < message.getNumArgs(); ++i) {
         switch (message.getArgType(i)) {
@@ -137,7 +138,11 @@ void writeMessage(osc::OutboundPacketStream& stream, const ofxOscMessage& messag
                 stream << message.getArgAsFloat(i);
                 break;
             case OFXOSC_TYPE_STRING:
-                stream << written.strings[nextString++].c_str();
+                if (written) {
+                    stream << written->strings[nextString++].c_str();
+                } else {
+                    stream << message.getArgAsString(i).c_str();
+                }
                 break;
             case OFXOSC_TYPE_INT64:
                 stream << static_cast<osc::int64>(message.getArgAsInt64(i));
@@ -170,7 +175,7 @@ std::size_t encodeOscBundle(const ofxOscMessage& message, char* buffer, std::siz
     try {
         osc::OutboundPacketStream stream(buffer, capacity);
         stream << osc::BeginBundle(1);
-        writeMessage(stream, message, writtenForm(message, false));
+        writeMessage(stream, message, nullptr);
         stream << osc::EndBundle;
         return stream.Size();
     } catch (const osc::OutOfBufferMemoryException&) {
@@ -179,15 +184,15 @@ std::size_t encodeOscBundle(const ofxOscMessage& message, char* buffer, std::siz
 }
 
 std::size_t encodeOscMessage(const ofxOscMessage& message, char* buffer, std::size_t capacity) {
-    WrittenMessage written = writtenForm(message, true);
+    WrittenMessage written = writtenForm(message);
     if (!cutToFit(written, capacity)) return 0;
     try {
         osc::OutboundPacketStream stream(buffer, capacity);
-        writeMessage(stream, message, written);
+        writeMessage(stream, message, &written);
         return stream.Size();
     } catch (const osc::OutOfBufferMemoryException&) {
         return 0;
     }
 }
 
-std::size_t oscMessageSize(const ofxOscMessage& message) { return writtenForm(message, true).size(); }
+std::size_t oscMessageSize(const ofxOscMessage& message) { return writtenForm(message).size(); }
