@@ -25,6 +25,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     const auto handle = [&](const RoutedMessage& message, const CueTiming* cue) {
         holdRowCapBefore(message.getAddress(), loading, context);
         if (message.routing.forPlayer) {
+            const ReplyBudget::Answering answering(session.budget, message, context.nowMicros);
             dispatchRouted(message, context, cue);
         } else {
             followCoreCommand(handleCommand(message, session.visualizer, coreReplies, kPointFileName, &loading.loads,
@@ -40,8 +41,12 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
         return !isCue(message, now) && message.routing.waitsForLoads;
     };
     ArrivingCues arriving(session.cues, context.replies);
+    const auto keptAsCue = [&](const RoutedMessage& message) {
+        const ReplyBudget::Answering answering(session.budget, message, context.nowMicros);
+        return arriving.take(message, now);
+    };
     const auto arrived = [&](const RoutedMessage& message) {
-        if (arriving.take(message, now)) return;
+        if (keptAsCue(message)) return;
         // A tag already passed runs now, and says so as a cue does.
         const CueTiming timing{message.getTimeTag(), now};
         handle(message, message.isImmediate() ? nullptr : &timing);

@@ -79,10 +79,7 @@ CommandOutcome removeCommand(PathSet& set, PlayerCall& call) {
     return CommandOutcome::done({id});
 }
 
-bool fitsInOneReply(const ofxOscMessage& message) {
-    static std::vector<char> scratch(kOscSendBufferSize);
-    return encodeOscMessage(message, scratch.data(), scratch.size()) != 0;
-}
+bool fitsInOneReply(const ofxOscMessage& message) { return oscMessageSize(message) <= kOscSendBufferSize; }
 
 // The ids as /pathorb/path/ids messages, as many ids a message as a reply holds.
 std::vector<ofxOscMessage> idMessages(const PathSet& set) {
