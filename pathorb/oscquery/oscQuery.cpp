@@ -41,6 +41,14 @@ void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings) {
                    settings.port = static_cast<int>(number);
                    return std::string();
                }});
+    table.add({"--oscquery-origin", "ORIGIN",
+               "let web pages from ORIGIN (\"http://host:port\", \"null\" for a page opened from a file, \"*\" for "
+               "any) use the OSCQuery server beside its own; may be given again",
+               [&settings](const std::string& value) {
+                   if (value.empty()) return std::string("an origin is needed");
+                   settings.origins.push_back(value);
+                   return std::string();
+               }});
 }
 
 bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, const std::string& listenAddress) {
@@ -49,7 +57,8 @@ bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, c
              gatherStatus(context.registry.objectValues, context));
     auto server = std::make_unique<QueryServer>(query.published, query.inbox);
     const std::string problem =
-        server->start(listenAddress, query.settings.port, {kServiceName, listenAddress, oscPort, 0});
+        server->start(listenAddress, query.settings.port, {kServiceName, listenAddress, oscPort, 0},
+                      query.settings.origins);
     if (!problem.empty()) {
         std::fprintf(stderr, "pathorb: oscquery: cannot listen on TCP port %d: %s\n", query.settings.port,
                      problem.c_str());

@@ -29,6 +29,7 @@ constexpr int kOscQueryPort = 12347;
 struct OscQuerySettings {
     bool enabled = false;
     int port = kOscQueryPort;
+    std::vector<std::string> origins;  // --oscquery-origin: pages allowed beside the server's own
 };
 
 struct OscQuery {

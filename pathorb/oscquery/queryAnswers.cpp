@@ -27,11 +27,11 @@ QueryAnswer answerQuery(const std::string& target, const std::vector<QueryNode>&
     const std::size_t question = target.find('?');
     const std::string path = target.substr(0, question);
     const std::string query = question == std::string::npos ? std::string() : target.substr(question + 1);
-    if (query == kHostInfo) return {kOk, hostInfoJson(host).dump()};
-    if (!query.empty() && !isAttribute(query)) return {kBadRequest, "unknown attribute " + query + "\n"};
+    if (query == kHostInfo) return {kOk, jsonText(hostInfoJson(host))};
+    if (!query.empty() && !isAttribute(query)) return {kBadRequest, validUtf8("unknown attribute " + query + "\n")};
     const std::optional<nlohmann::json> node = nodeAt(nodes, values, path);
-    if (!node) return {kNotFound, "no node at " + path + "\n"};
-    if (query.empty()) return {kOk, node->dump()};
+    if (!node) return {kNotFound, validUtf8("no node at " + path + "\n")};
+    if (query.empty()) return {kOk, jsonText(*node)};
     if (!node->contains(query)) return {kNoContent, {}};
-    return {kOk, nlohmann::json{{query, (*node)[query]}}.dump()};
+    return {kOk, jsonText(nlohmann::json{{query, (*node)[query]}})};
 }

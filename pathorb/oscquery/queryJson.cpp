@@ -90,6 +90,10 @@ json wholeTree(const std::vector<QueryNode>& nodes, const LiveValues& values) {
 
 }  // namespace
 
+std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string validUtf8(const std::string& text) { return json::parse(jsonText(text)).get<std::string>(); }
+
 json valueJson(const std::string& type, const ReplyValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return json::array({*text});
     const double number =

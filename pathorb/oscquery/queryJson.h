@@ -18,6 +18,12 @@
 std::optional<nlohmann::json> nodeAt(const std::vector<QueryNode>& nodes, const LiveValues& values,
                                      const std::string& path);
 
+// Every text the server sends is UTF-8: the status texts carry file names, which are
+// bytes, so a byte that is no part of UTF-8 is sent as U+FFFD (nlohmann's replace).
+// jsonText is the JSON as sent; validUtf8 the same rule for a plain text.
+std::string jsonText(const nlohmann::json& json);
+std::string validUtf8(const std::string& text);
+
 // The JSON form of a value for a node of type tags type: [value], a flag as true/false.
 nlohmann::json valueJson(const std::string& type, const ReplyValue& value);
 

@@ -251,5 +251,48 @@ class Served(Folder, unittest.TestCase):
         query_peer.wait_for_value("/pathorb/rows", lambda value: value == [ROWS])
 
 
+class TextsThatAreNotUtf8(Folder, unittest.TestCase):
+    """File names are bytes: one in Latin-1 reaches the status texts, and every text the
+    server sends stays UTF-8, the bytes that are not replaced by U+FFFD."""
+
+    LATIN1 = os.fsdecode(b"caf\xe9.csv")
+
+    def setUp(self):
+        super().setUp()
+        harness.write_text(self.folder.name, self.LATIN1, player_peer.path_text(ROWS))
+
+    def served_text_holds(self, pathorb, text):
+        """Waits until the whole tree, read as UTF-8, holds text; the program must live."""
+        deadline = time.monotonic() + query_peer.HANG_GUARD
+        while True:
+            self.assertIsNone(pathorb.process.poll(), pathorb.stderr()[-400:])
+            status, body = query_peer.curl("/")
+            self.assertEqual(status, 200)
+            if text in json.dumps(json.loads(body), ensure_ascii=False):
+                return
+            self.assertLess(time.monotonic(), deadline, "never served " + text)
+            time.sleep(0.05)
+
+    def test_a_latin1_name_is_served_replaced_from_every_source(self):
+        replaced = "caf\ufffd.csv"
+        with self.subTest("the command line"):
+            pathorb = query_peer.start_pathorb(self.folder.name, self.LATIN1)
+            self.addCleanup(pathorb.stop)
+            self.served_text_holds(pathorb, replaced)
+            pathorb.stop()
+        with self.subTest("a load over UDP, and a recording over a WebSocket"):
+            pathorb = query_peer.start_pathorb(self.folder.name)
+            self.addCleanup(pathorb.stop)
+            peer = player_peer.Peer()
+            self.addCleanup(peer.close)
+            peer.send("/pathorb/load", ("s", b"caf\xe9.csv\0\0\0\0"))
+            self.served_text_holds(pathorb, replaced)
+            client = query_peer.NodePeer()
+            self.addCleanup(client.close)
+            client.send_osc("/pathorb/record/start", {"latin1": "rec\xff"})
+            self.served_text_holds(pathorb, "rec\ufffd")
+            self.assertEqual(query_peer.curl("/pathorb/rows?VALUE"), (200, '{"VALUE":[%d]}' % ROWS))
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
