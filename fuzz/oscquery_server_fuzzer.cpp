@@ -20,13 +20,13 @@ namespace {
 namespace http = boost::beast::http;
 
 void publishWith(PublishedValues& published, const std::string& text) {
-    published.setNodes({{"/pathorb/file", "s", kReadAccess, "the file", "file", NodeRange::none},
-                        {"/pathorb/row", "i", kReadAccess, "the row", "row", NodeRange::rows},
-                        {"/pathorb/seek", "f", kWriteAccess, "go to a row", "", NodeRange::rows},
-                        {"/pathorb/loop", "s", kReadAccess | kWriteAccess, "loop mode", "loop", NodeRange::loopWords},
-                        {"/pathorb/view/overlay", "T", kReadAccess | kWriteAccess, "overlay", "overlay",
-                         NodeRange::none},
-                        {"/pathorb/path/" + text + "/row", "i", kReadAccess, "\"" + text + "\"", "row", NodeRange::none}});
+    published.setNodes(
+        {{"/pathorb/file", "s", kReadAccess, "the file", "file", NodeRange::none},
+         {"/pathorb/row", "i", kReadAccess, "the row", "row", NodeRange::rows},
+         {"/pathorb/seek", "f", kWriteAccess, "go to a row", "", NodeRange::rows},
+         {"/pathorb/loop", "s", kReadAccess | kWriteAccess, "loop mode", "loop", NodeRange::loopWords},
+         {"/pathorb/view/overlay", "T", kReadAccess | kWriteAccess, "overlay", "overlay", NodeRange::none},
+         {"/pathorb/path/" + text + "/row", "i", kReadAccess, "\"" + text + "\"", "row", NodeRange::none}});
     published.publish({{"file", text}, {"row", int32_t{3}}, {"rows", int32_t{10}}, {"loop", text}, {"overlay", 1.0f}});
 }
 
@@ -35,7 +35,8 @@ void check(const HttpResponse& response) {
         std::fprintf(stderr, "the server answered 500\n");
         std::abort();
     }
-    if (response.result_int() == 200) (void)nlohmann::json::parse(response.body());
+    // (A HEAD is answered without its body.)
+    if (response.result_int() == 200 && !response.body().empty()) (void)nlohmann::json::parse(response.body());
 }
 
 void request(const std::string& bytes, const PublishedValues& published) {

@@ -63,7 +63,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addPathValues(registry.objectValues, paths);
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
-    addOscQueryOptions(registry.options, oscQuery.settings);
+    addOscQueryOptions(registry.options, oscQuery.settings, launch);
     registry.loader = loaderHooks(loading);
     registry.tracks = otherTracksOf(paths);
     player.timeClock = timeClockHooks(loading);

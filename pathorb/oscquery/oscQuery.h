@@ -30,6 +30,7 @@ struct OscQuerySettings {
     bool enabled = false;
     int port = kOscQueryPort;
     std::vector<std::string> origins;  // --oscquery-origin: pages allowed beside the server's own
+    bool localClients = false;         // --oscquery-local-clients
 };
 
 struct OscQuery {
@@ -47,7 +48,11 @@ struct OscQuery {
     std::unique_ptr<DnsSdAdvert> advert;
 };
 
-void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings);
+// The options, and launch's remote senders wherever they are: the WebSocket clients (any
+// page the user allowed, any program on the machine), so that the files they name stay
+// in the working directory and no line of a file is quoted to them, unless
+// --oscquery-local-clients takes them as the user's own.
+void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings, LaunchSettings& launch);
 
 // With --oscquery: describes the namespace, binds the server on the listen address,
 // prints "oscquery on http://ADDRESS:PORT/" and advertises it. False (after a line on

@@ -159,7 +159,6 @@ struct Impl::WebSocketSession : std::enable_shared_from_this<Impl::WebSocketSess
         waiting.clear();
         server.forgetClient(client, peerHost);
     }
-
 };
 
 namespace {

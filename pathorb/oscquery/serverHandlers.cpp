@@ -49,8 +49,7 @@ HttpResponse answerReadable(const HttpRequest& request, const PublishedValues& p
         response.set(http::field::allow, "GET, HEAD");
         return response;
     }
-    const QueryAnswer answer =
-        answerQuery(std::string(request.target()), published.nodes(), published.values(), host);
+    const QueryAnswer answer = answerQuery(std::string(request.target()), published.nodes(), published.values(), host);
     auto response = responseOf(request.version(), answer.status, answer.body, keepAlive);
     if (request.method() == http::verb::head) response.body().clear();
     return response;
