@@ -27,7 +27,9 @@ void publishWith(PublishedValues& published, const std::string& text) {
          {"/pathorb/loop", "s", kReadAccess | kWriteAccess, "loop mode", "loop", NodeRange::loopWords},
          {"/pathorb/view/overlay", "T", kReadAccess | kWriteAccess, "overlay", "overlay", NodeRange::none},
          {"/pathorb/path/" + text + "/row", "i", kReadAccess, "\"" + text + "\"", "row", NodeRange::none}});
-    published.publish({{"file", text}, {"row", int32_t{3}}, {"rows", int32_t{10}}, {"loop", text}, {"overlay", 1.0f}});
+    const StatusPairs values{
+        {"file", text}, {"row", int32_t{3}}, {"rows", int32_t{10}}, {"loop", text}, {"overlay", 1.0f}};
+    published.publish({values, values});
 }
 
 void check(const HttpResponse& response) {

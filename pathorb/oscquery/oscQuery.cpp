@@ -93,4 +93,9 @@ void publishOscQueryValues(OscQuery& query, const PlayerContext& context) {
     if (keysOf(objects) != query.objectKeys) describe(query, context, values, objects);
     values.insert(values.end(), objects.begin(), objects.end());
     query.published.publish(valuesToPublish(query.memory, values, context.nowMicros));
+    query.replies.release();
+}
+
+void holdOscQueryReplies(OscQuery& query) {
+    if (query.server) query.replies.hold();
 }

@@ -20,7 +20,8 @@
 // so that without --oscquery nothing binds and nothing changes.
 //
 // Main thread: startOscQuery once the command port is bound (the tree and HOST_INFO
-// name it), publishOscQueryValues after each frame's messages; the update hook takes
+// name it), holdOscQueryReplies before commands and publishOscQueryValues after each
+// of them and after each frame's messages; the update hook takes
 // inbox's messages as it takes the receiver's. The server's thread sees only what is
 // published (publishedValues.h).
 
@@ -60,5 +61,11 @@ void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings, LaunchSe
 bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, const std::string& listenAddress);
 
 // Publishes the values that changed (publishedValues.h), and the tree again when the
-// things with values of their own changed; nothing while no server runs.
+// things with values of their own changed, then sends the replies held; nothing while
+// no server runs.
 void publishOscQueryValues(OscQuery& query, const PlayerContext& context);
+
+// Main thread, before commands are handled: their replies wait for the next
+// publishOscQueryValues, so that a value read over HTTP after a done is the value that
+// done reported. Nothing while no server runs.
+void holdOscQueryReplies(OscQuery& query);

@@ -156,6 +156,16 @@ class Served(Folder, unittest.TestCase):
         self.assertEqual(self.peer.ask("/pathorb/play")[0], "/pathorb/done")
         query_peer.wait_for_value("/pathorb/state", lambda value: value == ["playing"])
 
+    def test_a_value_read_after_its_done_is_the_value_that_done_reported(self):
+        for step in range(20):
+            rate = 40.0 + step
+            self.assertEqual(self.peer.ask("/pathorb/rate", rate), ("/pathorb/done", ["rate", rate]))
+            self.assertEqual(query_peer.get_json("/pathorb/rate?VALUE"), {"VALUE": [rate]})
+        # A load's done, which comes from off the frame loop, alike.
+        harness.write_text(self.folder.name, "short.csv", player_peer.path_text(7))
+        self.assertEqual(self.peer.ask("/pathorb/load", "short.csv")[1][:2], ["load", 7])
+        self.assertEqual(query_peer.get_json("/pathorb/rows?VALUE"), {"VALUE": [7]})
+
     def test_each_named_path_has_values_of_its_own_while_it_exists(self):
         self.assertEqual(self.peer.ask("/pathorb/pause")[0], "/pathorb/done")  # the paths' clock holds
         self.assertEqual(self.peer.ask("/pathorb/path/load", "drone-1", "path.csv"),
