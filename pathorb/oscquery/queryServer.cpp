@@ -120,12 +120,18 @@ struct Impl::WebSocketSession : std::enable_shared_from_this<Impl::WebSocketSess
         const std::optional<ListenChange> change =
             listenChangeOfTextFrame(beast::buffers_to_string(data), server.published);
         if (!change) return;
-        if (!change->listen) {
-            listening.erase(change->path);
-            return;
+        switch (change->kind) {
+            case ListenChange::Kind::ignore:
+                listening.erase(change->path);
+                break;
+            case ListenChange::Kind::refuse:
+                send(std::make_shared<const std::string>(change->refusal), false);
+                break;
+            case ListenChange::Kind::listen:
+                listening.insert(change->path);
+                if (change->firstValue) send(change->firstValue, true);
+                break;
         }
-        listening.insert(change->path);
-        if (change->firstValue) send(change->firstValue, true);
     }
 
     void closeSocket() {

@@ -21,7 +21,8 @@
 //
 // WebSocket (an upgrade on the same port): a text frame {"COMMAND": "LISTEN" or
 // "IGNORE", "DATA": path} starts or stops the values of that node, sent as binary
-// frames each holding one OSC message (the path, the value) when the value changes; a
+// frames each holding one OSC message (the path, the value) when the value changes (a
+// LISTEN of a node without a value is refused, serverHandlers.h); a
 // binary frame holds an OSC packet whose /pathorb/ messages go to the inbox with the
 // client's target (webSocketClients.h) as their sender. Frames are at most 64 KiB;
 // a malformed frame closes the connection. A client that lets 1024 frames wait

@@ -55,6 +55,11 @@ HttpResponse answerReadable(const HttpRequest& request, const PublishedValues& p
     return response;
 }
 
+ListenChange refusedListen(const std::string& path, const std::string& why) {
+    const nlohmann::json frame = {{"COMMAND", "LISTEN"}, {"DATA", path}, {"REFUSED", why}};
+    return {ListenChange::Kind::refuse, path, nullptr, jsonText(frame)};
+}
+
 }  // namespace
 
 void limitRequest(HttpRequestParser& parser) {
@@ -103,17 +108,19 @@ std::optional<ListenChange> listenChangeOfTextFrame(const std::string& text, con
     if (!request["COMMAND"].is_string() || !request["DATA"].is_string()) return std::nullopt;
     const std::string word = request["COMMAND"];
     const std::string path = request["DATA"];
-    if (word == "IGNORE") return ListenChange{false, path, nullptr};
+    if (word == "IGNORE") return ListenChange{ListenChange::Kind::ignore, path, nullptr, {}};
     if (word != "LISTEN") return std::nullopt;
     // Only a node's path is kept, so that a client's list has a bound; the value as it
     // stands goes first, so that a fader shows it before it moves.
     const LiveValues values = published.values();
     for (const QueryNode& node : published.nodes()) {
         if (node.path != path) continue;
+        if (node.statusKey.empty()) return refusedListen(path, "it is write only: it has no value to send");
         const auto value = values.find(node.statusKey);
-        return ListenChange{true, path, value == values.end() ? nullptr : valueMessage(node, value->second)};
+        return ListenChange{
+            ListenChange::Kind::listen, path, value == values.end() ? nullptr : valueMessage(node, value->second), {}};
     }
-    return std::nullopt;
+    return refusedListen(path, "no node has this path");
 }
 
 std::vector<ofxOscMessage> messagesOfBinaryFrame(const char* data, std::size_t size, const std::string& peerHost,

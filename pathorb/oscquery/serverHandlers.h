@@ -41,11 +41,15 @@ RequestOutcome answerHttpRequest(const HttpRequest& request, const PublishedValu
 
 // A WebSocket text frame {"COMMAND": "LISTEN" or "IGNORE", "DATA": path}: the change to
 // the client's listening, and for a LISTEN the value as it stands as its first frame.
-// Anything else (not such a command, longer than one path could be) is passed over.
+// A LISTEN of a path with no value to send (a write-only node, no node) is refused with
+// a text frame {"COMMAND": "LISTEN", "DATA": path, "REFUSED": why}. Anything else (not
+// such a command, longer than one path could be) is passed over.
 struct ListenChange {
-    bool listen = true;
+    enum class Kind { listen, ignore, refuse };
+    Kind kind = Kind::listen;
     std::string path;
-    std::shared_ptr<const std::string> firstValue;  // may be null
+    std::shared_ptr<const std::string> firstValue;  // listen: may be null
+    std::string refusal;                            // refuse: the text frame
 };
 std::optional<ListenChange> listenChangeOfTextFrame(const std::string& text, const PublishedValues& published);
 
