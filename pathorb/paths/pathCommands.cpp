@@ -307,8 +307,10 @@ void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set) {
 }
 
 // An id that reads the same in a URL and an OSC address (no pattern characters, no
-// slash): only such paths have values of their own over OSCQuery.
+// slash, not "." or "..", which a URL's path takes as steps): only such paths have
+// values of their own over OSCQuery.
 bool addressableId(const std::string& id) {
+    if (id.empty() || id == "." || id == "..") return false;
     return std::all_of(id.begin(), id.end(),
                        [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.'; });
 }

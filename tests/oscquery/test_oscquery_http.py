@@ -184,11 +184,17 @@ class Served(Folder, unittest.TestCase):
         _, _, row, _, state = self.peer.ask("/pathorb/path/status", "drone-1")[1]
         self.assertEqual(node["VALUE"], [row])
         self.assertEqual(query_peer.get_json("/pathorb/path/drone-1/state?VALUE"), {"VALUE": [state]})
-        # An id that is no address of its own (a pattern character) has no node; the rest do.
-        self.assertEqual(self.peer.ask("/pathorb/path/load", "a*b", "path.csv")[0], "/pathorb/done")
+        # An id that is no address of its own (a pattern character, a step of a URL's path)
+        # has no node; the rest do.
+        for odd in ("a*b", ".", "..", "drone-2"):
+            self.assertEqual(self.peer.ask("/pathorb/path/load", odd, "path.csv")[0], "/pathorb/done", odd)
+        deadline = time.monotonic() + query_peer.HANG_GUARD
+        while query_peer.curl("/pathorb/path/drone-2/rows")[0] != 200:
+            self.assertLess(time.monotonic(), deadline, "the last path's node never showed")
+            time.sleep(0.05)
         tree = query_peer.get_json("/pathorb/path")
         self.assertEqual(sorted(name for name in tree["CONTENTS"] if not tree["CONTENTS"][name].get("ACCESS")),
-                         ["drone-1"])
+                         ["drone-1", "drone-2"])
         self.assertEqual(self.peer.ask("/pathorb/path/remove", "drone-1")[0], "/pathorb/done")
         deadline = time.monotonic() + query_peer.HANG_GUARD
         while query_peer.curl("/pathorb/path/drone-1/row")[0] != 404:
