@@ -156,6 +156,12 @@ class Served(Folder, unittest.TestCase):
         self.assertEqual(self.peer.ask("/pathorb/play")[0], "/pathorb/done")
         query_peer.wait_for_value("/pathorb/state", lambda value: value == ["playing"])
 
+    def test_a_pushs_address_is_a_node_of_what_it_pushes(self):
+        node = query_peer.get_json("/pathorb/loading")
+        self.assertEqual((node["TYPE"], node["ACCESS"], node["RANGE"]), ("f", 1, [{"MIN": 0.0, "MAX": 1.0}]))
+        self.assertEqual(node["DESCRIPTION"], "push: how far a load has come, 0 to 1")
+        self.assertEqual(node["VALUE"], query_peer.get_json("/pathorb/progress?VALUE")["VALUE"])
+
     def test_a_value_read_after_its_done_is_the_value_that_done_reported(self):
         for step in range(20):
             rate = 40.0 + step
