@@ -34,6 +34,19 @@ constexpr auto kWebSocketIdleTime = std::chrono::seconds(20);
 constexpr auto kHandshakeTime = std::chrono::seconds(10);
 constexpr int kUnavailable = 503;
 
+// The handlers catch what they throw (serverHandlers.h); whatever else escapes one is
+// told and the server goes on, for it is no reason to end the program.
+void serve(net::io_context& io) {
+    while (true) {
+        try {
+            io.run();
+            return;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "pathorb: oscquery: %s\n", error.what());
+        }
+    }
+}
+
 }  // namespace
 
 struct QueryServer::Impl {
@@ -287,7 +300,7 @@ std::string QueryServer::start(const std::string& address, int port, const HostI
     Impl* server = impl.get();
     impl->published.setOnChange([server] { net::post(server->io, [server] { server->broadcastChanges(); }); });
     impl->accept();
-    impl->thread = std::thread([server] { server->io.run(); });
+    impl->thread = std::thread([server] { serve(server->io); });
     return {};
 }
 

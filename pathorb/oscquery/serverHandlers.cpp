@@ -68,6 +68,8 @@ void limitRequest(HttpRequestParser& parser) {
 }
 
 int statusOfReadError(const beast::error_code& error) {
+    // The client closed its side, between requests or in one: it reads no answer.
+    if (error == http::error::end_of_stream || error == http::error::partial_message) return 0;
     if (error == http::error::header_limit) return 431;
     if (error == http::error::body_limit) return 413;
     if (error.category() == http::make_error_code(http::error::bad_method).category()) return 400;

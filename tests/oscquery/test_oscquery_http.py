@@ -234,6 +234,16 @@ class Served(Folder, unittest.TestCase):
                 self.assertEqual(json.loads(got_body), body, path)
             if status == 204:
                 self.assertEqual(got_body, "", path)
+        # Targets as clients may write them: absolute, percent-encoded, with a fragment.
+        for target, body in (("http://127.0.0.1:%d/pathorb/rows?VALUE" % query_peer.QUERY_PORT, {"VALUE": [ROWS]}),
+                             ("/pathorb/%72ows?VAL%55E", {"VALUE": [ROWS]}),
+                             ("/pathorb/view%2Fcamera?VALUE", {"VALUE": ["fixed"]}),
+                             ("/pathorb/rows?VALUE#here", {"VALUE": [ROWS]}),
+                             ("/pathorb/rows#here", query_peer.get_json("/pathorb/rows")),
+                             # A container has no TYPE: {} as the proposal has it.
+                             ("/pathorb/view?TYPE", {})):
+            got_status, got_body = query_peer.curl("/", "--request-target", target)
+            self.assertEqual((got_status, json.loads(got_body)), (200, body), target)
         self.assertEqual(query_peer.curl("/pathorb/seek", "-X", "POST", "-d", "x")[0], 405)
         status, body = query_peer.curl("/pathorb/seek", "-I")
         self.assertEqual(status, 200)
@@ -253,6 +263,13 @@ class Served(Folder, unittest.TestCase):
                     pass
                 answer = query_peer.read_until_closed(sock)
                 self.assertTrue(answer.startswith(status_line), (status_line, answer[:80]))
+        # A client that closes its side after its request gets its answer and nothing more.
+        with query_peer.raw_connection() as sock:
+            sock.sendall(b"GET /pathorb/rows?VALUE HTTP/1.1\r\nHost: x\r\n\r\n")
+            sock.shutdown(socket.SHUT_WR)
+            answer = query_peer.read_until_closed(sock)
+            self.assertEqual(answer.count(b"HTTP/1.1 "), 1, answer)
+            self.assertTrue(answer.startswith(b"HTTP/1.1 200"), answer)
         # A client that starts a request and never ends it holds no one up, and is let go.
         slow = query_peer.raw_connection()
         self.addCleanup(slow.close)
