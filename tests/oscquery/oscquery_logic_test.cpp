@@ -2,6 +2,7 @@
 // values go out each frame, and where the session's sink sends a WebSocket client's reply.
 #include <gtest/gtest.h>
 
+#include "oscquery/allowedOrigins.h"
 #include "oscquery/publishedValues.h"
 #include "oscquery/queryAnswers.h"
 #include "oscquery/queryJson.h"
@@ -182,6 +183,38 @@ TEST(RoutingReplies, UdpTargetsGoToTheUdpSinkAndWebSocketTargetsNeverDo) {
     EXPECT_TRUE(isWebSocketTarget({"127.0.0.1", webSocketTargetPort(1)}));
     EXPECT_FALSE(isWebSocketTarget({"127.0.0.1", 65535}));
     EXPECT_EQ(webSocketClientOf({"127.0.0.1", webSocketTargetPort(3)}), 3);
+}
+
+TEST(QueryJson, BytesThatAreNotUtf8AreSentAsReplacementCharacters) {
+    EXPECT_EQ(validUtf8("caf\xe9.csv"), "caf\xef\xbf\xbd.csv");
+    EXPECT_EQ(validUtf8("caf\xc3\xa9"), "caf\xc3\xa9");
+    EXPECT_EQ(jsonText(nlohmann::json{{"VALUE", {"rec\xff"}}}), "{\"VALUE\":[\"rec\xef\xbf\xbd\"]}");
+    const std::vector<QueryNode> nodes{{"/pathorb/file", "s", kReadAccess, "the file", "file", NodeRange::none}};
+    const QueryAnswer answer = answerQuery("/", nodes, {{"file", std::string("caf\xe9.csv")}}, {});
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("caf\xef\xbf\xbd.csv"), std::string::npos);
+}
+
+TEST(AllowedOrigins, ProgramsTheServersOwnPagesAndThoseAllowed) {
+    EXPECT_EQ(ownOrigins("127.0.0.1", 12347),
+              (std::vector<std::string>{"http://127.0.0.1:12347", "http://localhost:12347"}));
+    EXPECT_EQ(ownOrigins("0.0.0.0", 80), (std::vector<std::string>{"http://localhost:80", "http://127.0.0.1:80"}));
+    EXPECT_EQ(ownOrigins("192.168.1.5", 12347), (std::vector<std::string>{"http://192.168.1.5:12347"}));
+    const AllowedOrigins origins{ownOrigins("127.0.0.1", 12347), {"null", "http://page.example"}};
+    const struct {
+        std::optional<std::string> origin;
+        bool allowed;
+    } cases[] = {{std::nullopt, true},
+                 {"http://127.0.0.1:12347", true},
+                 {"http://localhost:12347", true},
+                 {"null", true},
+                 {"http://page.example", true},
+                 {"http://page.example:80", false},
+                 {"http://127.0.0.1:12348", false},
+                 {"https://127.0.0.1:12347", false},
+                 {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(originAllowed(origins, c.origin), c.allowed) << c.origin.value_or("(none)");
+    EXPECT_TRUE(originAllowed({{}, {kAnyOrigin}}, std::string("http://anywhere.example")));
 }
 
 TEST(RoutingReplies, WhatIsSentWhileHeldGoesInOrderOnRelease) {
