@@ -117,7 +117,8 @@ struct Impl::WebSocketSession : std::enable_shared_from_this<Impl::WebSocketSess
                 self->frame();
             } catch (const std::exception& failure) {
                 std::fprintf(stderr, "pathorb: oscquery: %s\n", failure.what());
-                return self->closeSocket();
+                self->closeSocket();
+                return self->end();
             }
             self->buffer.consume(self->buffer.size());
             self->read();
