@@ -19,10 +19,12 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     PlayerContext context = session.context(ofGetSystemTimeMicros());
     const uint64_t now = timeTagOf(std::chrono::system_clock::now());
     LoadingState& loading = session.loading;
+    holdOscQueryReplies(session.oscQuery);
     finishLoads(loading, context, coreReplies);
     finishPathLoads(session.paths, context);
     const CommandTable& commands = context.registry.commands;
     const auto handle = [&](const RoutedMessage& message, const CueTiming* cue) {
+        holdOscQueryReplies(session.oscQuery);
         holdRowCapBefore(message.getAddress(), loading, context);
         if (message.routing.forPlayer) {
             const ReplyBudget::Answering answering(session.budget, message, context.nowMicros);
@@ -33,6 +35,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
                               context);
         }
         followMainRow(session.paths, context);
+        publishOscQueryValues(session.oscQuery, context);
         // Each message's change is pushed on its own, not merged with the next one's.
         publishPlayerChanges(context);
     };

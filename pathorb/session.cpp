@@ -64,7 +64,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addPathValues(registry.objectValues, paths);
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
-    addOscQueryOptions(registry.options, oscQuery.settings);
+    addOscQueryOptions(registry.options, oscQuery.settings, launch);
     addReceiverStatus(registry.status, [this] { return commandPort ? commandPort->datagramsDropped() : 0; });
     registry.loader = loaderHooks(loading);
     registry.tracks = otherTracksOf(paths);

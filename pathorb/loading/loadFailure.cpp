@@ -20,8 +20,9 @@ std::size_t endOfLineNumber(const std::string& text, std::size_t start) {
 
 }  // namespace
 
-std::string loadFailureFor(const ReplyTarget& peer, const std::string& path, const std::string& failure) {
-    if (isLoopbackAddress(peer.host)) return failure;
+std::string loadFailureFor(const LaunchSettings& settings, const ReplyTarget& peer, const std::string& path,
+                           const std::string& failure) {
+    if (!settings.isRemoteSender(peer)) return failure;
     // The path itself may hold "line 3".
     const std::string prefix = path + ": ";
     const std::size_t start = failure.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : 0;

@@ -67,6 +67,8 @@ struct NamedPath {
     } pushed;
 };
 
+struct LaunchSettings;
+
 struct PendingPathLoad {
     std::string id;  // empty for a long-form file: its ids name the paths
     std::string file;
@@ -74,6 +76,7 @@ struct PendingPathLoad {
     std::unique_ptr<ParseProgress> progress;
     std::future<PathTablesRead> read;
     Completion reply;
+    const LaunchSettings* settings;  // the session's, which outlives its loads
 };
 
 struct PathSet {

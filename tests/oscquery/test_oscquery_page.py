@@ -76,7 +76,8 @@ class Driver:
 class ControlPage(unittest.TestCase):
     def setUp(self):
         self.folder = harness.temp_folder(self, {"path.csv": player_peer.path_text(ROWS)})
-        self.pathorb = query_peer.start_pathorb(self.folder.name, "path.csv")
+        # A page opened from a file has the origin "null".
+        self.pathorb = query_peer.start_pathorb(self.folder.name, "--oscquery-origin", "null", "path.csv")
         self.addCleanup(self.pathorb.stop)
         self.peer = player_peer.Peer()
         self.addCleanup(self.peer.close)

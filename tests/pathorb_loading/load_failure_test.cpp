@@ -30,7 +30,8 @@ TEST(LoadFailure, BeyondLoopbackAPeerLearnsTheLineNumberOnly) {
         {"not an address", "a.csv", "a.csv: line 9: \"secret\"", "a.csv: line 9"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(loadFailureFor({c.host, 9000}, c.path, c.failure), c.told) << c.host << " " << c.failure;
+        EXPECT_EQ(loadFailureFor(LaunchSettings{}, {c.host, 9000}, c.path, c.failure), c.told)
+            << c.host << " " << c.failure;
     }
 }
 

@@ -429,7 +429,7 @@ TEST_F(PathCommands, SubscribersHearHowFarALoadHasCome) {
     ParseProgress& counted = *progress;
     counted.bytesTotal = 1000;
     session.paths.loads.push_back({"p", "big.csv", std::move(progress), reading.get_future(),
-                                   Completion(replies, {"127.0.0.1", 9001}, "path/load")});
+                                   Completion(replies, {"127.0.0.1", 9001}, "path/load"), &session.launch});
     const auto heard = [&](int64_t micros) {
         replies.log.clear();
         PlayerContext context = session.context(micros);
