@@ -8,8 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Only what running needs: no test tools, no npm packages, no tests or benchmarks built
+# (./test.sh adds them to the same build folder).
 scripts/deps
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPATHORB_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 
 if [ "${1:-}" = "--demo" ] || [ -z "${DISPLAY:-}" ] || [ ! -t 0 ]; then
