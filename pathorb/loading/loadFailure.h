@@ -6,9 +6,24 @@
 // peer named; a reason that names no line (the file cannot be opened, holds no row)
 // quotes nothing of the file and goes whole.
 
+#include <cstddef>
 #include <string>
 
 #include "player/replies.h"
 
 // failure is a load's reason for the file at path.
 std::string loadFailureFor(const ReplyTarget& peer, const std::string& path, const std::string& failure);
+
+// Why a named file could not be opened, as a user can mend it: the error, and for a
+// name relative to the working directory that is not there, the folder it was looked
+// for in.
+std::string openFailureReason(const std::string& path, int error);
+
+// Whether the first bytes of a file are UTF-16 text (a byte-order mark, or characters
+// of which every other byte is zero): a spreadsheet's "Unicode text" export, which no
+// reader of UTF-8 tables reads.
+bool looksLikeUtf16(const unsigned char* bytes, std::size_t size);
+// How many first bytes looksLikeUtf16 wants.
+constexpr std::size_t kUtf16SampleBytes = 512;
+// The reason given for a file that looksLikeUtf16.
+std::string utf16Refusal();
