@@ -14,9 +14,10 @@ The rows go on from the table pathorb holds: into an empty table with times from
 after the rows of an earlier run, with times from its last one on (read from the range
 /pathorb/view/colour-by time reports, the colour setting then put back); after a file
 without times (say 3dpoints.csv), without times, following by rows (/pathorb/live/rows).
-Every reply is read. The script ends with the table's rows as /pathorb/status counts
-them, and exits with status 1 and the reason when pathorb refused a row or left
-appends unanswered (datagrams lost).
+Only a few appends wait for their answers at once, so a busy pathorb slows the stream
+down rather than losing rows. Every reply is read. The script ends with the table's rows
+as /pathorb/status counts them, and exits with status 1 and the reason when pathorb
+refused a row or left appends unanswered (datagrams lost).
 """
 import argparse
 import math
@@ -24,6 +25,12 @@ import select
 import socket
 import struct
 import time
+
+# Appends sent and not yet answered: at most this many, of at most this many bytes.
+MOST_IN_FLIGHT = 64
+IN_FLIGHT_BYTES = 96 * 1024
+# Seconds an answer may take before its append counts as lost.
+ANSWER_WAIT = 2.0
 
 
 def osc_string(text):
@@ -160,10 +167,18 @@ def main():
         pathorb.ask("/pathorb/live/rows", max(0, round(options.latency * options.rate)))
     columns = 4 if with_times else 3
 
+    # Appends unanswered at once: enough to keep pathorb busy, few enough that its socket
+    # never overflows (a datagram dropped there is a row lost); a slow pathorb slows the
+    # stream down instead.
+    row_bytes = 4 * columns + 1
+    in_flight = max(1, min(MOST_IN_FLIGHT, IN_FLIGHT_BYTES // (row_bytes * max(options.bulk, 1))))
     start = time.monotonic()
     row = 0
     messages = 0
     while row < options.rows and not pathorb.refusals:
+        while messages - pathorb.answered >= in_flight:
+            if pathorb.read_replies(timeout=ANSWER_WAIT) is None:
+                break
         count = min(max(options.bulk, 1), options.rows - row)
         delay = start + (row + count) / options.rate - time.monotonic()
         if delay > 0:
@@ -180,7 +195,7 @@ def main():
         messages += 1
         pathorb.read_replies()
     # Every append answered (a datagram lost on the way is never answered).
-    while pathorb.answered < messages and pathorb.read_replies(timeout=2.0) is not None:
+    while pathorb.answered < messages and pathorb.read_replies(timeout=ANSWER_WAIT) is not None:
         pass
     rows = pathorb.status()["rows"]
     print("rows in the table:", rows)

@@ -72,7 +72,9 @@ class ReadmeExamples(unittest.TestCase):
                         # The controller's messages: a bundle, as oscsend sends none, still acted on.
                         peer.send(address, *arguments(types, values))
                         continue
+                    # A user types the next line a frame or more later.
                     peer.held = []
+                    peer.done("/pathorb/snapshot", os.path.join(scratch, "frame-drawn.png"))
                     peer.send(address, *arguments(types, values))
                     wanted = ("/pathorb/fail", OWN_REPLIES.get(address, "/pathorb/done"))
                     reply = peer.take(lambda message: message[0] in wanted)
