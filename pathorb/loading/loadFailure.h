@@ -4,7 +4,11 @@
 // on loopback; beyond loopback, the reason up to the number of the line it names, so
 // that no line of a file on this machine leaves it. The reason begins with the path the
 // peer named; a reason that names no line (the file cannot be opened, holds no row)
-// quotes nothing of the file and goes whole.
+// quotes nothing of the file and goes whole, but for the folder a missing file was
+// looked for in, which names this machine's folders.
+//
+// Beside it, the reasons a user can act on that the reader alone cannot word: a file
+// that is not there, a file of UTF-16 text.
 
 #include <cstddef>
 #include <string>
