@@ -93,7 +93,7 @@ const RefusedCase kRefused[] = {
      bytes("\xff\xfe"
            "1\0,\0"
            "2\0\n\0"),
-     "line 2: \"\\x00\" holds a field that is not a number"},
+     "holds UTF-16 text (a \"Unicode text\" export): save it as UTF-8 (\"CSV UTF-8\") and load it again"},
     {"a line number past CR line ends", "1,2,3\r\r4,5,6\rx\r", "line 4: \"x\" holds a field that is not a number"},
     {"only a header", "x,y,z\r\n", "holds no row"},
 };

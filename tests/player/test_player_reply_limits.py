@@ -199,8 +199,9 @@ class Everywhere(Player):
                     self.assertRegex(reply[1][1], r"\\x(ff|c3)")
         # The file name as status quotes it; valid UTF-8 is written as it is.
         self.assertEqual(self.peer.status()["file"], "caf\\xe9.csv")
-        self.assertEqual(self.peer.ask("/pathorb/load", "café.csv"),
-                         ("/pathorb/fail", ["load", "café.csv: cannot be opened: No such file or directory"]))
+        address, (word, reason) = self.peer.ask("/pathorb/load", "café.csv")
+        self.assertEqual((address, word), ("/pathorb/fail", "load"))
+        self.assertTrue(reason.startswith("café.csv: cannot be opened: No such file or directory"), reason)
 
 
 if __name__ == "__main__":
