@@ -112,11 +112,11 @@ def oscquery_inputs():
         return bytes([handler, len(text)]) + text + rest
 
     requests = [b"GET / HTTP/1.1\r\nHost: 127.0.0.1:12347\r\n\r\n",
-                b"GET /pathorb/row?VALUE HTTP/1.1\r\nHost: x\r\nOrigin: null\r\n\r\n",
+                b"GET /pathorb/row?VALUE HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: null\r\n\r\n",
                 b"GET /?HOST_INFO HTTP/1.0\r\n\r\n",
-                b"HEAD /pathorb/loop HTTP/1.1\r\nHost: x\r\nOrigin: http://elsewhere.example\r\n\r\n",
-                b"POST /pathorb HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc",
-                b"GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                b"HEAD /pathorb/loop HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://elsewhere.example\r\n\r\n",
+                b"POST /pathorb HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc",
+                b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                 b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
                 b"Origin: http://127.0.0.1:12347\r\n\r\n"]
     for number, request in enumerate(requests):

@@ -36,6 +36,12 @@ HttpResponse responseOf(unsigned version, int status, std::string body, bool kee
     return response;
 }
 
+std::optional<std::string> hostOf(const HttpRequest& request) {
+    const auto found = request.find(http::field::host);
+    if (found == request.end()) return std::nullopt;
+    return std::string(found->value());
+}
+
 std::optional<std::string> originOf(const HttpRequest& request) {
     const auto found = request.find(http::field::origin);
     if (found == request.end()) return std::nullopt;
@@ -84,6 +90,9 @@ HttpResponse unreadableRequestResponse(int status) {
 RequestOutcome answerHttpRequest(const HttpRequest& request, const PublishedValues& published, const HostInfo& host,
                                  const AllowedOrigins& origins) {
     const std::optional<std::string> origin = originOf(request);
+    if (!hostAllowed(origins, hostOf(request))) {
+        return {false, responseOf(request.version(), kForbidden, "host not allowed\n", false)};
+    }
     const bool allowed = originAllowed(origins, origin);
     if (beast::websocket::is_upgrade(request)) {
         if (allowed) return {true, {}};

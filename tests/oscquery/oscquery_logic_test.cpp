@@ -194,6 +194,20 @@ TEST(QueryJson, BytesThatAreNotUtf8AreSentEscaped) {
     EXPECT_NE(answer.body.find("caf\\\\xe9.csv"), std::string::npos);
 }
 
+TEST(AllowedOrigins, HostsOfAddressesThisMachineAndAllowedOrigins) {
+    AllowedOrigins origins{{}, {"http://page.example:8080"}, {"localhost", "stage", "stage.local"}};
+    for (const char* host : {"127.0.0.1:12347", "192.0.2.7", "[::1]:12347", "localhost", "LOCALHOST.:80", "stage",
+                             "stage.local:12347", "page.example:12347"}) {
+        EXPECT_TRUE(hostAllowed(origins, std::string(host))) << host;
+    }
+    for (const char* host : {"elsewhere.example", "127.0.0.1.elsewhere.example:12347", "stage.example", "", "[::1"}) {
+        EXPECT_FALSE(hostAllowed(origins, std::string(host))) << host;
+    }
+    EXPECT_TRUE(hostAllowed(origins, std::nullopt));
+    origins.allowed = {"*"};
+    EXPECT_TRUE(hostAllowed(origins, std::string("elsewhere.example")));
+}
+
 TEST(AllowedOrigins, ProgramsTheServersOwnPagesAndThoseAllowed) {
     EXPECT_EQ(ownOrigins("127.0.0.1", 12347),
               (std::vector<std::string>{"http://127.0.0.1:12347", "http://localhost:12347"}));

@@ -251,8 +251,8 @@ class Served(Folder, unittest.TestCase):
 
     def test_bad_requests_are_refused_and_the_frames_go_on(self):
         cases = [
-            (b"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + b"a" * 20000 + b"\r\n\r\n", b"HTTP/1.1 431"),
-            (b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + b"b" * 100000, b"HTTP/1.1 413"),
+            (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + b"a" * 20000 + b"\r\n\r\n", b"HTTP/1.1 431"),
+            (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n" + b"b" * 100000, b"HTTP/1.1 413"),
             (b"\x16\x03\x01\x02\x00garbage that is no request\r\n\r\n", b"HTTP/1.1 400"),
         ]
         for request, status_line in cases:
@@ -265,7 +265,7 @@ class Served(Folder, unittest.TestCase):
                 self.assertTrue(answer.startswith(status_line), (status_line, answer[:80]))
         # A client that closes its side after its request gets its answer and nothing more.
         with query_peer.raw_connection() as sock:
-            sock.sendall(b"GET /pathorb/rows?VALUE HTTP/1.1\r\nHost: x\r\n\r\n")
+            sock.sendall(b"GET /pathorb/rows?VALUE HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
             sock.shutdown(socket.SHUT_WR)
             answer = query_peer.read_until_closed(sock)
             self.assertEqual(answer.count(b"HTTP/1.1 "), 1, answer)
@@ -273,7 +273,7 @@ class Served(Folder, unittest.TestCase):
         # A client that starts a request and never ends it holds no one up, and is let go.
         slow = query_peer.raw_connection()
         self.addCleanup(slow.close)
-        slow.sendall(b"GET /pathorb HTTP/1.1\r\nHost: x\r\n")
+        slow.sendall(b"GET /pathorb HTTP/1.1\r\nHost: 127.0.0.1\r\n")
         started = time.monotonic()
         self.assertEqual(self.peer.ask("/pathorb/seek", 5), ("/pathorb/done", ["seek", 5]))
         self.assertEqual(query_peer.get_json("/pathorb/rows?VALUE"), {"VALUE": [ROWS]})

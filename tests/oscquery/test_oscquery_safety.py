@@ -5,6 +5,7 @@ user says otherwise, and idle WebSocket clients neither lock HTTP out nor stay f
 
 Runs under tests/support/isolated --display.
 """
+import socket
 import subprocess
 import time
 import unittest
@@ -63,6 +64,20 @@ class Origins(Folder, unittest.TestCase):
         self.assertEqual(headers_of("/pathorb/row", OWN_ORIGIN).get(ALLOW_HEADER), OWN_ORIGIN)
         for origin in (ELSEWHERE, None):
             self.assertNotIn(ALLOW_HEADER, headers_of("/pathorb/row", origin), origin)
+
+    def test_a_name_rebound_to_this_machine_is_refused(self):
+        """A page whose name a DNS server points at 127.0.0.1 sends its own name as the
+        Host, and no Origin for a GET: it reads nothing, nor opens a WebSocket."""
+        self.start("--oscquery-origin", ALLOWED, "path.csv")
+        port = query_peer.QUERY_PORT
+        for host in ("elsewhere.example:%d" % port, "elsewhere.example", "127.0.0.1.elsewhere.example"):
+            with self.subTest(host=host):
+                self.assertEqual(query_peer.curl("/pathorb/row?VALUE", "-H", "Host: " + host)[0], 403)
+        names = ["127.0.0.1:%d" % port, "localhost:%d" % port, "LocalHost.", "[::1]:%d" % port, "page.example:%d" % port,
+                 "%s.local:%d" % (socket.gethostname(), port)]
+        for host in names:
+            with self.subTest(host=host):
+                self.assertEqual(query_peer.curl("/pathorb/row?VALUE", "-H", "Host: " + host)[0], 200)
 
     def test_any_origin_when_the_user_says_so(self):
         self.start("--oscquery-origin", "*")
