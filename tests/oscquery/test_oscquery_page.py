@@ -117,6 +117,10 @@ class ControlPage(unittest.TestCase):
         self.driver.wait_for("%s === '123'" % readout)
         self.driver.wait_for("document.querySelector('[data-path=\"/pathorb/state\"] .readout').textContent"
                              " === 'paused'")
+        # Numbers read as the 32-bit floats they travel as hold them, not to 17 digits.
+        for value, shown in (("0.10000000149011612", "0.1"), ("29.987199783325195", "29.9872"), ("42", "42"),
+                             ("'loop'", "loop")):
+            self.assertEqual(self.driver.eval("readoutText(%s)" % value), shown)
         # The picture: the page's background, its blue buttons, drawn.
         shot = os.environ.get("OSCQUERY_PAGE_SHOT") or os.path.join(self.folder.name, "page.png")
         self.driver.shot(shot)
