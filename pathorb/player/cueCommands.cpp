@@ -32,7 +32,12 @@ std::vector<Refusal> refusalsOnArrival(const RoutedMessage& message) {
     return refusals;
 }
 
+// A bundle is its datagram's: the receiver numbers them. Messages that came in no
+// datagram (a WebSocket's) go by their sender and tag.
 bool sameBundle(const ofxOscMessage& one, const ofxOscMessage& other) {
+    if (one.getDatagramSerial() != 0 || other.getDatagramSerial() != 0) {
+        return one.getDatagramSerial() == other.getDatagramSerial();
+    }
     return one.getTimeTag() == other.getTimeTag() && one.getRemotePort() == other.getRemotePort() &&
            one.getRemoteIp() == other.getRemoteIp();
 }

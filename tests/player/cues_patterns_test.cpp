@@ -242,6 +242,20 @@ TEST_F(PlayerWithCues, ABundleIsThroughWhenAnotherSenderOrTagComes) {
     EXPECT_EQ(statusCues(), 4);
 }
 
+// Two datagrams from one sender with one tag are two bundles: the one that cannot run is
+// refused, the other kept.
+TEST_F(PlayerWithCues, EachDatagramIsABundleOfItsOwn) {
+    ofxOscMessage broken = messageTo("/pathorb/{play", kNow + 1);
+    ofxOscMessage fine = messageTo("/pathorb/pause", kNow + 1);
+    broken.setDatagram(7, 64);
+    fine.setDatagram(8, 64);
+    EXPECT_TRUE(arrive(broken));
+    EXPECT_TRUE(arrive(fine));
+    arriving.settle();
+    EXPECT_EQ(statusCues(), 1);
+    EXPECT_EQ(replies.addressesAndWords(), (Words{"/pathorb/fail {play"}));
+}
+
 TEST_F(PlayerWithCues, ABundlePastTheCountIsRefusedWholeSayingWhy) {
     for (std::size_t i = 0; i + 1 < kMostCues; ++i) ASSERT_TRUE(arrive(messageTo("/pathorb/ping", kNow + 1)));
     arriving.settle();
