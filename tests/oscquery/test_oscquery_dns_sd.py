@@ -1,13 +1,16 @@
 """The OSCQuery server's DNS-SD advertisement, as a real Avahi daemon takes it and
-avahi-browse sees it: advertised only where the server can be reached, a second
-instance under the next name, and again after the daemon restarts or once it starts.
+avahi-browse sees it: advertised only where the server can be reached, under the next
+name when a second instance or another host has the name, and again after the daemon
+restarts or once it starts.
 
-Runs under tests/support/isolated --display. The namespace gets two veth pairs, the
-daemon its own D-Bus bus and its own /run (a mount namespace), so that nothing of the
-machine's own Avahi or D-Bus is met.
+Runs under tests/support/isolated --display. The namespace gets three veth pairs, the
+far end of one in a namespace of its own with a daemon of its own (another host); each
+daemon gets its own D-Bus bus and its own /run (a mount namespace), so that nothing of
+the machine's own Avahi or D-Bus is met.
 """
 import os
 import queue
+import select
 import subprocess
 import tempfile
 import threading
@@ -18,8 +21,10 @@ import query_peer
 
 HANG_GUARD = query_peer.HANG_GUARD
 SERVICE_TYPE = "_oscjson._tcp"
-# The interfaces the daemon serves (one end of each veth pair) and their addresses.
-INTERFACES = {"dnssda0": "10.77.0.1", "dnssdb0": "10.77.1.1"}
+# The interfaces the daemon serves (one end of each veth pair) and their addresses. The
+# far end of the last is in a namespace of its own, another host on that link.
+INTERFACES = {"dnssda0": "10.77.0.1", "dnssdb0": "10.77.1.1", "dnssdc0": "10.77.2.1"}
+OTHER_HOST = ("dnssdc1", "10.77.2.2")
 # A second instance's ports, beside the defaults the first takes.
 SECOND_COMMAND_PORT = 12355
 SECOND_QUERY_PORT = 12357
@@ -42,7 +47,7 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 # IPv4 alone, the host's IPv6 link-local addresses kept out of the IPv4 records, so that
 # a service resolves to the IPv4 address it is reached at.
 AVAHI_CONFIG = """[server]
-host-name=pathorb-test
+host-name={host_name}
 use-ipv4=yes
 use-ipv6=no
 allow-interfaces={interfaces}
@@ -60,13 +65,46 @@ def run(*command):
     subprocess.run(command, check=True)
 
 
+other_host = None
+
+
+def enter_other_host():
+    """The command prefix that runs a program in the other host's network namespace."""
+    return ["nsenter", "--net=/proc/%d/ns/net" % other_host.pid]
+
+
 def setUpModule():
+    global other_host
+    # Holds the other host's namespace open; it says so once in there.
+    other_host = subprocess.Popen(["unshare", "--net", "sh", "-c", "echo in; exec sleep infinity"],
+                                  stdout=subprocess.PIPE, text=True)
+    if not other_host.stdout.readline():
+        raise RuntimeError("the other host's namespace was not made")
     for name, address in INTERFACES.items():
         peer = name[:-1] + "1"
         run("ip", "link", "add", name, "type", "veth", "peer", "name", peer)
         run("ip", "addr", "add", address + "/24", "dev", name)
         run("ip", "link", "set", name, "up")
-        run("ip", "link", "set", peer, "up")
+        if peer == OTHER_HOST[0]:
+            run("ip", "link", "set", peer, "netns", str(other_host.pid))
+            run(*enter_other_host(), "ip", "addr", "add", OTHER_HOST[1] + "/24", "dev", peer)
+            run(*enter_other_host(), "ip", "link", "set", peer, "up")
+        else:
+            run("ip", "link", "set", peer, "up")
+
+
+def tearDownModule():
+    stop(other_host)
+    other_host.stdout.close()
+
+
+def first_line(stream):
+    """The first line of a process's output (stderr, which is not buffered), or "" when
+    it ends first."""
+    ready, _, _ = select.select([stream], [], [], HANG_GUARD)
+    if not ready:
+        raise TimeoutError("no line came")
+    return stream.readline()
 
 
 def stop(process):
@@ -81,22 +119,24 @@ def stop(process):
 
 
 class PrivateAvahi:
-    """A D-Bus system bus and an Avahi daemon on it, both the test's own."""
+    """A D-Bus system bus and an Avahi daemon on it, both the test's own, serving
+    interfaces under host_name; with enter (a command prefix), in another namespace."""
 
-    def __init__(self, folder):
-        self.bus_address = "unix:path=" + os.path.join(folder, "bus")
-        self.bus_config = os.path.join(folder, "bus.conf")
-        self.avahi_config = os.path.join(folder, "avahi-daemon.conf")
+    def __init__(self, folder, interfaces=tuple(INTERFACES), host_name="pathorb-test", enter=()):
+        self.bus_address = "unix:path=" + os.path.join(folder, host_name + ".bus")
+        self.bus_config = os.path.join(folder, host_name + ".bus.conf")
+        self.avahi_config = os.path.join(folder, host_name + ".avahi-daemon.conf")
         with open(self.bus_config, "w") as config:
             config.write(BUS_CONFIG.format(address=self.bus_address))
         with open(self.avahi_config, "w") as config:
-            config.write(AVAHI_CONFIG.format(interfaces=",".join(INTERFACES)))
+            config.write(AVAHI_CONFIG.format(interfaces=",".join(interfaces), host_name=host_name))
         self.env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.bus_address)
+        self.enter = list(enter)
         self.bus = None
         self.daemon = None
 
     def start_bus(self):
-        self.bus = subprocess.Popen(["dbus-daemon", "--nofork", "--config-file=" + self.bus_config,
+        self.bus = subprocess.Popen(self.enter + ["dbus-daemon", "--nofork", "--config-file=" + self.bus_config,
                                      "--address=" + self.bus_address, "--print-address=1"],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         # The address is printed once the bus takes connections.
@@ -107,7 +147,7 @@ class PrivateAvahi:
         """avahi-daemon, once it holds its name on the bus. Its /run is a tmpfs of its own
         (for the PID file), so it meets no other daemon's."""
         self.daemon = subprocess.Popen(
-            ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs tmpfs /run && exec avahi-daemon -f "$0" '
+            self.enter + ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs tmpfs /run && exec avahi-daemon -f "$0" '
              "--no-drop-root --no-chroot --no-rlimits", self.avahi_config],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.wait_for_name(True)
@@ -252,8 +292,7 @@ class Advertisement(unittest.TestCase):
             # One address: on its interface alone, which names that address.
             (("--listen", "10.77.1.1"), {"dnssdb0": ("10.77.1.1", query_peer.QUERY_PORT)}),
             # Every address: on every interface.
-            (("--listen", "0.0.0.0"), {"dnssda0": ("10.77.0.1", query_peer.QUERY_PORT),
-                                       "dnssdb0": ("10.77.1.1", query_peer.QUERY_PORT)}),
+            (("--listen", "0.0.0.0"), {name: (address, query_peer.QUERY_PORT) for name, address in INTERFACES.items()}),
         ]
         for args, expected in cases:
             with self.subTest(args=args):
@@ -280,6 +319,26 @@ class Advertisement(unittest.TestCase):
         self.assertEqual(set(browser.resolved[(interface, "pathorb")][1] for interface in INTERFACES),
                          {query_peer.QUERY_PORT})
         self.assertNotIn("DNS-SD", second.stderr())
+
+    def test_a_name_taken_by_another_host_gives_way_to_the_next(self):
+        other = PrivateAvahi(self.folder.name, (OTHER_HOST[0],), "pathorb-other", enter_other_host())
+        self.addCleanup(other.close)
+        other.start_bus()
+        other.start_daemon()
+        publisher = subprocess.Popen(["avahi-publish", "-s", "pathorb", SERVICE_TYPE, "9"], env=other.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(publisher.stderr.close)
+        self.addCleanup(stop, publisher)
+        self.assertEqual(first_line(publisher.stderr), "Established under name 'pathorb'\n")
+        self.avahi.start_daemon()
+        browser = self.browse()
+        self.assertEqual(browser.wait_for("pathorb", ("dnssdc0",)), {"dnssdc0": (OTHER_HOST[1], 9)})
+        # Probing on that link finds the name taken.
+        pathorb = self.start_pathorb("--listen", INTERFACES["dnssdc0"])
+        self.assertEqual(browser.wait_for("pathorb #2", ("dnssdc0",)),
+                         {"dnssdc0": (INTERFACES["dnssdc0"], query_peer.QUERY_PORT)})
+        self.assertEqual(browser.resolved[("dnssdc0", "pathorb")], (OTHER_HOST[1], 9))
+        self.assertNotIn("DNS-SD", pathorb.stderr())
 
     def test_the_service_is_advertised_again_after_the_daemon_restarts(self):
         self.avahi.start_daemon()
