@@ -1,16 +1,43 @@
 #!/usr/bin/env bash
+# Usage: ./run.sh [--demo | FILE]
+#
 # Installs what is missing, builds, and runs the system.
 #
+# With FILE (a CSV of points, x,y,z a line): plays it at once in the fit camera, the whole
+# trail drawn; without a display it records that to demo/NAME.mp4 instead.
 # With a display (and a terminal): the visualizer starts beside the sample path in
 # examples/, and the controller runs in this terminal for you to answer its dialogue.
 # Without one (a server, CI, a container), or with --demo: a scripted run on a private
 # X screen that saves screenshots and an animated GIF under demo/.
 set -euo pipefail
+
+file=
+if [ $# -gt 0 ] && [ "$1" != "--demo" ]; then
+  if [ ! -f "$1" ]; then
+    echo "run.sh: $1: no such file (usage: ./run.sh [--demo | FILE])" >&2
+    exit 2
+  fi
+  file=$(realpath "$1")
+fi
 cd "$(dirname "$0")"
 
+# Only what running needs: no test tools, no npm packages, no tests or benchmarks built
+# (./test.sh adds them to the same build folder).
 scripts/deps
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPATHORB_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
+
+# One's own file, framed: every row in view, the whole path drawn behind the sphere.
+framed=(--camera fit --trail -1)
+if [ -n "$file" ]; then
+  if [ -n "${DISPLAY:-}" ]; then
+    exec build/bin/pathorb --play "${framed[@]}" "$file"
+  fi
+  mkdir -p demo
+  recording="demo/$(basename "${file%.*}").mp4"
+  echo "No display: recording 300 frames of $file to $recording"
+  exec build/bin/pathorb --record "$recording" --frames 300 "${framed[@]}" "$file"
+fi
 
 if [ "${1:-}" = "--demo" ] || [ -z "${DISPLAY:-}" ] || [ ! -t 0 ]; then
   rm -rf demo

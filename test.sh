@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/deps
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+scripts/deps --tests
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPATHORB_TESTS=ON
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"

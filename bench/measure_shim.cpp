@@ -222,6 +222,16 @@ extern "C" ssize_t recvfrom(int socket, void* buffer, size_t length, int flags, 
     return received;
 }
 
+// The receiver reads with recvmsg (for the kernel's drop count); a read of a socket's
+// error queue is no datagram received.
+extern "C" ssize_t recvmsg(int socket, msghdr* message, int flags) {
+    using RecvMsg = ssize_t (*)(int, msghdr*, int);
+    static const auto real = next<RecvMsg>("recvmsg");
+    const ssize_t received = real(socket, message, flags);
+    if (received >= 0 && (flags & MSG_ERRQUEUE) == 0) trace("recv");
+    return received;
+}
+
 extern "C" std::FILE* fopen(const char* path, const char* mode) {
     using Open = std::FILE* (*)(const char*, const char*);
     static const auto real = next<Open>("fopen");

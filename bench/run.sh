@@ -13,8 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=${BENCH_BUILD_DIR:-$PWD/build-bench}
-scripts/deps
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPATHORB_BENCH=ON >/dev/null
+scripts/deps --tests
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPATHORB_TESTS=ON -DPATHORB_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" --target pathorb bench_measure_shim bench_plain_scene bench_load_probe \
   bench_command_latency bench_osc_codec udp_flood \
   bench_offscreen_frames >/dev/null

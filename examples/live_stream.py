@@ -8,9 +8,16 @@ sphere follows a fixed latency behind the newest row.
 
 Start pathorb first (no file needed). --rate is rows a second; with --bulk N the rows
 go N a message (/pathorb/append/rows 4 x y z t ...), else one a message
-(/pathorb/append x y z t). --latency is in seconds (/pathorb/live/seconds). Every reply
-is read: a refused row prints its reason, and the script ends, once every append is
-answered, with the table's rows.
+(/pathorb/append x y z t). --latency is in seconds (/pathorb/live/seconds).
+
+The rows go on from the table pathorb holds: into an empty table with times from 0;
+after the rows of an earlier run, with times from its last one on (read from the range
+/pathorb/view/colour-by time reports, the colour setting then put back); after a file
+without times (say 3dpoints.csv), without times, following by rows (/pathorb/live/rows).
+Only a few appends wait for their answers at once, so a busy pathorb slows the stream
+down rather than losing rows. Every reply is read. The script ends with the table's rows
+as /pathorb/status counts them, and exits with status 1 and the reason when pathorb
+refused a row or left appends unanswered (datagrams lost).
 """
 import argparse
 import math
@@ -18,6 +25,12 @@ import select
 import socket
 import struct
 import time
+
+# Appends sent and not yet answered: at most this many, of at most this many bytes.
+MOST_IN_FLIGHT = 64
+IN_FLIGHT_BYTES = 96 * 1024
+# Seconds an answer may take before its append counts as lost.
+ANSWER_WAIT = 2.0
 
 
 def osc_string(text):
@@ -70,8 +83,8 @@ class Pathorb:
         self.target = (host, port)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind(("0.0.0.0", 0))
-        self.rows = 0
         self.answered = 0  # appends answered, done or refused
+        self.refusals = []  # the reasons of the appends refused
 
     def send(self, address, *args):
         self.sock.sendto(osc_message(address, *args), self.target)
@@ -79,20 +92,50 @@ class Pathorb:
     def read_replies(self, timeout=0.0):
         """Reads the replies waiting (or the first one within timeout); gives the last."""
         last = None
-        while select.select([self.sock], [], [], timeout)[0]:
-            last = parse_message(self.sock.recv(65536))
-            if last[0] in ("/pathorb/done", "/pathorb/fail") and last[1][0].startswith("append"):
-                self.answered += 1
-            if last[0] == "/pathorb/fail":
-                print("refused:", " ".join(map(str, last[1])))
-            elif last[0] == "/pathorb/done" and last[1][0].startswith("append"):
-                self.rows = last[1][1]
-            timeout = 0.0
-        return last
+        while True:
+            reply = self.read_one(timeout)
+            if reply is None:
+                return last
+            last, timeout = reply, 0.0
+
+    def count(self, reply):
+        address, args = reply
+        if address in ("/pathorb/done", "/pathorb/fail") and str(args[0]).startswith("append"):
+            self.answered += 1
+            if address == "/pathorb/fail":
+                self.refusals.append(" ".join(map(str, args)))
 
     def ask(self, address, *args):
+        """Sends a command and gives its answer (done, fail or status), None without one."""
         self.send(address, *args)
-        return self.read_replies(timeout=5.0)
+        while True:
+            before = self.answered
+            reply = self.read_one(timeout=5.0)
+            if reply is None or self.answered == before:
+                return reply
+
+    def read_one(self, timeout):
+        if not select.select([self.sock], [], [], timeout)[0]:
+            return None
+        reply = parse_message(self.sock.recv(65536))
+        self.count(reply)
+        return reply
+
+    def status(self):
+        reply = self.ask("/pathorb/status")
+        if reply is None or reply[0] != "/pathorb/status":
+            raise SystemExit("no status from pathorb at %s:%d" % self.target)
+        pairs = reply[1]
+        return dict(zip(pairs[0::2], pairs[1::2]))
+
+    def last_time(self, colour_by):
+        """The table's last time: the top of the range colouring by time spans, which are the
+        table's times (they never go back). The colour setting is then put back."""
+        reply = self.ask("/pathorb/view/colour-by", "time")
+        self.ask("/pathorb/view/colour-by", colour_by)
+        if reply is None or reply[0] != "/pathorb/done":
+            raise SystemExit("cannot read the table's last time: %s" % (reply,))
+        return reply[1][3]
 
 
 def main():
@@ -109,27 +152,59 @@ def main():
     pathorb = Pathorb(options.host, options.port)
     if pathorb.ask("/pathorb/view/trail", options.trail) is None:
         raise SystemExit("no answer from pathorb at %s:%d" % (options.host, options.port))
-    pathorb.ask("/pathorb/live/seconds", float(options.latency))
+    before = pathorb.status()
+    rows_before = before["rows"]
+    with_times = rows_before == 0 or before["times"] == 1
+    first_time = 0.0
+    if rows_before and with_times:
+        # A row a spacing after the last, and never below it once sent as a 32-bit float.
+        first_time = pathorb.last_time(before["colour-by"]) + 1.0 / options.rate
+        first_time = struct.unpack(">f", struct.pack(">f", first_time))[0] + 1.0 / options.rate
+    if with_times:
+        pathorb.ask("/pathorb/live/seconds", float(options.latency))
+    else:
+        print("the table holds %d rows without times: the rows go on without times" % rows_before)
+        pathorb.ask("/pathorb/live/rows", max(0, round(options.latency * options.rate)))
+    columns = 4 if with_times else 3
+
+    # Appends unanswered at once: enough to keep pathorb busy, few enough that its socket
+    # never overflows (a datagram dropped there is a row lost); a slow pathorb slows the
+    # stream down instead.
+    row_bytes = 4 * columns + 1
+    in_flight = max(1, min(MOST_IN_FLIGHT, IN_FLIGHT_BYTES // (row_bytes * max(options.bulk, 1))))
     start = time.monotonic()
     row = 0
     messages = 0
-    while row < options.rows:
+    while row < options.rows and not pathorb.refusals:
+        while messages - pathorb.answered >= in_flight:
+            if pathorb.read_replies(timeout=ANSWER_WAIT) is None:
+                break
         count = min(max(options.bulk, 1), options.rows - row)
         delay = start + (row + count) / options.rate - time.monotonic()
         if delay > 0:
             time.sleep(delay)
-        points = [helix(r, options.rate) for r in range(row, row + count)]
+        points = []
+        for r in range(row, row + count):
+            x, y, z, seconds = helix(r, options.rate)
+            points.append((x, y, z, first_time + seconds)[:columns])
         if options.bulk:
-            pathorb.send("/pathorb/append/rows", 4, *[float(v) for p in points for v in p])
+            pathorb.send("/pathorb/append/rows", columns, *[float(v) for p in points for v in p])
         else:
             pathorb.send("/pathorb/append", *[float(v) for v in points[0]])
         row += count
         messages += 1
         pathorb.read_replies()
     # Every append answered (a datagram lost on the way is never answered).
-    while pathorb.answered < messages and pathorb.read_replies(timeout=2.0) is not None:
+    while pathorb.answered < messages and pathorb.read_replies(timeout=ANSWER_WAIT) is not None:
         pass
-    print("rows in the table:", pathorb.rows)
+    rows = pathorb.status()["rows"]
+    print("rows in the table:", rows)
+    if pathorb.refusals:
+        raise SystemExit("pathorb refused %d appends, the first with: %s" % (len(pathorb.refusals),
+                                                                            pathorb.refusals[0]))
+    if pathorb.answered < messages:
+        raise SystemExit("%d of %d appends were never answered (datagrams lost on the way)"
+                         % (messages - pathorb.answered, messages))
 
 
 if __name__ == "__main__":

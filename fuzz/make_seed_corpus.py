@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Writes the fuzzers' starting corpora: the datagrams the two programs exchange, in
 the forms the receiver must take apart; point files from the sample path and the
-loader's edge cases; single fields of such files; and long-form files from the sample
-drone show and the forms spreadsheets write.
+loader's edge cases; single fields of such files; long-form files from the sample
+drone show and the forms spreadsheets write; and what OSCQuery clients send its server.
 
-Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR LONG_FORM_DIR
+Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR LONG_FORM_DIR OSCQUERY_DIR
 """
 import os
 import struct
@@ -105,15 +105,41 @@ def fields():
         yield "field%02d" % number, text.encode()
 
 
+def oscquery_inputs():
+    """The OSCQuery server fuzzer's form: the handler (0 request, 1 text frame, 2 binary
+    frame), the status text's length, the text, then the request or frame."""
+    def framed(handler, text, rest):
+        return bytes([handler, len(text)]) + text + rest
+
+    requests = [b"GET / HTTP/1.1\r\nHost: 127.0.0.1:12347\r\n\r\n",
+                b"GET /pathorb/row?VALUE HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: null\r\n\r\n",
+                b"GET /?HOST_INFO HTTP/1.0\r\n\r\n",
+                b"HEAD /pathorb/loop HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://elsewhere.example\r\n\r\n",
+                b"POST /pathorb HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc",
+                b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                b"Origin: http://127.0.0.1:12347\r\n\r\n"]
+    for number, request in enumerate(requests):
+        yield "request%02d" % number, framed(0, b"path.csv", request)
+    for number, text in enumerate([b'{"COMMAND": "LISTEN", "DATA": "/pathorb/row"}',
+                                   b'{"COMMAND": "IGNORE", "DATA": "/pathorb/row"}',
+                                   b'{"COMMAND": "LISTEN", "DATA": "/pathorb/file"}', b'[1, 2]']):
+        yield "text%02d" % number, framed(1, b"caf\xe9.csv", text)
+    yield "binary00", framed(2, b"", osc_message("/pathorb/seek", 5))
+    yield "binary01", framed(2, b"", osc_bundle(osc_message("/pathorb/load", "path.csv")))
+
+
 def write(folder, name, data):
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
 
 
 def main():
-    osc_dir, point_dir, field_dir, long_form_dir = sys.argv[1:5]
-    for folder in (osc_dir, point_dir, field_dir, long_form_dir):
+    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir = sys.argv[1:6]
+    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir):
         os.makedirs(folder, exist_ok=True)
+    for name, data in oscquery_inputs():
+        write(oscquery_dir, name, data)
     for name, data in long_form_files():
         write(long_form_dir, name, data)
     for name, data in fields():

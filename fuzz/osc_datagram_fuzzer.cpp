@@ -26,6 +26,7 @@
 #include "ofxOscDecoder.h"
 #include "ofxOscEncoder.h"
 #include "ofxOscReceiver.h"
+#include "oscText.h"
 #include "playback.h"
 #include "player/dispatch.h"
 #include "player/launchSettings.h"
@@ -155,16 +156,37 @@ ofxOscMessage takenCopy(const ofxOscMessage& queued) {
     return taken;
 }
 
-// The message re-encoded must decode to the same message. Bare, as the player sends: a
-// received message re-encodes to at most the length it came with, so that it stays
-// within the limits of the datagram it came in.
+// Whether decoded is message as the encoder writes it: its address and strings valid
+// UTF-8 (oscText.h), everything else the same.
+bool sameAsWritten(const ofxOscMessage& decoded, const ofxOscMessage& message) {
+    if (decoded.getAddress() != validUtf8(message.getAddress())) return false;
+    if (decoded.getNumArgs() != message.getNumArgs() || decoded.getDecodeFault() != message.getDecodeFault()) {
+        return false;
+    }
+    for (int i = 0; i < message.getNumArgs(); ++i) {
+        if (message.getArgType(i) == OFXOSC_TYPE_STRING) {
+            if (decoded.getArgType(i) != OFXOSC_TYPE_STRING ||
+                decoded.getArgAsString(i) != validUtf8(message.getArgAsString(i))) {
+                return false;
+            }
+        } else if (!sameArgument(decoded, message, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The message re-encoded must decode to the message as written. Bare, as the player
+// sends, in a buffer that holds its strings however their escapes lengthen them, so that
+// none is cut.
 void checkRoundTrip(const ofxOscMessage& message) {
     if (!canBeResent(message)) return;
-    std::vector<char> buffer(kLargestOscDatagram);
+    std::vector<char> buffer(4 * kLargestOscDatagram + 64);
     const std::size_t size = encodeOscMessage(message, buffer.data(), buffer.size());
     if (size == 0) fail("a received message does not re-encode");
+    if (size != oscMessageSize(message)) fail("oscMessageSize differs from what the encoder wrote");
     const std::vector<ofxOscMessage> again = decodeOscDatagram(buffer.data(), size, "127.0.0.1", 1, kPlayerPrefix);
-    if (again.size() != 1 || !sameMessage(again[0], message)) fail("a decoded message does not survive re-encoding");
+    if (again.size() != 1 || !sameAsWritten(again[0], message)) fail("a decoded message does not survive re-encoding");
 }
 
 // The player answers only under its own namespace, to the sender or a subscriber.

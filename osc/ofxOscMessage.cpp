@@ -64,6 +64,8 @@ ofxOscMessage::ofxOscMessage(const ofxOscMessage& other)
       remoteHost(other.remoteHost),
       remotePort(other.remotePort),
       timeTag(other.timeTag),
+      datagramSerial(other.datagramSerial),
+      datagramBytes(other.datagramBytes),
       decodeFault(other.decodeFault) {
     appendArgsOf(other);
 }
@@ -74,6 +76,8 @@ ofxOscMessage& ofxOscMessage::operator=(const ofxOscMessage& other) {
     remoteHost = other.remoteHost;
     remotePort = other.remotePort;
     timeTag = other.timeTag;
+    datagramSerial = other.datagramSerial;
+    datagramBytes = other.datagramBytes;
     decodeFault.clear();
     args.clear();
     appendArgsOf(other);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,16 @@ public:
     uint64_t getTimeTag() const { return timeTag; }
     // True for a bare message and for a bundle tagged "immediately".
     bool isImmediate() const { return timeTag == kImmediately; }
+
+    // The datagram a received message came in: its number (counted from 1 by the receiver
+    // that took it, the same for every message of one datagram) and its bytes. 0 and 0 for
+    // a message that came in no datagram.
+    void setDatagram(uint64_t serial, std::size_t bytes) {
+        datagramSerial = serial;
+        datagramBytes = bytes;
+    }
+    uint64_t getDatagramSerial() const { return datagramSerial; }
+    std::size_t getDatagramBytes() const { return datagramBytes; }
 
     int getNumArgs() const { return static_cast<int>(args.size()); }
     ofxOscArgType getArgType(int index) const;
@@ -95,5 +106,7 @@ private:
     std::string remoteHost;
     int remotePort = 0;
     uint64_t timeTag = kImmediately;
+    uint64_t datagramSerial = 0;
+    std::size_t datagramBytes = 0;
     std::string decodeFault;
 };

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ofxOscDecoder.h"
 #include "ofxOscMessage.h"
@@ -32,6 +36,14 @@ public:
     ofxOscReceiver& operator=(const ofxOscReceiver&) = delete;
 
     static constexpr const char* kLoopbackAddress = "127.0.0.1";
+    // The socket's receive buffer asked for: datagrams wait there while the listener
+    // cannot read (the process stopped, a flood); the kernel's default holds only a few
+    // hundred small ones. Granted past the system's cap where the process may.
+    static constexpr std::size_t kReceiveBufferBytes = 4u << 20;
+    // What the queue may hold (datagrams and messages, near enough) before further
+    // datagrams are dropped, and counted, rather than kept: a flood the main thread
+    // cannot keep up with must not take all memory.
+    static constexpr std::size_t kQueueBytesLimit = 256u << 20;
 
     // Binds listenAddress:port (a dotted IPv4 address; "0.0.0.0" is every interface) and
     // starts the listener thread. On failure writes one line naming the port and the
@@ -47,7 +59,8 @@ public:
     void takeWidelyWhen(std::function<bool(const std::string& address)> rule) { wide.rule = std::move(rule); }
 
     bool hasWaitingMessages();
-    // Copies the oldest queued message into message (address, remote end, time tag, then its
+    // Copies the oldest queued message into message (address, remote end, time tag, its
+    // datagram, then its
     // arguments appended after any already there, and its decode fault if it has one)
     // and removes it from the queue.
     // Returns false, leaving message untouched, when the queue is empty.
@@ -57,10 +70,16 @@ public:
     // handed over; for measuring floods.
     std::size_t peakQueueLength();
     std::size_t messagesTaken();
+    // Datagrams lost before they were read: those the kernel dropped because the
+    // receive buffer was full (as the last datagram read says) and those the full queue
+    // turned away.
+    uint64_t datagramsDropped();
 
 private:
     void listen();
     void receivePending(char* buffer);
+    void noteKernelDrops(msghdr& header);
+    void queueDatagram(std::vector<ofxOscMessage>& messages, std::size_t length);
     void shutdown();
 
     WideAddresses wide;
@@ -68,7 +87,15 @@ private:
     int stopEventFd = -1;
     std::thread listener;
     std::mutex queueLock;
-    std::deque<ofxOscMessage> queue;
+    struct Queued {
+        ofxOscMessage message;
+        std::size_t bytes;
+    };
+    std::deque<Queued> queue;
+    std::size_t queuedBytes = 0;
+    uint64_t queueDrops = 0;
+    std::atomic<uint64_t> kernelDrops{0};
     std::size_t peakLength = 0;
     std::size_t taken = 0;
+    uint64_t datagramsTaken = 0;  // the listener's alone
 };

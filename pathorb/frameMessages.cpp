@@ -19,12 +19,15 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     PlayerContext context = session.context(ofGetSystemTimeMicros());
     const uint64_t now = timeTagOf(std::chrono::system_clock::now());
     LoadingState& loading = session.loading;
+    holdOscQueryReplies(session.oscQuery);
     finishLoads(loading, context, coreReplies);
-    finishPathLoads(session.paths);
+    finishPathLoads(session.paths, context);
     const CommandTable& commands = context.registry.commands;
     const auto handle = [&](const RoutedMessage& message, const CueTiming* cue) {
+        holdOscQueryReplies(session.oscQuery);
         holdRowCapBefore(message.getAddress(), loading, context);
         if (message.routing.forPlayer) {
+            const ReplyBudget::Answering answering(session.budget, message, context.nowMicros);
             dispatchRouted(message, context, cue);
         } else {
             followCoreCommand(handleCommand(message, session.visualizer, coreReplies, kPointFileName, &loading.loads,
@@ -32,6 +35,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
                               context);
         }
         followMainRow(session.paths, context);
+        publishOscQueryValues(session.oscQuery, context);
         // Each message's change is pushed on its own, not merged with the next one's.
         publishPlayerChanges(context);
     };
@@ -40,8 +44,12 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
         return !isCue(message, now) && message.routing.waitsForLoads;
     };
     ArrivingCues arriving(session.cues, context.replies);
+    const auto keptAsCue = [&](const RoutedMessage& message) {
+        const ReplyBudget::Answering answering(session.budget, message, context.nowMicros);
+        return arriving.take(message, now);
+    };
     const auto arrived = [&](const RoutedMessage& message) {
-        if (arriving.take(message, now)) return;
+        if (keptAsCue(message)) return;
         // A tag already passed runs now, and says so as a cue does.
         const CueTiming timing{message.getTimeTag(), now};
         handle(message, message.isImmediate() ? nullptr : &timing);

@@ -11,5 +11,6 @@
 // refused whole: cueCommands.h), everything else to the controller's command handler
 // (its Done through coreReplies). While a load runs, the messages that depend on the
 // table wait for it (as each command declares); the others are answered at once. Then
-// the cues whose time has come, and the pushes.
+// the cues whose time has come, and the pushes. What a player message's answer sends its
+// sender is charged to the session's reply budget.
 void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender& coreReplies);

@@ -1,5 +1,9 @@
+#include <X11/Xlib.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "geometry.h"
 #include "ofAppGlutWindow.h"
@@ -12,7 +16,26 @@
 
 namespace {
 ofAppGlutWindow window;
+
+bool displayOpens() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
 }
+
+// freeglut's own line for a missing display ("failed to open display ''") says nothing
+// of what to do; this line before it does.
+void sayNoDisplay() {
+    const char* name = std::getenv("DISPLAY");
+    const std::string which =
+        name && *name ? std::string("DISPLAY=") + name + " cannot be opened" : "DISPLAY is not set";
+    std::fprintf(stderr,
+                 "pathorb: no display found (%s): the window needs an X display; --record OUT --frames N draws "
+                 "off screen and needs none\n",
+                 which.c_str());
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     // The run's one session; a window's run ends in exit(), which leaves it standing.
@@ -32,6 +55,7 @@ int main(int argc, char** argv) {
         session.launch.play = !record.noPlay;
         return recordOffscreen(record, session.capture, new testApp(session));
     }
+    if (!displayOpens()) sayNoDisplay();
     ofSetupOpenGL(&window, kWindowWidth, kWindowHeight, OF_WINDOW);
     ofSetWindowPosition(kWindowX, kWindowY);
     ofRunApp(new testApp(session));

@@ -42,6 +42,17 @@ inline bool startsWithByteOrderMark(const char* begin, const char* end) {
            std::memcmp(begin, kUtf8ByteOrderMark, kByteOrderMarkBytes) == 0;
 }
 
+// The largest file a user names that is read (a point file or a long-form one), in bytes.
+// Its tables take about as much memory as its text (a row of some 20 to 30 bytes becomes
+// 32 of coordinates, 8 of time, 4 a value), so this bounds the memory a read may take.
+// 4 GiB is some 100 to 200 million rows, more than an hour of a thousand drones at 25 Hz;
+// a larger file is no table of points (a video, a disk image) and would only fill the
+// machine's memory before it was refused. The file command's own file has no bound.
+constexpr std::uint64_t kLargestNamedFile = std::uint64_t{4} << 30;
+inline std::string namedFileTooLarge() {
+    return "is larger than " + std::to_string(kLargestNamedFile) + " bytes, the most a point file may hold";
+}
+
 // Bytes of the file a chunk of the split nominally holds; chunks end at a line end.
 constexpr std::size_t kDefaultParseChunkBytes = std::size_t{8} << 20;
 // The separator value that stands for runs of spaces and tabs.

@@ -14,6 +14,7 @@
 #include "player/playerKeys.h"
 #include "player/playerOptions.h"
 #include "player/rangeCommands.h"
+#include "player/receiverStatus.h"
 #include "recording/recordingCommands.h"
 #include "view/viewCommands.h"
 #include "view/viewOptions.h"
@@ -33,7 +34,7 @@ std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const VisualizerSt
 }  // namespace
 
 Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
-    : visualizer(visualizer), oscQuery(replies), replies(oscQuery.replies) {
+    : visualizer(visualizer), budget(replies), oscQuery(budget), replies(oscQuery.replies) {
     // Each extension adds its entries here, once; their order is the order of --help,
     // /pathorb/namespace and /pathorb/status.
     addPlayerCommands(registry.commands);
@@ -63,7 +64,8 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addPathValues(registry.objectValues, paths);
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
-    addOscQueryOptions(registry.options, oscQuery.settings);
+    addOscQueryOptions(registry.options, oscQuery.settings, launch);
+    addReceiverStatus(registry.status, [this] { return commandPort ? commandPort->datagramsDropped() : 0; });
     registry.loader = loaderHooks(loading);
     registry.tracks = otherTracksOf(paths);
     player.timeClock = timeClockHooks(loading);

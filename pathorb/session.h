@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "loading/loadingState.h"
+#include "ofxOscReceiver.h"
 #include "oscquery/oscQuery.h"
 #include "paths/pathSet.h"
 #include "player/commandTable.h"
@@ -11,6 +12,7 @@
 #include "player/playerState.h"
 #include "player/registry.h"
 #include "player/replies.h"
+#include "player/replyBudget.h"
 #include "recording/offscreenRecording.h"
 #include "recording/windowCapture.h"
 #include "state.h"
@@ -37,7 +39,10 @@ struct Session {
     PlayerContext context(int64_t nowMicros);
 
     VisualizerState& visualizer;
-    // Before replies: its sink is the session's (UDP as given, WebSocket clients beside).
+    // The bounds of replies beyond loopback, on the sink given (replyBudget.h).
+    ReplyBudget budget;
+    // Before replies: its sink is the session's (UDP through the budget, WebSocket
+    // clients beside).
     OscQuery oscQuery;
     PlayerReplies& replies;
     PlayerState player;
@@ -49,4 +54,7 @@ struct Session {
     LaunchSettings launch;
     RecordSettings record;
     PlayerRegistry registry;
+    // The receiver of the command port, once the app has set it up: status reports what
+    // it dropped.
+    ofxOscReceiver* commandPort = nullptr;
 };

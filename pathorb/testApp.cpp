@@ -57,6 +57,7 @@ void testApp::setup() {
     // A recording takes the port only when asked, so that recordings run side by side.
     if (!bindsCommandPort(session.record, launch.portAsked)) return;
     if (!receiver.setup(launch.port, launch.listenAddress)) std::exit(1);
+    session.commandPort = &receiver;
     // Only once the port is bound: a peer that waits for this line may send at once.
     std::printf("listening for osc messages on port %d\n", launch.port);
     std::fflush(stdout);

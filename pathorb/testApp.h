@@ -18,6 +18,8 @@ public:
     // The session outlives the app: the runner deletes the app when it ends, and a
     // recording's output is finished after that.
     explicit testApp(Session& session) : session(session) {}
+    // The session outlives the receiver it was shown.
+    ~testApp() override { session.commandPort = nullptr; }
 
     void setup() override;
     void update() override;

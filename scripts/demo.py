@@ -64,7 +64,8 @@ def drag_in_visualizer(dx, dy):
 def capture_view_elements(out_dir):
     """One picture of each element of the view: the trail, the overlay, the cameras."""
     steps = [
-        ("pathorb-trail-last.png", [("/pathorb/view/trail", 200)]),
+        # A trail shorter than the knot (the sample traces it twice in 400 rows).
+        ("pathorb-trail-last.png", [("/pathorb/view/trail", 80)]),
         ("pathorb-trail-whole.png", [("/pathorb/view/trail", -1)]),
         ("pathorb-overlay.png", [("/pathorb/view/overlay", 1)]),
         ("pathorb-camera-fit.png", [("/pathorb/view/camera", "fit")]),

@@ -115,12 +115,13 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
     PlayerState* const player = &call.context.player;
     LoadingState* const state = &loading;
     const Completion reply = call.defer();
-    const Confinement confinement = readConfinement(call.context.settings);
+    const Confinement confinement = readConfinement(call.context.settings, call.sender);
+    const LaunchSettings* const settings = &call.context.settings;
     loading.loads.loadNamed(
         path, acceptForClock(*player),
         [=](const LoadReport& report) {
             if (!report.loaded) {
-                reply.fail(loadFailureFor(reply.target(), path, report.failure));
+                reply.fail(loadFailureFor(*settings, reply.target(), path, report.failure));
                 return;
             }
             if (rate) visualizer->playbackFps = *rate;

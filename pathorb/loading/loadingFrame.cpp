@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int64_t kMicrosBetweenProgressPushes = 100000;
-
 void pushProgress(LoadingState& loading, PlayerContext& context, double fraction) {
     pushToSubscribers(context.replies, context.player.subscribers,
                       makeReply(kProgressPushAddress, {static_cast<float>(fraction)}));
@@ -29,12 +27,13 @@ void startReload(LoadingState& loading, PlayerContext& context) {
     VisualizerState* const visualizer = &context.visualizer;
     PlayerState* const player = &context.player;
     PlayerReplies* const replies = &context.replies;
+    const LaunchSettings* const settings = &context.settings;
     const std::string path = loading.loads.loadedPath();
     loading.loads.reload(acceptForClock(*player), [=](const LoadReport& report) {
         if (!report.loaded) {
             for (const ReplyTarget& target : player->subscribers.all()) {
-                replies->send(target,
-                              makeReply(kReloadFailedPushAddress, {loadFailureFor(target, path, report.failure)}));
+                replies->send(target, makeReply(kReloadFailedPushAddress,
+                                                {loadFailureFor(*settings, target, path, report.failure)}));
             }
             return;
         }

@@ -14,6 +14,9 @@
 #include "loading/fileWatch.h"
 #include "loading/heldCommands.h"
 
+// How often subscribers hear how far a load that runs has come (every load, each track's).
+constexpr int64_t kMicrosBetweenProgressPushes = 100000;
+
 struct LoadingState {
     BackgroundLoads loads;
     HeldCommands held;
@@ -26,7 +29,7 @@ struct LoadingState {
     FileWatch watch;
     bool reloadWanted = false;  // the file changed while another load ran
     // Progress pushed to subscribers at most this often while a load runs.
-    int64_t lastProgressPushMicros = 0;
+    int64_t lastProgressPushMicros = 0;  // pushed every kMicrosBetweenProgressPushes
     // The playhead held behind rows appended live.
     LiveFollow live;
     // The most rows the table keeps (loading/rowCap.h); 0: every row.

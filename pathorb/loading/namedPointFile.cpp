@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fileDescriptor.h"
+#include "loading/loadFailure.h"
 #include "player/pathConfinement.h"
 
 namespace {
@@ -104,6 +105,15 @@ std::string describe(ParseOutcome outcome, const ParsedPointFile& parsed) {
     return parseFailureReason(outcome, parsed);
 }
 
+// A UTF-16 file is refused at its first line of digits and zero bytes; saying why it is
+// says what to do.
+bool refusedAsUtf16(int fd, ParseOutcome outcome) {
+    if (outcome != ParseOutcome::refused) return false;
+    unsigned char head[kUtf16SampleBytes];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    return got > 0 && looksLikeUtf16(head, static_cast<std::size_t>(got));
+}
+
 NamedLoadResult failed(const std::string& path, const std::string& reason) {
     NamedLoadResult result;
     result.failure = path + ": " + reason;
@@ -147,12 +157,13 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
     const OpenedToRead opened = openToRead(path, options.confinement);
     if (!opened.refusal.empty()) return failed(path, opened.refusal);
     const Descriptor& fd = opened.fd;
-    if (fd.get() < 0) return failed(path, std::string("cannot be opened: ") + std::strerror(opened.error));
+    if (fd.get() < 0) return failed(path, openFailureReason(path, opened.error));
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return failed(path, std::string("cannot be read: ") + std::strerror(errno));
     // A folder is refused as reading it would be.
     if (S_ISDIR(status.st_mode)) return failed(path, std::string("cannot be read: ") + std::strerror(EISDIR));
     if (!S_ISREG(status.st_mode)) return failed(path, "is not a regular file");
+    if (static_cast<std::uint64_t>(status.st_size) > kLargestNamedFile) return failed(path, namedFileTooLarge());
 
     const Preamble preamble = readPreamble(fd.get(), options.progress);
     if (preamble.tooLong) {
@@ -168,7 +179,7 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
     ParsedPointFile parsed;
     const ParseOutcome outcome = parseOpenPointFile(fd.get(), path.c_str(), settings, parsed);
     const std::string failure = describe(outcome, parsed);
-    if (!failure.empty()) return failed(path, failure);
+    if (!failure.empty()) return failed(path, refusedAsUtf16(fd.get(), outcome) ? utf16Refusal() : failure);
 
     NamedLoadResult result;
     result.loaded = true;

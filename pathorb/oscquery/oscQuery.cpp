@@ -26,7 +26,10 @@ void describe(OscQuery& query, const PlayerContext& context, const StatusPairs& 
 
 }  // namespace
 
-void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings) {
+void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings, LaunchSettings& launch) {
+    launch.remoteWherever = [&settings](const ReplyTarget& sender) {
+        return isWebSocketTarget(sender) && !settings.localClients;
+    };
     table.add({"--oscquery", "[PORT]",
                "describe the namespace over OSCQuery: HTTP and WebSocket on TCP port PORT (default " +
                    std::to_string(kOscQueryPort) + ") of the listen address",
@@ -41,6 +44,21 @@ void addOscQueryOptions(OptionTable& table, OscQuerySettings& settings) {
                    settings.port = static_cast<int>(number);
                    return std::string();
                }});
+    table.add({"--oscquery-origin", "ORIGIN",
+               "let web pages from ORIGIN (\"http://host:port\", \"null\" for a page opened from a file, \"*\" for "
+               "any) use the OSCQuery server beside its own; may be given again",
+               [&settings](const std::string& value) {
+                   if (value.empty()) return std::string("an origin is needed");
+                   settings.origins.push_back(value);
+                   return std::string();
+               }});
+    table.add({"--oscquery-local-clients", "",
+               "take OSCQuery's WebSocket clients as senders on this machine: the files they name may be anywhere, "
+               "and refusals quote the lines of files to them",
+               [&settings](const std::string&) {
+                   settings.localClients = true;
+                   return std::string();
+               }});
 }
 
 bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, const std::string& listenAddress) {
@@ -48,8 +66,8 @@ bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, c
     describe(query, context, gatherStatus(context.registry.status, context),
              gatherStatus(context.registry.objectValues, context));
     auto server = std::make_unique<QueryServer>(query.published, query.inbox);
-    const std::string problem =
-        server->start(listenAddress, query.settings.port, {kServiceName, listenAddress, oscPort, 0});
+    const std::string problem = server->start(listenAddress, query.settings.port,
+                                              {kServiceName, listenAddress, oscPort, 0}, query.settings.origins);
     if (!problem.empty()) {
         std::fprintf(stderr, "pathorb: oscquery: cannot listen on TCP port %d: %s\n", query.settings.port,
                      problem.c_str());
@@ -75,4 +93,9 @@ void publishOscQueryValues(OscQuery& query, const PlayerContext& context) {
     if (keysOf(objects) != query.objectKeys) describe(query, context, values, objects);
     values.insert(values.end(), objects.begin(), objects.end());
     query.published.publish(valuesToPublish(query.memory, values, context.nowMicros));
+    query.replies.release();
+}
+
+void holdOscQueryReplies(OscQuery& query) {
+    if (query.server) query.replies.hold();
 }

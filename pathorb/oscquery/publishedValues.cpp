@@ -5,16 +5,14 @@ void PublishedValues::setNodes(std::vector<QueryNode> nodes) {
     nodeList = std::move(nodes);
 }
 
-void PublishedValues::publish(const StatusPairs& changed) {
-    if (changed.empty()) return;
+void PublishedValues::publish(const ValueChanges& changed) {
+    if (changed.read.empty() && changed.listeners.empty()) return;
     std::function<void()> callback;
     {
         std::lock_guard<std::mutex> held(lock);
-        for (const auto& [key, value] : changed) {
-            current[key] = value;
-            pending[key] = value;
-        }
-        callback = onChange;
+        for (const auto& [key, value] : changed.read) current[key] = value;
+        for (const auto& [key, value] : changed.listeners) pending[key] = value;
+        if (!changed.listeners.empty()) callback = onChange;
     }
     if (callback) callback();
 }
@@ -41,8 +39,16 @@ LiveValues PublishedValues::takeChanges() {
     return taken;
 }
 
-StatusPairs valuesToPublish(ValueMemory& memory, const StatusPairs& status, int64_t nowMicros) {
-    StatusPairs changed;
+ValueChanges valuesToPublish(ValueMemory& memory, const StatusPairs& status, int64_t nowMicros) {
+    ValueChanges changes;
+    for (const auto& [key, value] : status) {
+        const auto read = memory.read.find(key);
+        if (read == memory.read.end() || !(read->second == value)) {
+            memory.read[key] = value;
+            changes.read.emplace_back(key, value);
+        }
+    }
+    StatusPairs& changed = changes.listeners;
     for (const auto& [key, value] : status) {
         const auto last = memory.sent.find(key);
         if (!memory.first && last != memory.sent.end()) {
@@ -54,5 +60,5 @@ StatusPairs valuesToPublish(ValueMemory& memory, const StatusPairs& status, int6
         changed.emplace_back(key, value);
     }
     memory.first = false;
-    return changed;
+    return changes;
 }

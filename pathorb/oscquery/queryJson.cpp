@@ -1,5 +1,6 @@
 #include "oscquery/queryJson.h"
 
+#include "oscText.h"
 #include "player/playerState.h"
 
 namespace {
@@ -89,6 +90,29 @@ json wholeTree(const std::vector<QueryNode>& nodes, const LiveValues& values) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of value, keys and strings alike, by the one rule of outgoing texts.
+json withValidTexts(const json& value) {
+    if (value.is_string()) return validUtf8(value.get<std::string>());
+    if (value.is_array()) {
+        json array = json::array();
+        for (const json& element : value) array.push_back(withValidTexts(element));
+        return array;
+    }
+    if (!value.is_object()) return value;
+    json object = json::object();
+    for (const auto& [key, element] : value.items()) object[validUtf8(key)] = withValidTexts(element);
+    return object;
+}
+
+}  // namespace
+
+// The replacing handler is never needed after the rule; it keeps a dump from throwing.
+std::string jsonText(const json& value) {
+    return withValidTexts(value).dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 json valueJson(const std::string& type, const ReplyValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return json::array({*text});

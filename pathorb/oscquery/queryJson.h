@@ -18,6 +18,11 @@
 std::optional<nlohmann::json> nodeAt(const std::vector<QueryNode>& nodes, const LiveValues& values,
                                      const std::string& path);
 
+// Every text the server sends is UTF-8: the status texts carry file names, which are
+// bytes, so each text goes out by the rule every outgoing text follows (oscText.h: a
+// byte that is no part of UTF-8 is written \xNN). jsonText is the JSON as sent.
+std::string jsonText(const nlohmann::json& json);
+
 // The JSON form of a value for a node of type tags type: [value], a flag as true/false.
 nlohmann::json valueJson(const std::string& type, const ReplyValue& value);
 

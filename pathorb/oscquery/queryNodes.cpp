@@ -66,6 +66,22 @@ const PlayerCommand* commandOfKey(const CommandTable& commands, const std::strin
     return found;
 }
 
+// A push whose address is also a status key's path, and the status key that holds the
+// push's own value: the node at that address reads that key, so that a listener there
+// hears what a subscriber hears ("/pathorb/loading": the fraction read, not the 0 or 1
+// of the status pair "loading").
+struct PushValue {
+    const char* address;
+    const char* key;
+    NodeRange range;
+};
+constexpr PushValue kPushValues[] = {{kProgressPushAddress, "progress", NodeRange::fraction}};
+
+bool isPushValueAddress(const std::string& path) {
+    return std::any_of(std::begin(kPushValues), std::end(kPushValues),
+                       [&](const PushValue& push) { return path == push.address; });
+}
+
 // A read-only node's description: what the player says of the push at its address, or
 // where its value comes from.
 std::string statusDescription(const std::string& path, const std::string& key) {
@@ -99,7 +115,14 @@ std::vector<QueryNode> describeNamespace(const CommandTable& commands, const Sta
             continue;
         }
         const std::string path = kPlayerPrefix + key;
-        nodes.push_back({path, typeOfValue(value), kReadAccess, statusDescription(path, key), key, rangeOf(key)});
+        if (!isPushValueAddress(path)) {
+            nodes.push_back({path, typeOfValue(value), kReadAccess, statusDescription(path, key), key, rangeOf(key)});
+        }
+        for (const PushValue& push : kPushValues) {
+            if (key != push.key) continue;
+            nodes.push_back(
+                {push.address, typeOfValue(value), kReadAccess, statusDescription(push.address, key), key, push.range});
+        }
     }
     for (const auto& [key, value] : objects) {
         nodes.push_back({kPlayerPrefix + key, typeOfValue(value), kReadAccess, "\"" + key + "\" (read only)", key,

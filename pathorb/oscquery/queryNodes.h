@@ -20,6 +20,9 @@
 // no TYPE: a control surface shows it as a button. A status value's type is its own
 // (i, f or s), a flag's kept "T".
 //
+// A push's address is its node's one meaning: "/pathorb/loading" reads the fraction
+// that push sends (the status pair "progress"), not the pair "loading".
+//
 // RANGE where the player knows it: the rows of the table for a row, 0 to 1 for a
 // fraction, the words the loop, clock, direction and state take. Elsewhere none.
 

@@ -6,16 +6,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
-#include "ofxOscDecoder.h"
-#include "ofxOscEncoder.h"
-#include "oscquery/queryAnswers.h"
-#include "player/namespaceWords.h"
+#include "oscquery/serverHandlers.h"
 
 namespace {
 
@@ -25,15 +23,29 @@ namespace websocket = beast::websocket;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-constexpr std::size_t kHeaderLimit = 8 * 1024;
-constexpr std::size_t kBodyLimit = 4 * 1024;
-constexpr std::size_t kFrameLimit = 64 * 1024;
-// A LISTEN or IGNORE names one path: a longer text frame is none.
-constexpr std::size_t kMostCommandBytes = 4 * 1024;
 constexpr std::size_t kMostWaitingFrames = 1024;
 constexpr std::size_t kMostConnections = 256;
+// A quarter of the connections is kept for HTTP, whatever the WebSockets hold.
+constexpr std::size_t kMostWebSockets = kMostConnections * 3 / 4;
 constexpr auto kRequestTime = std::chrono::seconds(10);
-constexpr const char* kServerName = "pathorb";
+// A WebSocket that has sent nothing for half this time is pinged; one that has still
+// sent nothing, not even the pong, is closed.
+constexpr auto kWebSocketIdleTime = std::chrono::seconds(20);
+constexpr auto kHandshakeTime = std::chrono::seconds(10);
+constexpr int kUnavailable = 503;
+
+// The handlers catch what they throw (serverHandlers.h); whatever else escapes one is
+// told and the server goes on, for it is no reason to end the program.
+void serve(net::io_context& io) {
+    while (true) {
+        try {
+            io.run();
+            return;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "pathorb: oscquery: %s\n", error.what());
+        }
+    }
+}
 
 }  // namespace
 
@@ -44,7 +56,9 @@ struct QueryServer::Impl {
     WebSocketInbox& inbox;
     HostInfo host;
     std::atomic<int> port{0};
-    std::size_t connections = 0;  // the server's thread only, as the two that follow
+    AllowedOrigins origins;
+    std::size_t connections = 0;  // the server's thread only, as the three that follow
+    std::size_t webSockets = 0;
     int nextClient = 1;
     struct WebSocketSession;
     std::map<int, std::weak_ptr<WebSocketSession>> clients;
@@ -60,41 +74,18 @@ struct QueryServer::Impl {
     void forgetClient(int client, const std::string& host);
 };
 
-namespace {
-
 using Impl = QueryServer::Impl;
-
-http::response<http::string_body> responseOf(unsigned version, int status, std::string body, bool keepAlive) {
-    http::response<http::string_body> response{static_cast<http::status>(status), version};
-    response.set(http::field::server, kServerName);
-    if (status != 204) {
-        response.set(http::field::content_type, status == 200 ? "application/json" : "text/plain");
-        response.body() = std::move(body);
-    }
-    // Pages served from elsewhere (a control page opened from a file) may read the tree.
-    response.set(http::field::access_control_allow_origin, "*");
-    response.keep_alive(keepAlive);
-    response.prepare_payload();
-    return response;
-}
-
-// The status a request that could not be read gets, or 0 for one that ended the
-// connection itself (closed, timed out).
-int statusOfReadError(const beast::error_code& error) {
-    if (error == http::error::header_limit) return 431;
-    if (error == http::error::body_limit) return 413;
-    if (error.category() == http::make_error_code(http::error::bad_method).category()) return 400;
-    return 0;
-}
-
-}  // namespace
 
 struct Impl::WebSocketSession : std::enable_shared_from_this<Impl::WebSocketSession> {
     WebSocketSession(Impl& server, tcp::socket socket, int client)
         : server(server), ws(std::move(socket)), client(client) {
         ++server.connections;
+        ++server.webSockets;
     }
-    ~WebSocketSession() { --server.connections; }
+    ~WebSocketSession() {
+        --server.connections;
+        --server.webSockets;
+    }
 
     Impl& server;
     websocket::stream<beast::tcp_stream> ws;
@@ -105,11 +96,11 @@ struct Impl::WebSocketSession : std::enable_shared_from_this<Impl::WebSocketSess
     std::deque<std::pair<std::shared_ptr<const std::string>, bool>> waiting;  // bytes, binary
     bool open = false;
 
-    void accept(http::request<http::string_body> request) {
+    void accept(HttpRequest request) {
         beast::error_code error;
         peerHost = beast::get_lowest_layer(ws).socket().remote_endpoint(error).address().to_string();
         beast::get_lowest_layer(ws).expires_never();
-        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws.set_option(websocket::stream_base::timeout{kHandshakeTime, kWebSocketIdleTime, true});
         ws.read_message_max(kFrameLimit);
         ws.async_accept(request, [self = shared_from_this()](beast::error_code error) {
             if (error) return self->end();
@@ -122,57 +113,51 @@ struct Impl::WebSocketSession : std::enable_shared_from_this<Impl::WebSocketSess
     void read() {
         ws.async_read(buffer, [self = shared_from_this()](beast::error_code error, std::size_t) {
             if (error) return self->end();
-            if (self->ws.got_text()) {
-                self->command(beast::buffers_to_string(self->buffer.data()));
-            } else {
-                self->oscPacket();
+            try {
+                self->frame();
+            } catch (const std::exception& failure) {
+                std::fprintf(stderr, "pathorb: oscquery: %s\n", failure.what());
+                self->closeSocket();
+                return self->end();
             }
             self->buffer.consume(self->buffer.size());
             self->read();
         });
     }
 
-    // LISTEN and IGNORE; anything else is not ours and is passed over.
-    void command(const std::string& text) {
-        if (text.size() > kMostCommandBytes) return;
-        const nlohmann::json request = nlohmann::json::parse(text, nullptr, false);
-        if (!request.is_object() || !request.contains("COMMAND") || !request.contains("DATA")) return;
-        if (!request["COMMAND"].is_string() || !request["DATA"].is_string()) return;
-        const std::string word = request["COMMAND"];
-        const std::string path = request["DATA"];
-        if (word == "LISTEN") {
-            // Only a node's path is kept, so that a client's list has a bound; the value
-            // as it stands goes first, so that a fader shows it before it moves.
-            const LiveValues values = server.published.values();
-            for (const QueryNode& node : server.published.nodes()) {
-                if (node.path != path) continue;
-                listening.insert(path);
-                const auto value = values.find(node.statusKey);
-                if (value != values.end()) send(valueMessage(node, value->second), true);
-            }
-        } else if (word == "IGNORE") {
-            listening.erase(path);
+    void frame() {
+        const auto data = buffer.data();
+        if (!ws.got_text()) {
+            return server.inbox.add(
+                messagesOfBinaryFrame(static_cast<const char*>(data.data()), data.size(), peerHost, client));
+        }
+        const std::optional<ListenChange> change =
+            listenChangeOfTextFrame(beast::buffers_to_string(data), server.published);
+        if (!change) return;
+        switch (change->kind) {
+            case ListenChange::Kind::ignore:
+                listening.erase(change->path);
+                break;
+            case ListenChange::Kind::refuse:
+                send(std::make_shared<const std::string>(change->refusal), false);
+                break;
+            case ListenChange::Kind::listen:
+                listening.insert(change->path);
+                if (change->firstValue) send(change->firstValue, true);
+                break;
         }
     }
 
-    void oscPacket() {
-        const auto data = buffer.data();
-        std::vector<ofxOscMessage> messages = decodeOscDatagram(static_cast<const char*>(data.data()), data.size(),
-                                                                peerHost, webSocketTargetPort(client), kPlayerPrefix);
-        std::vector<ofxOscMessage> ours;
-        for (ofxOscMessage& message : messages) {
-            if (message.getAddress().rfind(kPlayerPrefix, 0) == 0) ours.push_back(std::move(message));
-        }
-        server.inbox.add(std::move(ours));
+    void closeSocket() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).socket().close(ignored);
     }
 
     void send(std::shared_ptr<const std::string> bytes, bool binary) {
         if (!open) return;
         if (waiting.size() == kMostWaitingFrames) {
             // A reader this slow is let go, not waited for.
-            beast::error_code ignored;
-            beast::get_lowest_layer(ws).socket().close(ignored);
-            return;
+            return closeSocket();
         }
         waiting.emplace_back(std::move(bytes), binary);
         if (waiting.size() == 1) write();
@@ -194,24 +179,6 @@ struct Impl::WebSocketSession : std::enable_shared_from_this<Impl::WebSocketSess
         waiting.clear();
         server.forgetClient(client, peerHost);
     }
-
-    static std::shared_ptr<const std::string> valueMessage(const QueryNode& node, const ReplyValue& value) {
-        ofxOscMessage message;
-        message.setAddress(node.path);
-        const nlohmann::json json = valueJson(node.type, value)[0];
-        if (json.is_boolean()) {
-            message.addBoolArg(json.get<bool>());
-        } else if (json.is_string()) {
-            message.addStringArg(json.get<std::string>());
-        } else if (node.type == "i") {
-            message.addIntArg(json.get<int32_t>());
-        } else {
-            message.addFloatArg(json.get<float>());
-        }
-        std::string bytes(kFrameLimit, '\0');
-        bytes.resize(encodeOscMessage(message, bytes.data(), bytes.size()));
-        return std::make_shared<const std::string>(std::move(bytes));
-    }
 };
 
 namespace {
@@ -223,12 +190,11 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
     Impl& server;
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
-    std::optional<http::request_parser<http::string_body>> parser;
+    std::optional<HttpRequestParser> parser;
 
     void read() {
         parser.emplace();
-        parser->header_limit(kHeaderLimit);
-        parser->body_limit(kBodyLimit);
+        limitRequest(*parser);
         stream.expires_after(kRequestTime);
         http::async_read(stream, buffer, *parser,
                          [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRequest(error); });
@@ -238,31 +204,20 @@ struct HttpSession : std::enable_shared_from_this<HttpSession> {
         if (error) {
             const int status = statusOfReadError(error);
             if (status == 0) return close();
-            return reply(responseOf(
-                11, status, http::obsolete_reason(static_cast<http::status>(status)).to_string() + "\n", false));
+            return reply(unreadableRequestResponse(status));
         }
-        http::request<http::string_body> request = parser->release();
-        if (websocket::is_upgrade(request)) {
-            const int client = server.nextClient++;
-            std::make_shared<Impl::WebSocketSession>(server, stream.release_socket(), client)
-                ->accept(std::move(request));
-            return;
+        HttpRequest request = parser->release();
+        RequestOutcome outcome = answerHttpRequest(request, server.published, server.host, server.origins);
+        if (!outcome.upgrade) return reply(std::move(outcome.response));
+        if (server.webSockets >= kMostWebSockets) {
+            return reply(unreadableRequestResponse(kUnavailable));
         }
-        const bool keepAlive = request.keep_alive();
-        if (request.method() != http::verb::get && request.method() != http::verb::head) {
-            auto response = responseOf(request.version(), 405, "GET only\n", keepAlive);
-            response.set(http::field::allow, "GET, HEAD");
-            return reply(std::move(response));
-        }
-        const QueryAnswer answer = answerQuery(std::string(request.target()), server.published.nodes(),
-                                               server.published.values(), server.host);
-        auto response = responseOf(request.version(), answer.status, answer.body, keepAlive);
-        if (request.method() == http::verb::head) response.body().clear();
-        reply(std::move(response));
+        const int client = server.nextClient++;
+        std::make_shared<Impl::WebSocketSession>(server, stream.release_socket(), client)->accept(std::move(request));
     }
 
-    void reply(http::response<http::string_body> response) {
-        auto held = std::make_shared<http::response<http::string_body>>(std::move(response));
+    void reply(HttpResponse response) {
+        auto held = std::make_shared<HttpResponse>(std::move(response));
         stream.expires_after(kRequestTime);
         http::async_write(stream, *held, [self = shared_from_this(), held](beast::error_code error, std::size_t) {
             if (error || !held->keep_alive()) return self->close();
@@ -306,7 +261,7 @@ void Impl::broadcastChanges() {
         for (auto& [client, weak] : clients) {
             const auto session = weak.lock();
             if (!session || !session->listening.count(node.path)) continue;
-            if (!bytes) bytes = WebSocketSession::valueMessage(node, value->second);
+            if (!bytes) bytes = valueMessage(node, value->second);
             session->send(bytes, true);
         }
     }
@@ -329,7 +284,8 @@ QueryServer::~QueryServer() {
     }
 }
 
-std::string QueryServer::start(const std::string& address, int port, const HostInfo& host) {
+std::string QueryServer::start(const std::string& address, int port, const HostInfo& host,
+                               const std::vector<std::string>& allowedOrigins) {
     beast::error_code error;
     const tcp::endpoint endpoint{net::ip::make_address(address, error), static_cast<unsigned short>(port)};
     if (error) return error.message();
@@ -340,11 +296,12 @@ std::string QueryServer::start(const std::string& address, int port, const HostI
     if (error) return error.message();
     impl->port = impl->acceptor.local_endpoint().port();
     impl->host = host;
+    impl->origins = {ownOrigins(address, impl->port), allowedOrigins};
     impl->host.webSocketPort = impl->port;
     Impl* server = impl.get();
     impl->published.setOnChange([server] { net::post(server->io, [server] { server->broadcastChanges(); }); });
     impl->accept();
-    impl->thread = std::thread([server] { server->io.run(); });
+    impl->thread = std::thread([server] { serve(server->io); });
     return {};
 }
 

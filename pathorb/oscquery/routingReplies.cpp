@@ -4,6 +4,21 @@
 #include "oscquery/queryServer.h"
 
 void RoutingReplies::send(const ReplyTarget& target, const ofxOscMessage& message) {
+    if (holding) {
+        held.emplace_back(target, message);
+        return;
+    }
+    sendNow(target, message);
+}
+
+void RoutingReplies::release() {
+    holding = false;
+    std::vector<std::pair<ReplyTarget, ofxOscMessage>> waiting;
+    waiting.swap(held);
+    for (const auto& [target, message] : waiting) sendNow(target, message);
+}
+
+void RoutingReplies::sendNow(const ReplyTarget& target, const ofxOscMessage& message) {
     if (!isWebSocketTarget(target)) return udp.send(target, message);
     if (!webSockets) return;
     std::string bytes(kOscSendBufferSize, '\0');

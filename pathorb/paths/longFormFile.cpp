@@ -253,18 +253,23 @@ PathTablesRead readLongFormText(const std::string& text, const std::string& name
     return readLongForm(read, name);
 }
 
-PathTablesRead readLongFormFrom(int fd, const std::string& name) {
+PathTablesRead readLongFormFrom(int fd, const std::string& name, ParseProgress* progress) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return {name + ": is not a regular file", {}};
-    const std::string tooLarge = name + ": is larger than " + std::to_string(kLargestLongFormFile) +
-                                 " bytes, the most a long-form file may hold";
-    if (static_cast<std::uint64_t>(status.st_size) > kLargestLongFormFile) return {tooLarge, {}};
+    const std::string tooLarge = name + ": " + namedFileTooLarge();
+    if (static_cast<std::uint64_t>(status.st_size) > kLargestNamedFile) return {tooLarge, {}};
     // From the file's start, whatever the caller read of it before, and without moving
     // its offset; one byte past the bound at most, should the file grow while it is read.
     std::uint64_t offset = 0;
     int readError = 0;
+    bool cancelled = false;
+    if (progress) progress->bytesTotal = static_cast<std::uint64_t>(status.st_size);
     const ReadBytes read = [&](char* into, std::size_t most) -> std::size_t {
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(most, kLargestLongFormFile + 1 - offset));
+        if (progress && progress->cancel) {
+            cancelled = true;
+            return 0;
+        }
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(most, kLargestNamedFile + 1 - offset));
         ssize_t got;
         do {
             got = ::pread(fd, into, wanted, static_cast<off_t>(offset));
@@ -272,11 +277,13 @@ PathTablesRead readLongFormFrom(int fd, const std::string& name) {
         if (got < 0) readError = errno;
         if (got <= 0) return 0;
         offset += static_cast<std::uint64_t>(got);
+        if (progress) progress->bytesDone = offset;
         return static_cast<std::size_t>(got);
     };
     PathTablesRead result = readLongForm(read, name);
+    if (cancelled) return {name + ": load cancelled", {}};
     if (readError != 0) return {name + ": cannot be read: " + std::strerror(readError), {}};
-    if (offset > kLargestLongFormFile) return {tooLarge, {}};
+    if (offset > kLargestNamedFile) return {tooLarge, {}};
     return result;
 }
 

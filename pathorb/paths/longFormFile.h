@@ -17,30 +17,26 @@
 // spaces. Anything else refuses the file naming its line, and quoting it escaped
 // (pointFileParse.h: quoteLine): a missing column, a bad field, a quote left open, a line
 // without every column, a time going back, a line over kLongestLongFormLine, more than
-// kMostLongFormPaths ids, or no rows at all; and a file over kLargestLongFormFile.
+// kMostLongFormPaths ids, or no rows at all; and a file over kLargestNamedFile
+// (pointFileParse.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "paths/pathTable.h"
+#include "pointFileParse.h"
 
 constexpr std::size_t kMostLongFormPaths = 4096;
-// The largest file read, in bytes. Its tables take about as much memory as its text (a
-// row of some 30 bytes becomes 32 of coordinates, 8 of time, 4 a value), so this bounds
-// the memory a read may take. 4 GiB is some 100 million rows, more than an hour of a
-// thousand drones at 25 Hz; a larger file is no export of paths (a video, a disk image)
-// and would only fill the machine's memory before it was refused.
-constexpr std::uint64_t kLargestLongFormFile = std::uint64_t{4} << 30;
 // The longest line, in bytes without its end: a row of a few hundred columns is far
 // shorter, so a longer line means the file is not a table of points.
 constexpr std::size_t kLongestLongFormLine = std::size_t{1} << 20;
 
 // Reads the file open as fd, named `name` in refusals: a regular file only, of at most
-// kLargestLongFormFile bytes by its size when looked at, read from its start a buffer at a
+// kLargestNamedFile bytes by its size when looked at, read from its start a buffer at a
 // time whatever its offset (which it leaves as it was). The caller keeps the descriptor
-// and closes it.
-PathTablesRead readLongFormFrom(int fd, const std::string& name);
+// and closes it. progress, when given, counts the bytes read and may cancel the read.
+PathTablesRead readLongFormFrom(int fd, const std::string& name, ParseProgress* progress = nullptr);
 
 // Opens the file at path (without waiting on a FIFO) and reads it as readLongFormFrom does.
 PathTablesRead readLongFormFile(const std::string& path);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "loading/loadFailure.h"
+#include "loading/loadingState.h"
 #include "ofxOscEncoder.h"
 #include "paths/longFormFile.h"
 #include "paths/mainPathCommands.h"
@@ -42,19 +43,19 @@ void cancelLoadsOf(PathSet& set, const std::string& id) {
 CommandOutcome startLoad(PathSet& set, PlayerCall& call, const std::string& id, PathFileLayout layout) {
     const std::string file = stringArgument(call.message, id.empty() ? 0 : 1);
     if (file.empty()) return CommandOutcome::fail("the path is empty");
-    const std::string violation = confinementViolation(call.context.settings, file, PathUse::read);
+    const std::string violation = confinementViolation(call.context.settings, call.sender, file, PathUse::read);
     if (!violation.empty()) return CommandOutcome::fail(violation);
     if (!set.fileRequest) return CommandOutcome::fail("no reader of point files");
     if (set.loads.size() >= kMostPathLoads) {
         return CommandOutcome::fail("more than " + std::to_string(kMostPathLoads) + " loads running");
     }
     cancelLoadsOf(set, id);
-    const LoadRequest request = set.fileRequest(file, readConfinement(call.context.settings));
+    const LoadRequest request = set.fileRequest(file, readConfinement(call.context.settings, call.sender));
     auto progress = std::make_unique<ParseProgress>();
     ParseProgress* const counting = progress.get();
     auto read = std::async(std::launch::async,
                            [request, layout, counting] { return readPathFile(request, layout, *counting); });
-    set.loads.push_back({id, file, std::move(progress), std::move(read), call.defer()});
+    set.loads.push_back({id, file, std::move(progress), std::move(read), call.defer(), &call.context.settings});
     return CommandOutcome::pending();
 }
 
@@ -78,10 +79,7 @@ CommandOutcome removeCommand(PathSet& set, PlayerCall& call) {
     return CommandOutcome::done({id});
 }
 
-bool fitsInOneReply(const ofxOscMessage& message) {
-    static std::vector<char> scratch(kOscSendBufferSize);
-    return encodeOscMessage(message, scratch.data(), scratch.size()) != 0;
-}
+bool fitsInOneReply(const ofxOscMessage& message) { return oscMessageSize(message) <= kOscSendBufferSize; }
 
 // The ids as /pathorb/path/ids messages, as many ids a message as a reply holds.
 std::vector<ofxOscMessage> idMessages(const PathSet& set) {
@@ -233,7 +231,7 @@ CommandOutcome clockCommand(PathSet&, PlayerCall& call) {
 void finishLoad(PathSet& set, PendingPathLoad& load) {
     PathTablesRead read = load.read.get();
     if (!read.failure.empty()) {
-        load.reply.fail(loadFailureFor(load.reply.target(), load.file, read.failure));
+        load.reply.fail(loadFailureFor(*load.settings, load.reply.target(), load.file, read.failure));
         return;
     }
     if (!load.id.empty()) {
@@ -307,8 +305,10 @@ void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set) {
 }
 
 // An id that reads the same in a URL and an OSC address (no pattern characters, no
-// slash): only such paths have values of their own over OSCQuery.
+// slash, not "." or "..", which a URL's path takes as steps): only such paths have
+// values of their own over OSCQuery.
 bool addressableId(const std::string& id) {
+    if (id.empty() || id == "." || id == "..") return false;
     return std::all_of(id.begin(), id.end(),
                        [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.'; });
 }
@@ -349,7 +349,7 @@ void publishPathChanges(PathSet& set, PlayerContext& context) {
     }
 }
 
-void finishPathLoads(PathSet& set) {
+void finishPathLoads(PathSet& set, PlayerContext& context) {
     for (auto load = set.loads.begin(); load != set.loads.end();) {
         if (load->read.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             ++load;
@@ -357,6 +357,13 @@ void finishPathLoads(PathSet& set) {
         }
         finishLoad(set, *load);
         load = set.loads.erase(load);
+    }
+    if (set.loads.empty() || context.nowMicros - set.lastProgressPushMicros < kMicrosBetweenProgressPushes) return;
+    set.lastProgressPushMicros = context.nowMicros;
+    for (const PendingPathLoad& load : set.loads) {
+        pushToSubscribers(
+            context.replies, context.player.subscribers,
+            makeReply(kPathProgressPushAddress, {load.file, static_cast<float>(load.progress->fraction())}));
     }
 }
 

@@ -33,8 +33,9 @@ void addPathStatus(std::vector<StatusSource>& sources, const PathSet& set);
 // ids with characters other than letters, digits, "-", "_" and "." have none.
 void addPathValues(std::vector<StatusSource>& sources, const PathSet& set);
 
-// Between frames: loads that have read their files put their paths in place and answer.
-void finishPathLoads(PathSet& set);
+// Between frames: loads that have read their files put their paths in place and answer;
+// subscribers hear how far the others have come, as often as the main path's loads.
+void finishPathLoads(PathSet& set, PlayerContext& context);
 // After each message and just before the main path's playback step: a move of the main
 // row since the clock last followed it (a seek, a step, a stop, a Goto, a load) sets the
 // clock to its time, so that status says at once what the next frame draws.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "loading/loadFailure.h"
 #include "paths/longFormFile.h"
 
 namespace {
@@ -22,11 +23,11 @@ PathTablesRead readPoints(const LoadRequest& request, ParseProgress& progress) {
     return result;
 }
 
-PathTablesRead readLongForm(const LoadRequest& request) {
+PathTablesRead readLongForm(const LoadRequest& request, ParseProgress& progress) {
     const OpenedToRead opened = openToRead(request.path, request.confinement);
     if (!opened.refusal.empty()) return {request.path + ": " + opened.refusal, {}};
-    if (opened.fd.get() < 0) return {request.path + ": cannot be opened: " + std::strerror(opened.error), {}};
-    PathTablesRead read = readLongFormFrom(opened.fd.get(), request.path);
+    if (opened.fd.get() < 0) return {request.path + ": " + openFailureReason(request.path, opened.error), {}};
+    PathTablesRead read = readLongFormFrom(opened.fd.get(), request.path, &progress);
     // Each path's table grew a row at a time: it keeps no room it will not use (a show of
     // many short paths would otherwise hold up to twice its rows).
     for (auto& entry : read.tables) {
@@ -41,5 +42,5 @@ PathTablesRead readLongForm(const LoadRequest& request) {
 }  // namespace
 
 PathTablesRead readPathFile(const LoadRequest& request, PathFileLayout layout, ParseProgress& progress) {
-    return layout == PathFileLayout::points ? readPoints(request, progress) : readLongForm(request);
+    return layout == PathFileLayout::points ? readPoints(request, progress) : readLongForm(request, progress);
 }

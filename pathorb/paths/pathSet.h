@@ -67,6 +67,8 @@ struct NamedPath {
     } pushed;
 };
 
+struct LaunchSettings;
+
 struct PendingPathLoad {
     std::string id;  // empty for a long-form file: its ids name the paths
     std::string file;
@@ -74,6 +76,7 @@ struct PendingPathLoad {
     std::unique_ptr<ParseProgress> progress;
     std::future<PathTablesRead> read;
     Completion reply;
+    const LaunchSettings* settings;  // the session's, which outlives its loads
 };
 
 struct PathSet {
@@ -86,6 +89,7 @@ struct PathSet {
     // The main path's times, one a row or none (the loader keeps them); set by the session.
     std::function<const std::vector<double>&()> mainTimes;
     std::vector<PendingPathLoad> loads;
+    int64_t lastProgressPushMicros = 0;
     unsigned coloursGiven = 0;
     // The path the follow camera tracks; empty: the main path.
     std::string followed;

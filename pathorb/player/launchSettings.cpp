@@ -19,3 +19,11 @@ bool isLoopbackAddress(const std::string& address) {
 
 // An address that does not parse is treated as the wider case: confined.
 bool LaunchSettings::listensBeyondLoopback() const { return !isLoopbackAddress(listenAddress); }
+
+bool LaunchSettings::takesAsRemoteWherever(const ReplyTarget& sender) const {
+    return remoteWherever && remoteWherever(sender);
+}
+
+bool LaunchSettings::isRemoteSender(const ReplyTarget& sender) const {
+    return !isLoopbackAddress(sender.host) || takesAsRemoteWherever(sender);
+}

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ofxOscReceiver.h"
+#include "player/replies.h"
 #include "ports.h"
 
 // What the command line asked for. The defaults are the program without options: the
@@ -16,8 +18,17 @@ struct LaunchSettings {
     bool play = false;
     std::string file;  // loaded at start as by /pathorb/load when not empty
 
+    // Senders taken as from another machine wherever they are (an extension's clients,
+    // whom any program or page may be); unset: none.
+    std::function<bool(const ReplyTarget&)> remoteWherever;
+
     // Commands may come from other machines: named loads stay inside the working directory.
     bool listensBeyondLoopback() const;
+    // Whether sender is one of remoteWherever's.
+    bool takesAsRemoteWherever(const ReplyTarget& sender) const;
+    // Whether sender is taken as another machine: not on loopback, or one of those above.
+    // Such a sender is told no line of a file on this machine.
+    bool isRemoteSender(const ReplyTarget& sender) const;
 };
 
 // Whether address (dotted IPv4) is one of this machine's loopback addresses; one that

@@ -20,6 +20,7 @@ constexpr const char* kReloadFailedPushAddress = "/pathorb/reload-failed";
 constexpr const char* kPathRowPushAddress = "/pathorb/path/row";
 constexpr const char* kPathStatePushAddress = "/pathorb/path/state";
 constexpr const char* kPathIdsAddress = "/pathorb/path/ids";
+constexpr const char* kPathProgressPushAddress = "/pathorb/path/loading";
 // The id the per-path commands (/pathorb/path/...) know the main path by.
 constexpr const char* kMainPathId = "main";
 
@@ -45,5 +46,7 @@ constexpr SentMessage kPlayerSends[] = {
     {kReloadFailedPushAddress, "REASON", "push: the watched file could not be loaded anew"},
     {kPathRowPushAddress, "ID ROW", "push: a named path's row, while it changes (at most 30 a second a path)"},
     {kPathStatePushAddress, "ID STATE", "push: a named path's state: waiting, playing or ended, on every change"},
+    {kPathProgressPushAddress, "FILE FRACTION",
+     "push: how far a named path's load (/pathorb/path/load, load-long) has read its file, 0 to 1"},
     {kPathIdsAddress, "ID ...", "named paths' ids, before the done of a /pathorb/path/list that one reply cannot hold"},
 };

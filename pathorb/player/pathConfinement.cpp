@@ -16,13 +16,18 @@
 
 namespace {
 
-constexpr const char* kAbsolute = "absolute paths are refused while listening beyond loopback";
-constexpr const char* kParent = "\"..\" is refused while listening beyond loopback";
-constexpr const char* kOutside =
-    "paths that lead outside the working directory are refused while listening beyond loopback";
-constexpr const char* kLinkToWrite = "writing through a symbolic link is refused while listening beyond loopback";
-constexpr const char* kTooLong = "paths longer than 4096 bytes are refused while listening beyond loopback";
+constexpr const char* kAbsolute = "absolute paths are refused";
+constexpr const char* kParent = "\"..\" is refused";
+constexpr const char* kOutside = "paths that lead outside the working directory are refused";
+constexpr const char* kLinkToWrite = "writing through a symbolic link is refused";
+constexpr const char* kTooLong = "paths longer than 4096 bytes are refused";
 static_assert(PATH_MAX == 4096, "the refusal above names the system's longest path");
+
+// A refusal above, with why paths are confined.
+std::string refusal(const char* what, Confinement confinement) {
+    return std::string(what) +
+           (confinement == Confinement::remoteClient ? " from WebSocket clients" : " while listening beyond loopback");
+}
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 
@@ -95,16 +100,20 @@ bool isSymbolicLink(const std::string& path) {
 
 }  // namespace
 
-std::string confinementViolation(const LaunchSettings& settings, const std::string& path, PathUse use) {
-    if (!settings.listensBeyondLoopback()) return "";
-    if (!path.empty() && path[0] == '/') return kAbsolute;
-    if (hasParentPart(path)) return kParent;
-    if (path.size() >= PATH_MAX) return kTooLong;
+std::string confinementViolation(const LaunchSettings& settings, const ReplyTarget& sender, const std::string& path,
+                                 PathUse use) {
+    const Confinement confinement = readConfinement(settings, sender);
+    if (confinement == Confinement::none) return "";
+    if (!path.empty() && path[0] == '/') return refusal(kAbsolute, confinement);
+    if (hasParentPart(path)) return refusal(kParent, confinement);
+    if (path.size() >= PATH_MAX) return refusal(kTooLong, confinement);
     const std::string named = withoutTrailingSlashes(path);
-    if (use == PathUse::write && isSymbolicLink(named)) return kLinkToWrite;
+    if (use == PathUse::write && isSymbolicLink(named)) return refusal(kLinkToWrite, confinement);
     const std::optional<std::string> workingDirectory = realPath(".");
     const std::optional<std::string> resolved = resolvedPath(normalised(named));
-    if (!workingDirectory || !resolved || !liesWithin(*resolved, *workingDirectory)) return kOutside;
+    if (!workingDirectory || !resolved || !liesWithin(*resolved, *workingDirectory)) {
+        return refusal(kOutside, confinement);
+    }
     return "";
 }
 
@@ -117,38 +126,41 @@ OpenedToRead openedOrFailed(int fd) {
     return opened;
 }
 
-OpenedToRead refused(const char* why) {
+OpenedToRead refused(const char* why, Confinement confinement) {
     OpenedToRead opened;
-    opened.refusal = why;
+    opened.refusal = refusal(why, confinement);
     return opened;
 }
 
 // Where the kernel has no openat2 (before Linux 5.6, or a filter that forbids it): the
 // look beforehand, then the open.
-OpenedToRead openAfterLooking(const std::string& path) {
+OpenedToRead openAfterLooking(const std::string& path, Confinement confinement) {
     const std::optional<std::string> workingDirectory = realPath(".");
     const std::optional<std::string> resolved = resolvedPath(normalised(withoutTrailingSlashes(path)));
-    if (!workingDirectory || !resolved || !liesWithin(*resolved, *workingDirectory)) return refused(kOutside);
+    if (!workingDirectory || !resolved || !liesWithin(*resolved, *workingDirectory)) {
+        return refused(kOutside, confinement);
+    }
     return openedOrFailed(::open(path.c_str(), kReadFlags));
 }
 
 }  // namespace
 
-Confinement readConfinement(const LaunchSettings& settings) {
-    return settings.listensBeyondLoopback() ? Confinement::workingDirectory : Confinement::none;
+Confinement readConfinement(const LaunchSettings& settings, const ReplyTarget& sender) {
+    if (settings.listensBeyondLoopback()) return Confinement::beyondLoopback;
+    return settings.takesAsRemoteWherever(sender) ? Confinement::remoteClient : Confinement::none;
 }
 
 OpenedToRead openToRead(const std::string& path, Confinement confinement) {
     if (confinement == Confinement::none) return openedOrFailed(::open(path.c_str(), kReadFlags));
-    if (!path.empty() && path[0] == '/') return refused(kAbsolute);
-    if (hasParentPart(path)) return refused(kParent);
-    if (path.size() >= PATH_MAX) return refused(kTooLong);
+    if (!path.empty() && path[0] == '/') return refused(kAbsolute, confinement);
+    if (hasParentPart(path)) return refused(kParent, confinement);
+    if (path.size() >= PATH_MAX) return refused(kTooLong, confinement);
     open_how how{};
     how.flags = kReadFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
     if (fd >= 0) return openedOrFailed(static_cast<int>(fd));
-    if (errno == EXDEV) return refused(kOutside);
-    if (errno == ENOSYS || errno == EPERM) return openAfterLooking(path);
+    if (errno == EXDEV) return refused(kOutside, confinement);
+    if (errno == ENOSYS || errno == EPERM) return openAfterLooking(path, confinement);
     return openedOrFailed(-1);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Where files named in commands may be while commands may come from other machines
-// (listening beyond loopback): inside the working directory only. Elsewhere every path
-// is allowed.
+// (listening beyond loopback), and for senders taken as remote wherever they are
+// (LaunchSettings::remoteWherever: OSCQuery's WebSocket clients): inside the working
+// directory only. Elsewhere every path is allowed.
 //
 // The rule, for a path a command names:
 //   - an absolute path is refused, and so is any ".." among its parts, and a path longer
@@ -24,17 +25,19 @@
 #include <string>
 
 #include "fileDescriptor.h"
+#include "player/replies.h"
 
 struct LaunchSettings;
 
 enum class PathUse { read, write };
 
-// Empty when path may be used so under settings, else why not.
-std::string confinementViolation(const LaunchSettings& settings, const std::string& path, PathUse use);
+// Empty when path may be used so by sender under settings, else why not.
+std::string confinementViolation(const LaunchSettings& settings, const ReplyTarget& sender, const std::string& path,
+                                 PathUse use);
 
-// Whether a read must stay beneath the working directory.
-enum class Confinement { none, workingDirectory };
-Confinement readConfinement(const LaunchSettings& settings);
+// Whether a read must stay beneath the working directory, and why: the refusal says.
+enum class Confinement { none, beyondLoopback, remoteClient };
+Confinement readConfinement(const LaunchSettings& settings, const ReplyTarget& sender);
 
 struct OpenedToRead {
     Descriptor fd{-1};

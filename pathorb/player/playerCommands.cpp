@@ -43,7 +43,7 @@ CommandOutcome load(PlayerCall& call) {
     PlayerContext& context = call.context;
     const std::string path = stringArgument(call.message, 0);
     if (path.empty()) return CommandOutcome::fail("the path is empty");
-    const std::string violation = confinementViolation(context.settings, path, PathUse::read);
+    const std::string violation = confinementViolation(context.settings, call.sender, path, PathUse::read);
     if (!violation.empty()) return CommandOutcome::fail(violation);
     double rate = 0.0;
     if (hasArgument(call, 1)) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ofxOscEncoder.h"
@@ -39,7 +40,11 @@ void UdpPlayerReplies::send(const ReplyTarget& target, const ofxOscMessage& mess
     if (socketFd < 0 || ::inet_pton(AF_INET, target.host.c_str(), &address.sin_addr) != 1) return;
     std::vector<char> buffer(kOscSendBufferSize);
     const std::size_t size = encodeOscMessage(message, buffer.data(), buffer.size());
-    if (size == 0) return;
+    if (size == 0) {
+        std::fprintf(stderr, "%s: reply %s not sent: larger than the %zu-byte send buffer, its strings cut\n",
+                     program_invocation_short_name, message.getAddress().c_str(), kOscSendBufferSize);
+        return;
+    }
     const auto sendOnce = [&] {
         return ::sendto(socketFd, buffer.data(), size, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&address),
                         sizeof address);

@@ -7,7 +7,7 @@ namespace {
 
 CommandOutcome snapshot(WindowCapture& capture, PlayerCall& call) {
     const std::string path = stringArgument(call.message, 0);
-    std::string refusal = confinementViolation(call.context.settings, path, PathUse::write);
+    std::string refusal = confinementViolation(call.context.settings, call.sender, path, PathUse::write);
     if (refusal.empty()) refusal = capture.requestSnapshot(path, call.defer());
     if (!refusal.empty()) return CommandOutcome::fail(refusal);
     // The reply follows once the frame is written.
@@ -16,7 +16,7 @@ CommandOutcome snapshot(WindowCapture& capture, PlayerCall& call) {
 
 CommandOutcome startRecording(WindowCapture& capture, PlayerCall& call) {
     const std::string path = stringArgument(call.message, 0);
-    std::string refusal = confinementViolation(call.context.settings, path, PathUse::write);
+    std::string refusal = confinementViolation(call.context.settings, call.sender, path, PathUse::write);
     if (refusal.empty()) refusal = capture.startRecording(path);
     if (!refusal.empty()) return CommandOutcome::fail(refusal);
     return CommandOutcome::done({path});

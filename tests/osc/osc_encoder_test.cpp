@@ -2,6 +2,7 @@
 // own with time tag 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,92 @@ TEST(OscEncoder, MessageThatDoesNotFitReportsZeroAndWritesNothingPastCapacity) {
     std::vector<char> buffer(capacity + 16, '\x5a');
     EXPECT_EQ(encodeOscBundle(message, buffer.data(), capacity), 0u);
     for (std::size_t i = capacity; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '\x5a') << "byte " << i;
+}
+
+// The bare messages the visualizer answers with: strings valid UTF-8, cut to fit.
+std::vector<std::string> writtenStrings(const ofxOscMessage& message, std::size_t capacity) {
+    std::vector<char> buffer(capacity);
+    const std::size_t size = encodeOscMessage(message, buffer.data(), buffer.size());
+    EXPECT_NE(size, 0u);
+    std::vector<std::string> strings;
+    for (std::size_t at = 0; at < size;) {
+        const std::string one(buffer.data() + at);
+        strings.push_back(one);
+        at += (one.size() + 4) & ~std::size_t{3};  // every element here is a string
+    }
+    return strings;
+}
+
+ofxOscMessage reply(const std::vector<std::string>& strings) {
+    ofxOscMessage message;
+    message.setAddress("/pathorb/fail");
+    for (const std::string& text : strings) message.addStringArg(text);
+    return message;
+}
+
+TEST(OscEncoder, BareMessagesWriteEveryStringAsValidUtf8) {
+    const struct {
+        std::string given, written;
+    } cases[] = {
+        {"caf\xe9.csv", "caf\\xe9.csv"},
+        {"caf\xc3\xa9.csv", "caf\xc3\xa9.csv"},  // valid: as it is
+        {"a\\b", "a\\b"},                        // a backslash stays
+        {"\xc3\x28", "\\xc3("},                  // a broken sequence
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},     // a surrogate
+        {std::string("a\0b", 3), "a\\x00b"},     // a zero byte would end the string
+    };
+    for (const auto& one : cases) {
+        EXPECT_EQ(writtenStrings(reply({one.given}), kOscSendBufferSize),
+                  (std::vector<std::string>{"/pathorb/fail", ",s", one.written}))
+            << one.given;
+    }
+    // The programs' own link writes what it is given.
+    ofxOscMessage file = command("file");
+    file.addStringArg("caf\xe9.csv");
+    const Bytes bundle = encode(file);
+    const Bytes raw = text("caf\xe9.csv");
+    EXPECT_NE(std::search(bundle.begin(), bundle.end(), raw.begin(), raw.end()), bundle.end());
+}
+
+TEST(OscEncoder, BareMessagesTooLongForTheBufferHaveTheirLongestStringsCut) {
+    const std::size_t capacity = 256;
+    const std::vector<std::string> written =
+        writtenStrings(reply({"word", std::string(400, 'a'), std::string(300, 'b') + "\xc3\xa9"}), capacity);
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(written[2], "word");
+    EXPECT_EQ(written[3].size(), written[4].size()) << "the long ones cut alike";
+    EXPECT_EQ(written[3], std::string(written[3].size() - 3, 'a') + "...");
+    EXPECT_EQ(written[4], std::string(written[4].size() - 3, 'b') + "...");
+    std::size_t total = 0;
+    for (const std::string& one : written) total += (one.size() + 4) & ~std::size_t{3};
+    EXPECT_LE(total, capacity);
+    EXPECT_GT(total, capacity - 8) << "cut no more than fitting takes";
+    // A cut never splits a UTF-8 sequence.
+    std::string accents = "x";
+    for (int i = 0; i < 100; ++i) accents += "\xc3\xa9";
+    const std::string cut = writtenStrings(reply({accents}), 63).back();
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    EXPECT_EQ((cut.size() - 3) % 2, 1u) << "x and whole two-byte letters";
+    EXPECT_EQ(cut.substr(0, cut.size() - 3), accents.substr(0, cut.size() - 3));
+}
+
+TEST(OscEncoder, MessageSizeIsWhatTheBareEncoderWrites) {
+    ofxOscMessage every;
+    every.setAddress("/pathorb/x\xff");
+    every.addIntArg(1);
+    every.addFloatArg(2.0f);
+    every.addStringArg("caf\xe9");
+    every.addInt64Arg(3);
+    every.addDoubleArg(4.0);
+    every.addBoolArg(true);
+    every.addBlobArg("blob!");
+    every.addTimeTagArg(5);
+    every.addUnsupportedArg('N');
+    std::vector<char> buffer(kOscSendBufferSize);
+    EXPECT_EQ(oscMessageSize(every), encodeOscMessage(every, buffer.data(), buffer.size()));
+    const ofxOscMessage huge = reply({std::string(3 * kOscSendBufferSize, 'x')});
+    EXPECT_EQ(oscMessageSize(huge), 16 + 4 + 3 * kOscSendBufferSize + 4);
+    EXPECT_LE(encodeOscMessage(huge, buffer.data(), buffer.size()), kOscSendBufferSize);
 }
 
 }  // namespace

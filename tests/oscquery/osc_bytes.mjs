@@ -9,7 +9,8 @@ function padded(buffer) {
 
 const oscString = (text) => padded(Buffer.from(text, "utf8"));
 
-// args: numbers (whole ones as i unless asFloat), strings, booleans, or {f: n} for a float.
+// args: numbers (whole ones as i unless asFloat), strings, booleans, {f: n} for a float, or
+// {latin1: text} for a string of the bytes text's characters number (no UTF-8).
 export function encodeMessage(address, args = []) {
   let tags = ",";
   const parts = [];
@@ -19,6 +20,9 @@ export function encodeMessage(address, args = []) {
     } else if (typeof arg === "string") {
       tags += "s";
       parts.push(oscString(arg));
+    } else if (typeof arg === "object" && "latin1" in arg) {
+      tags += "s";
+      parts.push(padded(Buffer.from(arg.latin1, "latin1")));
     } else if (typeof arg === "object" && "f" in arg) {
       tags += "f";
       const b = Buffer.alloc(4);

@@ -2,6 +2,7 @@
 // values go out each frame, and where the session's sink sends a WebSocket client's reply.
 #include <gtest/gtest.h>
 
+#include "oscquery/allowedOrigins.h"
 #include "oscquery/publishedValues.h"
 #include "oscquery/queryAnswers.h"
 #include "oscquery/queryJson.h"
@@ -123,29 +124,47 @@ TEST_F(Tree, QueriesAnswerOneAttributeOrSayWhyNot) {
     EXPECT_FALSE(hostInfoJson(everywhere).contains("OSC_IP"));
 }
 
-TEST(ValuesToPublish, WordsAtOnceNumbersAtMostThirtyASecondTheLatestWinning) {
+TEST(ValuesToPublish, ListenersGetWordsAtOnceNumbersAtMostThirtyASecondTheLatestWinning) {
     ValueMemory memory;
     const int64_t start = 1000000;
-    EXPECT_EQ(valuesToPublish(memory, {{"row", int32_t{1}}, {"state", std::string("paused")}}, start).size(), 2u);
-    EXPECT_TRUE(valuesToPublish(memory, {{"row", int32_t{1}}, {"state", std::string("paused")}}, start + 1).empty());
+    EXPECT_EQ(valuesToPublish(memory, {{"row", int32_t{1}}, {"state", std::string("paused")}}, start).listeners.size(),
+              2u);
+    EXPECT_TRUE(
+        valuesToPublish(memory, {{"row", int32_t{1}}, {"state", std::string("paused")}}, start + 1).listeners.empty());
     const StatusPairs soon =
-        valuesToPublish(memory, {{"row", int32_t{2}}, {"state", std::string("playing")}}, start + 1000);
+        valuesToPublish(memory, {{"row", int32_t{2}}, {"state", std::string("playing")}}, start + 1000).listeners;
     ASSERT_EQ(soon.size(), 1u);
     EXPECT_EQ(soon[0].first, "state");
-    EXPECT_TRUE(valuesToPublish(memory, {{"row", int32_t{3}}}, start + kMinMicrosBetweenValueChanges - 1).empty());
-    const StatusPairs later = valuesToPublish(memory, {{"row", int32_t{4}}}, start + kMinMicrosBetweenValueChanges);
+    EXPECT_TRUE(
+        valuesToPublish(memory, {{"row", int32_t{3}}}, start + kMinMicrosBetweenValueChanges - 1).listeners.empty());
+    const StatusPairs later =
+        valuesToPublish(memory, {{"row", int32_t{4}}}, start + kMinMicrosBetweenValueChanges).listeners;
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].second, ReplyValue(int32_t{4}));
+}
+
+TEST(ValuesToPublish, WhatIsReadHasEveryChangeAtOnce) {
+    ValueMemory memory;
+    const int64_t start = 1000000;
+    EXPECT_EQ(valuesToPublish(memory, {{"rate", 30.0f}, {"row", int32_t{1}}}, start).read.size(), 2u);
+    const StatusPairs soon = valuesToPublish(memory, {{"rate", 42.0f}, {"row", int32_t{1}}}, start + 1).read;
+    ASSERT_EQ(soon.size(), 1u);
+    EXPECT_EQ(soon[0], (StatusPairs::value_type{"rate", 42.0f}));
+    EXPECT_TRUE(valuesToPublish(memory, {{"rate", 42.0f}, {"row", int32_t{1}}}, start + 2).read.empty());
 }
 
 TEST(PublishedValues, ChangesPileUpWithTheLatestOfEachKey) {
     PublishedValues published;
     int told = 0;
     published.setOnChange([&] { ++told; });
-    published.publish({{"row", int32_t{1}}});
-    published.publish({{"row", int32_t{2}}, {"state", std::string("playing")}});
+    published.publish({{{"row", int32_t{1}}}, {{"row", int32_t{1}}}});
+    const StatusPairs two{{"row", int32_t{2}}, {"state", std::string("playing")}};
+    published.publish({two, two});
     published.publish({});
+    // A change only to be read tells the listeners nothing.
+    published.publish({{{"rate", 42.0f}}, {}});
     EXPECT_EQ(told, 2);
+    EXPECT_EQ(published.values().at("rate"), ReplyValue(42.0f));
     const LiveValues changes = published.takeChanges();
     EXPECT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes.at("row"), ReplyValue(int32_t{2}));
@@ -164,6 +183,66 @@ TEST(RoutingReplies, UdpTargetsGoToTheUdpSinkAndWebSocketTargetsNeverDo) {
     EXPECT_TRUE(isWebSocketTarget({"127.0.0.1", webSocketTargetPort(1)}));
     EXPECT_FALSE(isWebSocketTarget({"127.0.0.1", 65535}));
     EXPECT_EQ(webSocketClientOf({"127.0.0.1", webSocketTargetPort(3)}), 3);
+}
+
+TEST(QueryJson, BytesThatAreNotUtf8AreSentEscaped) {
+    EXPECT_EQ(jsonText(nlohmann::json{{"VALUE", {"rec\xff"}}}), "{\"VALUE\":[\"rec\\\\xff\"]}");
+    EXPECT_EQ(jsonText(nlohmann::json{{"caf\xc3\xa9", "caf\xc3\xa9"}}), "{\"caf\xc3\xa9\":\"caf\xc3\xa9\"}");
+    const std::vector<QueryNode> nodes{{"/pathorb/file", "s", kReadAccess, "the file", "file", NodeRange::none}};
+    const QueryAnswer answer = answerQuery("/", nodes, {{"file", std::string("caf\xe9.csv")}}, {});
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_NE(answer.body.find("caf\\\\xe9.csv"), std::string::npos);
+}
+
+TEST(AllowedOrigins, HostsOfAddressesThisMachineAndAllowedOrigins) {
+    AllowedOrigins origins{{}, {"http://page.example:8080"}, {"localhost", "stage", "stage.local"}};
+    for (const char* host : {"127.0.0.1:12347", "192.0.2.7", "[::1]:12347", "localhost", "LOCALHOST.:80", "stage",
+                             "stage.local:12347", "page.example:12347"}) {
+        EXPECT_TRUE(hostAllowed(origins, std::string(host))) << host;
+    }
+    for (const char* host : {"elsewhere.example", "127.0.0.1.elsewhere.example:12347", "stage.example", "", "[::1"}) {
+        EXPECT_FALSE(hostAllowed(origins, std::string(host))) << host;
+    }
+    EXPECT_TRUE(hostAllowed(origins, std::nullopt));
+    origins.allowed = {"*"};
+    EXPECT_TRUE(hostAllowed(origins, std::string("elsewhere.example")));
+}
+
+TEST(AllowedOrigins, ProgramsTheServersOwnPagesAndThoseAllowed) {
+    EXPECT_EQ(ownOrigins("127.0.0.1", 12347),
+              (std::vector<std::string>{"http://127.0.0.1:12347", "http://localhost:12347"}));
+    EXPECT_EQ(ownOrigins("0.0.0.0", 80), (std::vector<std::string>{"http://localhost:80", "http://127.0.0.1:80"}));
+    EXPECT_EQ(ownOrigins("192.168.1.5", 12347), (std::vector<std::string>{"http://192.168.1.5:12347"}));
+    const AllowedOrigins origins{ownOrigins("127.0.0.1", 12347), {"null", "http://page.example"}};
+    const struct {
+        std::optional<std::string> origin;
+        bool allowed;
+    } cases[] = {{std::nullopt, true},
+                 {"http://127.0.0.1:12347", true},
+                 {"http://localhost:12347", true},
+                 {"null", true},
+                 {"http://page.example", true},
+                 {"http://page.example:80", false},
+                 {"http://127.0.0.1:12348", false},
+                 {"https://127.0.0.1:12347", false},
+                 {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(originAllowed(origins, c.origin), c.allowed) << c.origin.value_or("(none)");
+    EXPECT_TRUE(originAllowed({{}, {kAnyOrigin}}, std::string("http://anywhere.example")));
+}
+
+TEST(RoutingReplies, WhatIsSentWhileHeldGoesInOrderOnRelease) {
+    RecordingReplies udp;
+    RoutingReplies routing(udp);
+    routing.hold();
+    routing.send({"127.0.0.1", 9000}, makeReply("/pathorb/pong", {}));
+    routing.send({"127.0.0.1", 9001}, makeReply("/pathorb/done", {std::string("rate"), 42.0f}));
+    EXPECT_TRUE(udp.log.empty());
+    routing.release();
+    ASSERT_EQ(udp.log.size(), 2u);
+    EXPECT_EQ(udp.log[0].target.port, 9000);
+    EXPECT_EQ(udp.log[1].target.port, 9001);
+    routing.send({"127.0.0.1", 9002}, makeReply("/pathorb/pong", {}));
+    EXPECT_EQ(udp.log.size(), 3u);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ HANG_GUARD = player_peer.HANG_GUARD
 
 def start_pathorb(folder, *args):
     """pathorb with --oscquery (unless args name it) once both its ports are bound."""
-    if not any(arg.startswith("--oscquery") for arg in args):
+    if not any(arg == "--oscquery" or arg.startswith("--oscquery=") for arg in args):
         args = ("--oscquery",) + args
     running = player_peer.start_pathorb(folder, *args)
     running.wait_for_output("oscquery on http://")
@@ -78,13 +78,14 @@ def tcp_listening(port):
 class NodePeer:
     """A WebSocket client in node (ws_peer.mjs), its events read on a thread."""
 
-    def __init__(self, url="ws://127.0.0.1:%d/" % QUERY_PORT):
-        self.process = subprocess.Popen(["node", os.path.join(HERE, "ws_peer.mjs"), url], cwd=HERE,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    def __init__(self, url="ws://127.0.0.1:%d/" % QUERY_PORT, origin=None):
+        """Opened, or refused: then refused is the status the server answered with."""
+        self.process = subprocess.Popen(["node", os.path.join(HERE, "ws_peer.mjs"), url] + ([origin] if origin else []),
+                                        cwd=HERE, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.events = queue.Queue()
         self.held = []
         threading.Thread(target=self._read, daemon=True).start()
-        self.take(lambda event: "open" in event)
+        self.refused = self.take(lambda event: "open" in event or "refused" in event).get("refused")
 
     def _read(self):
         for line in self.process.stdout:
@@ -170,8 +171,10 @@ def read_until_closed(sock, timeout=HANG_GUARD):
         data += chunk
 
 
-def websocket_handshake(sock):
-    """Upgrades a raw connection to a WebSocket (the key is the example in RFC 6455)."""
+def websocket_handshake(sock, refusal_allowed=False):
+    """Upgrades a raw connection to a WebSocket (the key is the example in RFC 6455).
+    Gives the status the server answered with (101); another is an error unless
+    refusal_allowed."""
     sock.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                  b"Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
     reply = b""
@@ -180,5 +183,7 @@ def websocket_handshake(sock):
         if not chunk:
             raise AssertionError("closed during the handshake: %r" % reply)
         reply += chunk
-    if not reply.startswith(b"HTTP/1.1 101"):
+    status = int(reply.split(b" ", 2)[1])
+    if status != 101 and not refusal_allowed:
         raise AssertionError("no upgrade: %r" % reply)
+    return status

@@ -156,6 +156,22 @@ class Served(Folder, unittest.TestCase):
         self.assertEqual(self.peer.ask("/pathorb/play")[0], "/pathorb/done")
         query_peer.wait_for_value("/pathorb/state", lambda value: value == ["playing"])
 
+    def test_a_pushs_address_is_a_node_of_what_it_pushes(self):
+        node = query_peer.get_json("/pathorb/loading")
+        self.assertEqual((node["TYPE"], node["ACCESS"], node["RANGE"]), ("f", 1, [{"MIN": 0.0, "MAX": 1.0}]))
+        self.assertEqual(node["DESCRIPTION"], "push: how far a load has come, 0 to 1")
+        self.assertEqual(node["VALUE"], query_peer.get_json("/pathorb/progress?VALUE")["VALUE"])
+
+    def test_a_value_read_after_its_done_is_the_value_that_done_reported(self):
+        for step in range(20):
+            rate = 40.0 + step
+            self.assertEqual(self.peer.ask("/pathorb/rate", rate), ("/pathorb/done", ["rate", rate]))
+            self.assertEqual(query_peer.get_json("/pathorb/rate?VALUE"), {"VALUE": [rate]})
+        # A load's done, which comes from off the frame loop, alike.
+        harness.write_text(self.folder.name, "short.csv", player_peer.path_text(7))
+        self.assertEqual(self.peer.ask("/pathorb/load", "short.csv")[1][:2], ["load", 7])
+        self.assertEqual(query_peer.get_json("/pathorb/rows?VALUE"), {"VALUE": [7]})
+
     def test_each_named_path_has_values_of_its_own_while_it_exists(self):
         self.assertEqual(self.peer.ask("/pathorb/pause")[0], "/pathorb/done")  # the paths' clock holds
         self.assertEqual(self.peer.ask("/pathorb/path/load", "drone-1", "path.csv"),
@@ -174,11 +190,17 @@ class Served(Folder, unittest.TestCase):
         _, _, row, _, state = self.peer.ask("/pathorb/path/status", "drone-1")[1]
         self.assertEqual(node["VALUE"], [row])
         self.assertEqual(query_peer.get_json("/pathorb/path/drone-1/state?VALUE"), {"VALUE": [state]})
-        # An id that is no address of its own (a pattern character) has no node; the rest do.
-        self.assertEqual(self.peer.ask("/pathorb/path/load", "a*b", "path.csv")[0], "/pathorb/done")
+        # An id that is no address of its own (a pattern character, a step of a URL's path)
+        # has no node; the rest do.
+        for odd in ("a*b", ".", "..", "drone-2"):
+            self.assertEqual(self.peer.ask("/pathorb/path/load", odd, "path.csv")[0], "/pathorb/done", odd)
+        deadline = time.monotonic() + query_peer.HANG_GUARD
+        while query_peer.curl("/pathorb/path/drone-2/rows")[0] != 200:
+            self.assertLess(time.monotonic(), deadline, "the last path's node never showed")
+            time.sleep(0.05)
         tree = query_peer.get_json("/pathorb/path")
         self.assertEqual(sorted(name for name in tree["CONTENTS"] if not tree["CONTENTS"][name].get("ACCESS")),
-                         ["drone-1"])
+                         ["drone-1", "drone-2"])
         self.assertEqual(self.peer.ask("/pathorb/path/remove", "drone-1")[0], "/pathorb/done")
         deadline = time.monotonic() + query_peer.HANG_GUARD
         while query_peer.curl("/pathorb/path/drone-1/row")[0] != 404:
@@ -212,6 +234,16 @@ class Served(Folder, unittest.TestCase):
                 self.assertEqual(json.loads(got_body), body, path)
             if status == 204:
                 self.assertEqual(got_body, "", path)
+        # Targets as clients may write them: absolute, percent-encoded, with a fragment.
+        for target, body in (("http://127.0.0.1:%d/pathorb/rows?VALUE" % query_peer.QUERY_PORT, {"VALUE": [ROWS]}),
+                             ("/pathorb/%72ows?VAL%55E", {"VALUE": [ROWS]}),
+                             ("/pathorb/view%2Fcamera?VALUE", {"VALUE": ["fixed"]}),
+                             ("/pathorb/rows?VALUE#here", {"VALUE": [ROWS]}),
+                             ("/pathorb/rows#here", query_peer.get_json("/pathorb/rows")),
+                             # A container has no TYPE: {} as the proposal has it.
+                             ("/pathorb/view?TYPE", {})):
+            got_status, got_body = query_peer.curl("/", "--request-target", target)
+            self.assertEqual((got_status, json.loads(got_body)), (200, body), target)
         self.assertEqual(query_peer.curl("/pathorb/seek", "-X", "POST", "-d", "x")[0], 405)
         status, body = query_peer.curl("/pathorb/seek", "-I")
         self.assertEqual(status, 200)
@@ -219,8 +251,8 @@ class Served(Folder, unittest.TestCase):
 
     def test_bad_requests_are_refused_and_the_frames_go_on(self):
         cases = [
-            (b"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + b"a" * 20000 + b"\r\n\r\n", b"HTTP/1.1 431"),
-            (b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + b"b" * 100000, b"HTTP/1.1 413"),
+            (b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + b"a" * 20000 + b"\r\n\r\n", b"HTTP/1.1 431"),
+            (b"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n" + b"b" * 100000, b"HTTP/1.1 413"),
             (b"\x16\x03\x01\x02\x00garbage that is no request\r\n\r\n", b"HTTP/1.1 400"),
         ]
         for request, status_line in cases:
@@ -231,10 +263,17 @@ class Served(Folder, unittest.TestCase):
                     pass
                 answer = query_peer.read_until_closed(sock)
                 self.assertTrue(answer.startswith(status_line), (status_line, answer[:80]))
+        # A client that closes its side after its request gets its answer and nothing more.
+        with query_peer.raw_connection() as sock:
+            sock.sendall(b"GET /pathorb/rows?VALUE HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+            sock.shutdown(socket.SHUT_WR)
+            answer = query_peer.read_until_closed(sock)
+            self.assertEqual(answer.count(b"HTTP/1.1 "), 1, answer)
+            self.assertTrue(answer.startswith(b"HTTP/1.1 200"), answer)
         # A client that starts a request and never ends it holds no one up, and is let go.
         slow = query_peer.raw_connection()
         self.addCleanup(slow.close)
-        slow.sendall(b"GET /pathorb HTTP/1.1\r\nHost: x\r\n")
+        slow.sendall(b"GET /pathorb HTTP/1.1\r\nHost: 127.0.0.1\r\n")
         started = time.monotonic()
         self.assertEqual(self.peer.ask("/pathorb/seek", 5), ("/pathorb/done", ["seek", 5]))
         self.assertEqual(query_peer.get_json("/pathorb/rows?VALUE"), {"VALUE": [ROWS]})
@@ -249,6 +288,49 @@ class Served(Folder, unittest.TestCase):
         for sock in crowd:
             sock.close()
         query_peer.wait_for_value("/pathorb/rows", lambda value: value == [ROWS])
+
+
+class TextsThatAreNotUtf8(Folder, unittest.TestCase):
+    """File names are bytes: one in Latin-1 reaches the status texts, and every text the
+    server sends stays UTF-8, the bytes that are not written \\xNN."""
+
+    LATIN1 = os.fsdecode(b"caf\xe9.csv")
+
+    def setUp(self):
+        super().setUp()
+        harness.write_text(self.folder.name, self.LATIN1, player_peer.path_text(ROWS))
+
+    def served_text_holds(self, pathorb, text):
+        """Waits until the whole tree, read as UTF-8, holds text; the program must live."""
+        deadline = time.monotonic() + query_peer.HANG_GUARD
+        while True:
+            self.assertIsNone(pathorb.process.poll(), pathorb.stderr()[-400:])
+            status, body = query_peer.curl("/")
+            self.assertEqual(status, 200)
+            if text in json.dumps(json.loads(body), ensure_ascii=False):
+                return
+            self.assertLess(time.monotonic(), deadline, "never served " + text)
+            time.sleep(0.05)
+
+    def test_a_latin1_name_is_served_replaced_from_every_source(self):
+        replaced = "caf\\\\xe9.csv"  # as JSON writes the backslash
+        with self.subTest("the command line"):
+            pathorb = query_peer.start_pathorb(self.folder.name, self.LATIN1)
+            self.addCleanup(pathorb.stop)
+            self.served_text_holds(pathorb, replaced)
+            pathorb.stop()
+        with self.subTest("a load over UDP, and a recording over a WebSocket"):
+            pathorb = query_peer.start_pathorb(self.folder.name)
+            self.addCleanup(pathorb.stop)
+            peer = player_peer.Peer()
+            self.addCleanup(peer.close)
+            peer.send("/pathorb/load", ("s", b"caf\xe9.csv\0\0\0\0"))
+            self.served_text_holds(pathorb, replaced)
+            client = query_peer.NodePeer()
+            self.addCleanup(client.close)
+            client.send_osc("/pathorb/record/start", {"latin1": "rec\xff"})
+            self.served_text_holds(pathorb, "rec\\\\xff")
+            self.assertEqual(query_peer.curl("/pathorb/rows?VALUE"), (200, '{"VALUE":[%d]}' % ROWS))
 
 
 if __name__ == "__main__":

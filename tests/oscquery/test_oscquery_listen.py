@@ -5,6 +5,7 @@ frames close the connection while the frames go on.
 
 Runs under tests/support/isolated --display.
 """
+import json
 import os
 import struct
 import time
@@ -64,6 +65,17 @@ class WebSocket(unittest.TestCase):
         self.assertEqual(self.peer.ask("/pathorb/pause")[0], "/pathorb/done")
         self.assertEqual(self.client.take_osc("/pathorb/state"), ("/pathorb/state", ["paused"]))
         self.assertEqual(rows_in(self.client.drain()), [])
+
+    def test_listen_where_no_value_is_sent_is_refused_saying_why(self):
+        for path, why in (("/pathorb/seek", "it is write only: it has no value to send"),
+                          ("/pathorb/play", "it is write only: it has no value to send"),
+                          ("/pathorb/nowhere", "no node has this path")):
+            self.client.listen(path)
+            event = self.client.take(lambda event: "text" in event)
+            self.assertEqual(json.loads(event["text"]), {"COMMAND": "LISTEN", "DATA": path, "REFUSED": why})
+        # A node with a value is listened to as ever.
+        self.client.listen("/pathorb/row")
+        self.assertEqual(self.client.take_osc("/pathorb/row"), ("/pathorb/row", [0]))
 
     def test_osc_over_the_socket_is_answered_over_it(self):
         cases = [

@@ -76,7 +76,8 @@ class Driver:
 class ControlPage(unittest.TestCase):
     def setUp(self):
         self.folder = harness.temp_folder(self, {"path.csv": player_peer.path_text(ROWS)})
-        self.pathorb = query_peer.start_pathorb(self.folder.name, "path.csv")
+        # A page opened from a file has the origin "null".
+        self.pathorb = query_peer.start_pathorb(self.folder.name, "--oscquery-origin", "null", "path.csv")
         self.addCleanup(self.pathorb.stop)
         self.peer = player_peer.Peer()
         self.addCleanup(self.peer.close)
@@ -116,6 +117,10 @@ class ControlPage(unittest.TestCase):
         self.driver.wait_for("%s === '123'" % readout)
         self.driver.wait_for("document.querySelector('[data-path=\"/pathorb/state\"] .readout').textContent"
                              " === 'paused'")
+        # Numbers read as the 32-bit floats they travel as hold them, not to 17 digits.
+        for value, shown in (("0.10000000149011612", "0.1"), ("29.987199783325195", "29.9872"), ("42", "42"),
+                             ("'loop'", "loop")):
+            self.assertEqual(self.driver.eval("readoutText(%s)" % value), shown)
         # The picture: the page's background, its blue buttons, drawn.
         shot = os.environ.get("OSCQUERY_PAGE_SHOT") or os.path.join(self.folder.name, "page.png")
         self.driver.shot(shot)

@@ -1,6 +1,7 @@
 """The Debian package as a user gets it: made by CPack from this build, checked by lintian
 and the manual-page tools, unpacked with dpkg-deb into a temporary root, and both
-programs run from that root end to end (dialogue, Done reply, S prompt, Start).
+programs run from that root end to end (dialogue, Done reply, S prompt, Start); then
+every example it installs, run as the README runs it, against the installed pathorb.
 
 Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
 """
@@ -18,6 +19,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import harness  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "player"))
+import player_peer  # noqa: E402
 
 BUILD_DIR = os.environ["BUILD_DIR"]
 PROGRAMS = ["pathorb", "cuebox"]
@@ -33,10 +36,21 @@ PACKAGE_FILES = {
     "usr/share/doc/pathorb/copyright",
     "usr/share/doc/pathorb/changelog.Debian.gz",
     "usr/share/doc/pathorb/examples/3dpoints.csv",
+    "usr/share/doc/pathorb/examples/drones.csv",
     "usr/share/doc/pathorb/examples/player.pd",
+    "usr/share/doc/pathorb/examples/oscquery_page.html",
+    "usr/share/doc/pathorb/examples/oscquery_page.png",
     "usr/share/doc/pathorb/examples/player_client.py",
+    "usr/share/doc/pathorb/examples/live_stream.py",
+    "usr/share/doc/pathorb/examples/cue_start.py",
+    "usr/share/doc/pathorb/examples/make_path.py",
 }
-SAMPLE = "usr/share/doc/pathorb/examples/3dpoints.csv"
+EXAMPLES = "usr/share/doc/pathorb/examples"
+SAMPLE = EXAMPLES + "/3dpoints.csv"
+SAMPLE_ROWS = 400
+# The README runs these as commands.
+EXAMPLE_COMMANDS = ["player_client.py", "live_stream.py", "cue_start.py", "make_path.py"]
+OSCQUERY_PORT = 12347
 
 MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "OSC MESSAGES", "FILES", "EXIT STATUS",
                    "EXAMPLES", "SEE ALSO"]
@@ -108,6 +122,21 @@ def needed_libraries(binary):
     if missing:
         raise AssertionError("%s: libraries not found: %s" % (binary, missing))
     return [resolved[name] for name in needed]
+
+
+def liblo_python():
+    """An interpreter that imports liblo (Debian's python3-liblo is for its own python3)."""
+    for candidate in (sys.executable, "/usr/bin/python3"):
+        if run(candidate, "-c", "import liblo").returncode == 0:
+            return candidate
+    raise AssertionError("no python3 imports liblo (python3-liblo, scripts/deps --tests)")
+
+
+def chromium():
+    found = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not found:
+        raise AssertionError("no Chromium (scripts/deps --tests installs it)")
+    return found
 
 
 def rendered_manual(page):
@@ -200,6 +229,8 @@ class PackageTest(unittest.TestCase):
         self.assertRegex(self.field("Maintainer"), r"^[^<>]+ <[^<>@]+@[^<>]+>$")
         description = self.field("Description").splitlines()
         self.assertGreater(len(description), 2, "a synopsis and a long description")
+        for feature in ("named paths", "cues", "live data", "OSCQuery", "recording"):
+            self.assertIn(feature, " ".join(description), feature)
 
     def test_depends_name_the_package_of_every_library_the_programs_link(self):
         depends = package_names(self.field("Depends"))
@@ -263,6 +294,11 @@ class PackageTest(unittest.TestCase):
                 described = [line.strip() for line in manual_section(text, "OPTIONS")]
                 for option in options:
                     self.assertTrue(any(line.startswith(option) for line in described), option)
+                if program == "pathorb":
+                    # Underscores the formatter would take for marks, shown as they are.
+                    oscquery = " ".join(manual_section(text, "OSCQUERY"))
+                    self.assertIn("_oscjson._tcp", oscquery)
+                    self.assertIn('"-", "_" and "."', oscquery)
                 see_also = " ".join(manual_section(text, "SEE ALSO"))
                 self.assertIn("oscsend(1)", see_also)
                 self.assertIn("oscdump(1)", see_also)
@@ -293,6 +329,92 @@ class PackageTest(unittest.TestCase):
                     time.sleep(0.1)
                 self.assertTrue(visualizer.alive() and controller.alive())
                 controller.process.stdin.close()
+
+    # The installed examples, each as the README runs it, against the installed pathorb.
+
+    def installed_example(self, name):
+        return self.unpacked(EXAMPLES + "/" + name)
+
+    def start_installed_pathorb(self, *args):
+        """The installed pathorb in a fresh folder holding the sample, its port bound, and a
+        peer of its namespace."""
+        work = tempfile.mkdtemp(prefix="work-", dir=self.scratch)
+        shutil.copy(self.unpacked(SAMPLE), work)
+        visualizer = harness.Running([self.unpacked("usr/bin/pathorb")] + list(args), cwd=work)
+        self.addCleanup(visualizer.stop)
+        visualizer.wait_for_output("listening for osc messages on port", timeout=TIMEOUT)
+        peer = player_peer.Peer()
+        self.addCleanup(peer.close)
+        return visualizer, peer
+
+    def test_example_scripts_are_commands(self):
+        for name in EXAMPLE_COMMANDS:
+            with self.subTest(example=name):
+                path = self.installed_example(name)
+                self.assertTrue(os.access(path, os.X_OK), name)
+                with open(path) as f:
+                    self.assertEqual(f.readline(), "#!/usr/bin/env python3\n")
+
+    def test_make_path_writes_the_sample(self):
+        work = tempfile.mkdtemp(prefix="make-path-", dir=self.scratch)
+        checked(self.installed_example("make_path.py"), cwd=work)
+        with open(os.path.join(work, "3dpoints.csv"), "rb") as made, open(self.unpacked(SAMPLE), "rb") as shipped:
+            self.assertEqual(made.read(), shipped.read())
+
+    def test_the_peers_play_the_sample(self):
+        visualizer, peer = self.start_installed_pathorb()
+        lines = checked(self.installed_example("player_client.py"), "--rows", "5", timeout=TIMEOUT).splitlines()
+        self.assertIn("done load %d 0" % SAMPLE_ROWS, lines)
+        self.assertIn("done play playing", lines)
+        patch = run("pd", "-nogui", "-noaudio", "-nomidi", "-stderr", self.installed_example("player.pd"),
+                    timeout=TIMEOUT)
+        self.assertEqual(patch.returncode, 0, patch.stderr)
+        self.assertFalse([line for line in patch.stderr.splitlines() if "error" in line.lower()], patch.stderr)
+        self.assertIn("state: playing", patch.stderr)
+        self.assertEqual(peer.status()["file"], "3dpoints.csv")
+
+    def test_the_drone_show_loads(self):
+        visualizer, peer = self.start_installed_pathorb()
+        reply = peer.ask("/pathorb/path/load-long", self.installed_example("drones.csv"))
+        self.assertEqual(reply[0], "/pathorb/done", reply)
+        self.assertEqual(reply[1][0], "path/load-long")
+        self.assertGreater(reply[1][1], 1, "paths")
+        self.assertEqual(peer.status()["paths"], reply[1][1])
+
+    def test_the_live_stream_goes_on_from_the_table_it_finds(self):
+        visualizer, peer = self.start_installed_pathorb()
+        stream = [self.installed_example("live_stream.py"), "--rows", "50", "--rate", "500", "--bulk", "10"]
+        # An empty table, the same stream's rows again, then the sample's rows without times.
+        for before, load in [(0, None), (50, None), (SAMPLE_ROWS, "3dpoints.csv")]:
+            with self.subTest(rows_before=before, load=load):
+                if load:
+                    self.assertEqual(peer.done("/pathorb/load", load)[0], SAMPLE_ROWS)
+                done = run(*stream, timeout=TIMEOUT)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                self.assertEqual(done.stdout.splitlines()[-1], "rows in the table: %d" % (before + 50))
+                status = peer.status()
+                self.assertEqual((status["rows"], status["live"]), (before + 50, 1))
+
+    def test_the_cued_start_starts_the_player(self):
+        visualizer, peer = self.start_installed_pathorb()
+        done = run(liblo_python(), self.installed_example("cue_start.py"), "--in", "0.5", "--load", "3dpoints.csv",
+                   timeout=TIMEOUT)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertIn("play", done.stdout)
+        status = peer.status()
+        self.assertEqual((status["rows"], status["state"]), (SAMPLE_ROWS, "playing"))
+
+    def test_the_control_page_builds_its_controls_from_the_installed_pathorb(self):
+        # A page opened from a file comes from the origin "null", which the user allows.
+        visualizer, peer = self.start_installed_pathorb("3dpoints.csv", "--oscquery", "--oscquery-origin", "null")
+        visualizer.wait_for_output("oscquery on http://127.0.0.1:%d/" % OSCQUERY_PORT, timeout=TIMEOUT)
+        url = "file://%s?server=127.0.0.1:%d" % (self.installed_example("oscquery_page.html"), OSCQUERY_PORT)
+        profile = tempfile.mkdtemp(prefix="profile-", dir=self.scratch)
+        page = checked(chromium(), "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + profile,
+                       "--virtual-time-budget=10000", "--dump-dom", url, timeout=TIMEOUT)
+        buttons = re.findall(r"<button[^>]*>([^<]*)</button>", page)
+        self.assertIn("play", buttons, page[-3000:])
+        self.assertIn("pause", buttons)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kAllowed = "";
+const ReplyTarget kSender{"127.0.0.1", 9000};
 constexpr const char* kAbsolute = "absolute paths are refused while listening beyond loopback";
 constexpr const char* kParent = "\"..\" is refused while listening beyond loopback";
 constexpr const char* kOutside =
@@ -78,7 +79,7 @@ TEST_F(Confinement, BeyondLoopbackPathsStayInTheWorkingDirectory) {
         {"/tmp/shot.png", PathUse::write, kAbsolute},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(confinementViolation(beyond, c.path, c.use), c.reason)
+        EXPECT_EQ(confinementViolation(beyond, kSender, c.path, c.use), c.reason)
             << c.path << (c.use == PathUse::read ? " read" : " written");
     }
 }
@@ -86,8 +87,8 @@ TEST_F(Confinement, BeyondLoopbackPathsStayInTheWorkingDirectory) {
 TEST_F(Confinement, OnLoopbackEveryPathIsAllowed) {
     const LaunchSettings loopback;
     for (const char* path : {"link.csv", "away/shot.png", "planted.png", "../outside.csv", "/etc/hostname"}) {
-        EXPECT_EQ(confinementViolation(loopback, path, PathUse::write), "") << path;
-        EXPECT_EQ(confinementViolation(loopback, path, PathUse::read), "") << path;
+        EXPECT_EQ(confinementViolation(loopback, kSender, path, PathUse::write), "") << path;
+        EXPECT_EQ(confinementViolation(loopback, kSender, path, PathUse::read), "") << path;
     }
 }
 

@@ -4,6 +4,7 @@
 // change while read), and a split read gives what one thread gives, refusals included.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -92,7 +93,7 @@ const RefusedCase kRefused[] = {
      bytes("\xff\xfe"
            "1\0,\0"
            "2\0\n\0"),
-     "line 2: \"\\x00\" holds a field that is not a number"},
+     "holds UTF-16 text (a \"Unicode text\" export): save it as UTF-8 (\"CSV UTF-8\") and load it again"},
     {"a line number past CR line ends", "1,2,3\r\r4,5,6\rx\r", "line 4: \"x\" holds a field that is not a number"},
     {"only a header", "x,y,z\r\n", "holds no row"},
 };
@@ -115,7 +116,11 @@ TEST(NamedPointFile, RefusesWhatItCannotReadNamingTheLine) {
 TEST(NamedPointFile, ReadsRegularFilesOnly) {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    // Sparse: the size is there at once, and is refused before a byte is read.
+    dir.write("huge.csv", "");
+    ASSERT_EQ(::truncate(dir.file("huge.csv").c_str(), static_cast<off_t>(kLargestNamedFile + 1)), 0);
     const std::pair<std::string, std::string> cases[] = {
+        {dir.file("huge.csv"), "is larger than 4294967296 bytes, the most a point file may hold"},
         {"/dev/zero", "is not a regular file"},
         {dir.file("fifo"), "is not a regular file"},
         {dir.file(""), "cannot be read: Is a directory"},

@@ -56,6 +56,21 @@ TEST(LongFormFrom, ReadsTheOpenFileFromItsStartAndLeavesItOpen) {
     EXPECT_NE(::fcntl(file.get(), F_GETFD), -1) << "the reader closed the caller's descriptor";
 }
 
+TEST(LongFormFrom, CountsTheBytesReadAndStopsWhenCancelled) {
+    const std::string text = "id,x,y,z\na,1,2,3\nb,4,5,6\n";
+    const MemoryFile file(text);
+    ASSERT_TRUE(file.ready());
+    ParseProgress progress;
+    EXPECT_EQ(readLongFormFrom(file.get(), "f", &progress).failure, "");
+    EXPECT_EQ(progress.bytesTotal, text.size());
+    EXPECT_EQ(progress.fraction(), 1.0);
+    ParseProgress cancelled;
+    cancelled.cancel = true;
+    const PathTablesRead read = readLongFormFrom(file.get(), "f", &cancelled);
+    EXPECT_EQ(read.failure, "f: load cancelled");
+    EXPECT_TRUE(read.tables.empty());
+}
+
 TEST(LongFormFrom, RefusesWhatIsNotARegularFile) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -131,14 +146,14 @@ TEST(LongFormFrom, RefusesAFileLargerThanTheBoundBeforeReadingIt) {
     // Sparse: the size is there at once, the bytes (zeros) only when read.
     const MemoryFile file("");
     ASSERT_TRUE(file.ready());
-    ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(kLargestLongFormFile + 1)), 0);
+    ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(kLargestNamedFile + 1)), 0);
     EXPECT_EQ(readLongFormFrom(file.get(), "huge.csv").failure,
-              "huge.csv: is larger than 4294967296 bytes, the most a long-form file may hold");
+              "huge.csv: is larger than 4294967296 bytes, the most a point file may hold");
     if (before) {
         EXPECT_LT(*bytesReadSoFar() - *before, kLongestLongFormLine);
     }
     // At the bound it is read, and refused for what it holds.
-    ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(kLargestLongFormFile)), 0);
+    ASSERT_EQ(::ftruncate(file.get(), static_cast<off_t>(kLargestNamedFile)), 0);
     EXPECT_EQ(readLongFormFrom(file.get(), "huge.csv").failure,
               "huge.csv: line 1: the line is longer than 1048576 bytes");
 }

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "loading/loadingState.h"
 #include "ofConstants.h"
 #include "paths/longFormFile.h"
 #include "paths/pathColours.h"
@@ -227,7 +230,8 @@ protected:
         // A load answers once its file is read: between frames, as the program does.
         for (int wait = 0; replies.log.empty() && wait < 500; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            finishPathLoads(session.paths);
+            PlayerContext between = session.context(0);
+            finishPathLoads(session.paths, between);
         }
         return replies.log.empty() ? RecordingReplies::Sent{} : replies.log.back();
     }
@@ -414,6 +418,40 @@ TEST_F(PathCommands, ThePlayersKeysActOnEveryPath) {
     session.player.playClock.setSeconds(7.0, visualizer.playbackFps);
     EXPECT_DOUBLE_EQ(press(OF_KEY_HOME), 7.0);
     EXPECT_EQ(visualizer.currentRow, 0);
+}
+
+// While a named path's file is read, subscribers hear how far it has come, as often as
+// a main path's load; nothing once it is in.
+TEST_F(PathCommands, SubscribersHearHowFarALoadHasCome) {
+    session.player.subscribers.add({"127.0.0.1", 9000});
+    std::promise<PathTablesRead> reading;
+    auto progress = std::make_unique<ParseProgress>();
+    ParseProgress& counted = *progress;
+    counted.bytesTotal = 1000;
+    session.paths.loads.push_back({"p", "big.csv", std::move(progress), reading.get_future(),
+                                   Completion(replies, {"127.0.0.1", 9001}, "path/load"), &session.launch});
+    const auto heard = [&](int64_t micros) {
+        replies.log.clear();
+        PlayerContext context = session.context(micros);
+        finishPathLoads(session.paths, context);
+        std::vector<std::pair<std::string, float>> pushes;
+        for (const auto& sent : replies.log) {
+            if (sent.address != "/pathorb/path/loading") continue;
+            pushes.emplace_back(std::get<std::string>(sent.values.at(0)), std::get<float>(sent.values.at(1)));
+        }
+        return pushes;
+    };
+    using Pushes = std::vector<std::pair<std::string, float>>;
+    counted.bytesDone = 250;
+    EXPECT_EQ(heard(kMicrosBetweenProgressPushes), (Pushes{{"big.csv", 0.25f}}));
+    counted.bytesDone = 500;
+    EXPECT_EQ(heard(kMicrosBetweenProgressPushes + 1000), Pushes{});  // too soon after the last
+    EXPECT_EQ(heard(2 * kMicrosBetweenProgressPushes), (Pushes{{"big.csv", 0.5f}}));
+    reading.set_value(PathTablesRead{"big.csv: load cancelled", {}});
+    EXPECT_EQ(heard(4 * kMicrosBetweenProgressPushes), Pushes{});
+    EXPECT_TRUE(session.paths.loads.empty());
+    ASSERT_EQ(replies.log.size(), 1u);
+    EXPECT_EQ(replies.log[0].address, "/pathorb/fail");
 }
 
 // Subscribers hear each path's row (at most 30 a second a path, the latest) and state.

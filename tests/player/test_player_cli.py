@@ -14,7 +14,7 @@ from player_peer import harness  # noqa: E402
 
 USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--trail N] [--overlay] [--camera MODE] "
          "[--time-column N] [--watch] [--max-rows N] [--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] "
-         "[--oscquery [PORT]] [FILE]")
+         "[--oscquery [PORT]] [--oscquery-origin ORIGIN] [--oscquery-local-clients] [FILE]")
 OTHER_PORT = 9700
 TIMEOUT = 20.0
 
@@ -73,12 +73,38 @@ class CommandLine(unittest.TestCase):
         self.addCleanup(folder.cleanup)
         with open(os.path.join(folder.name, "words.csv"), "w") as f:
             f.write("1,2,3\nfour,5,6\n")
-        for name, reason in (("missing.csv", "missing.csv: cannot be opened: No such file or directory"),
+        # A spreadsheet's "Unicode text" export, with its byte-order mark and without.
+        for name, encoding in (("unicode.csv", "utf-16"), ("big-endian.csv", "utf-16-be")):
+            with open(os.path.join(folder.name, name), "w", encoding=encoding, newline="\r\n") as f:
+                f.write("x,y,z\n1,2,3\n4,5,6\n")
+        here = os.path.realpath(folder.name)
+        utf16 = 'holds UTF-16 text (a "Unicode text" export): save it as UTF-8 ("CSV UTF-8") and load it again'
+        for name, reason in (("missing.csv", "missing.csv: cannot be opened: No such file or directory (looked for in "
+                              "%s)" % here),
+                             ("sub/missing.csv", "sub/missing.csv: cannot be opened: No such file or directory (looked "
+                              "for in %s/sub)" % here),
+                             ("unicode.csv", "unicode.csv: " + utf16),
+                             ("big-endian.csv", "big-endian.csv: " + utf16),
                              ("words.csv", 'words.csv: line 2: "four,5,6" holds a field that is not a number')):
             done = run(name, cwd=folder.name)
             self.assertEqual(done.returncode, 1, name)
             self.assertEqual(done.stderr, "pathorb: %s\n" % reason)
             self.assertNotIn("listening", done.stdout)
+
+    def test_without_a_display_the_first_line_says_so_and_names_record(self):
+        env = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+        for display, which in ((None, "DISPLAY is not set"), (":97", "DISPLAY=:97 cannot be opened")):
+            with self.subTest(display=display):
+                if display:
+                    env["DISPLAY"] = display
+                done = subprocess.run([harness.program("pathorb")], capture_output=True, text=True, env=env,
+                                      stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+                self.assertNotEqual(done.returncode, 0)
+                lines = done.stderr.splitlines()
+                self.assertEqual(lines[0], "pathorb: no display found (%s): the window needs an X display; --record "
+                                 "OUT --frames N draws off screen and needs none" % which)
+                # freeglut's own line follows, as ever.
+                self.assertIn("failed to open display", lines[1])
 
 
 if __name__ == "__main__":

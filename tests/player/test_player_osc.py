@@ -122,7 +122,8 @@ class PlayerOverUdp(unittest.TestCase):
             ("/pathorb/rate", (-3.0,), "the rate must be greater than 0"),
             ("/pathorb/seek/fraction", (1.5,), "the fraction must be from 0 to 1"),
             ("/pathorb/direction", ("up",), 'expects "forward" or "backward"'),
-            ("/pathorb/load", ("nowhere.csv",), "nowhere.csv: cannot be opened: No such file or directory"),
+            ("/pathorb/load", ("nowhere.csv",), "nowhere.csv: cannot be opened: No such file or directory (looked for "
+             "in %s)" % os.path.realpath(self.folder.name)),
             ("/pathorb/load", ("words.csv",), 'words.csv: line 3: "4,five,6" holds a field that is not a number'),
             ("/pathorb/load", ("empty.csv",), "empty.csv: holds no row"),
             ("/pathorb/load", (".",), ".: cannot be read: Is a directory"),
