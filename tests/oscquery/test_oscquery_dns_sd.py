@@ -303,6 +303,9 @@ class Advertisement(unittest.TestCase):
                     self.assertEqual({interface: where for (interface, name), where in browser.resolved.items()
                                       if name == "pathorb"}, expected)
                     self.assertNotIn("DNS-SD", pathorb.stderr())
+                    # A discovery client reaches the server where the advertisement says.
+                    for address, port in expected.values():
+                        self.assertEqual(query_peer.curl("http://%s:%d/?HOST_INFO" % (address, port))[0], 200)
                 finally:
                     pathorb.stop()
                 browser.wait_for_gone("pathorb")
