@@ -1,8 +1,8 @@
 #include "oscquery/queryAnswers.h"
 
-#include "oscText.h"
-
 #include <algorithm>
+
+#include "oscText.h"
 
 namespace {
 

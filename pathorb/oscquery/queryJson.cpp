@@ -2,6 +2,7 @@
 
 #include "oscText.h"
 #include "player/playerState.h"
+#include "view/viewSettings.h"
 
 namespace {
 
@@ -43,8 +44,17 @@ std::optional<json> rangeJson(NodeRange range, const LiveValues& values) {
     switch (range) {
         case NodeRange::rows:
             return json::array({{{"MIN", 0}, {"MAX", std::max(rowsOf(values) - 1, 0)}}});
+        case NodeRange::trailRows:
+            return json::array({{{"MIN", -1}, {"MAX", std::max(rowsOf(values), 0)}}});
         case NodeRange::fraction:
             return json::array({{{"MIN", 0.0}, {"MAX", 1.0}}});
+        case NodeRange::rate:
+            return json::array({{{"MIN", 0.0}, {"MAX", kFaderRate}}});
+        case NodeRange::speed:
+            return json::array({{{"MIN", 0.0}, {"MAX", kFaderSpeed}}});
+        case NodeRange::cameraWords:
+            return wordsRange({cameraModeName(CameraMode::fixed), cameraModeName(CameraMode::orbit),
+                               cameraModeName(CameraMode::follow), cameraModeName(CameraMode::fit)});
         case NodeRange::loopWords:
             return wordsRange(
                 {loopModeName(LoopMode::loop), loopModeName(LoopMode::once), loopModeName(LoopMode::pingpong)});
@@ -136,7 +146,7 @@ std::optional<json> nodeAt(const std::vector<QueryNode>& nodes, const LiveValues
 json hostInfoJson(const HostInfo& host) {
     json extensions = {{"ACCESS", true},      {"VALUE", true},          {"RANGE", true},        {"DESCRIPTION", true},
                        {"TAGS", false},       {"EXTENDED_TYPE", false}, {"UNIT", false},        {"CRITICAL", false},
-                       {"CLIPMODE", false},   {"OVERLOADS", false},     {"LISTEN", true},       {"PATH_CHANGED", false},
+                       {"CLIPMODE", false},   {"OVERLOADS", false},     {"LISTEN", true},       {"PATH_CHANGED", true},
                        {"PATH_ADDED", false}, {"PATH_REMOVED", false},  {"PATH_RENAMED", false}};
     json info = {{"NAME", host.name},
                  {"OSC_PORT", host.oscPort},

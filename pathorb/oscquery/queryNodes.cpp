@@ -12,9 +12,17 @@ struct KnownRange {
     NodeRange range;
 };
 constexpr KnownRange kKnownRanges[] = {
-    {"seek", NodeRange::rows},        {"row", NodeRange::rows},         {"seek/fraction", NodeRange::fraction},
-    {"loop", NodeRange::loopWords},   {"clock", NodeRange::clockWords}, {"direction", NodeRange::directionWords},
+    {"seek", NodeRange::rows},
+    {"row", NodeRange::rows},
+    {"seek/fraction", NodeRange::fraction},
+    {"loop", NodeRange::loopWords},
+    {"clock", NodeRange::clockWords},
+    {"direction", NodeRange::directionWords},
     {"state", NodeRange::stateWords},
+    {"rate", NodeRange::rate},
+    {"speed", NodeRange::speed},
+    {"view/trail", NodeRange::trailRows},
+    {"view/camera", NodeRange::cameraWords},
 };
 
 NodeRange rangeOf(const std::string& word) {

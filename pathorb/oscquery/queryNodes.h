@@ -23,10 +23,29 @@
 // A push's address is its node's one meaning: "/pathorb/loading" reads the fraction
 // that push sends (the status pair "progress"), not the pair "loading".
 //
-// RANGE where the player knows it: the rows of the table for a row, 0 to 1 for a
-// fraction, the words the loop, clock, direction and state take. Elsewhere none.
+// RANGE where the player knows it: the rows of the table for a row, -1 (the whole path)
+// to the rows for a trail, 0 to 1 for a fraction, the words the loop, clock, direction,
+// state and camera take; and for a rate and the time clock's speed the span a fader
+// gives (kFaderRate, kFaderSpeed: the commands take more). Elsewhere none. A range
+// that follows the table's rows changes with it: its node's path is then sent to every
+// WebSocket client as PATH_CHANGED, so that a surface reads its range again.
 
-enum class NodeRange { none, rows, fraction, loopWords, clockWords, directionWords, stateWords };
+enum class NodeRange {
+    none,
+    rows,
+    trailRows,
+    fraction,
+    rate,
+    speed,
+    loopWords,
+    clockWords,
+    directionWords,
+    stateWords,
+    cameraWords
+};
+constexpr double kFaderRate = 1000.0;
+constexpr double kFaderSpeed = 10.0;
+inline bool followsRows(NodeRange range) { return range == NodeRange::rows || range == NodeRange::trailRows; }
 
 // OSCQuery's ACCESS: 1 read, 2 write, 3 both.
 constexpr int kReadAccess = 1;

@@ -71,6 +71,7 @@ struct QueryServer::Impl {
 
     void accept();
     void broadcastChanges();
+    void announceRangesChanged();
     void forgetClient(int client, const std::string& host);
 };
 
@@ -253,6 +254,7 @@ void Impl::accept() {
 void Impl::broadcastChanges() {
     const LiveValues changes = published.takeChanges();
     if (changes.empty() || clients.empty()) return;
+    if (changes.count(kRowsKey)) announceRangesChanged();
     for (const QueryNode& node : published.nodes()) {
         if (node.statusKey.empty()) continue;
         const auto value = changes.find(node.statusKey);
@@ -263,6 +265,16 @@ void Impl::broadcastChanges() {
             if (!session || !session->listening.count(node.path)) continue;
             if (!bytes) bytes = valueMessage(node, value->second);
             session->send(bytes, true);
+        }
+    }
+}
+
+void Impl::announceRangesChanged() {
+    for (const QueryNode& node : published.nodes()) {
+        if (!followsRows(node.range)) continue;
+        const auto frame = std::make_shared<const std::string>(pathChangedFrame(node.path));
+        for (auto& [client, weak] : clients) {
+            if (const auto session = weak.lock()) session->send(frame, false);
         }
     }
 }

@@ -162,3 +162,7 @@ std::shared_ptr<const std::string> valueMessage(const QueryNode& node, const Rep
     bytes.resize(encodeOscMessage(message, bytes.data(), bytes.size()));
     return std::make_shared<const std::string>(std::move(bytes));
 }
+
+std::string pathChangedFrame(const std::string& path) {
+    return jsonText(nlohmann::json{{"COMMAND", "PATH_CHANGED"}, {"DATA", path}});
+}

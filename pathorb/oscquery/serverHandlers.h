@@ -61,5 +61,8 @@ std::vector<ofxOscMessage> messagesOfBinaryFrame(const char* data, std::size_t s
 // One OSC message of node's path and value: what a listener is sent.
 std::shared_ptr<const std::string> valueMessage(const QueryNode& node, const ReplyValue& value);
 
+// The text frame that tells a client the node at path is described anew (its range).
+std::string pathChangedFrame(const std::string& path);
+
 // Frames are at most 64 KiB.
 constexpr std::size_t kFrameLimit = 64 * 1024;

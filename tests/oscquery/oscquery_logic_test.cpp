@@ -8,6 +8,7 @@
 #include "oscquery/queryJson.h"
 #include "oscquery/queryNodes.h"
 #include "oscquery/routingReplies.h"
+#include "oscquery/serverHandlers.h"
 #include "recording_replies.h"
 
 namespace {
@@ -24,6 +25,10 @@ CommandTable smallTable() {
     table.add({"/pathorb/play", "", "play", nothing});
     table.add({"/pathorb/loop", "s", "the loop mode", nothing});
     table.add({"/pathorb/view/overlay", "b", "show the overlay", nothing});
+    table.add({"/pathorb/rate", "n", "the rate", nothing});
+    table.add({"/pathorb/speed", "n", "the time clock's speed", nothing});
+    table.add({"/pathorb/view/trail", "n", "the trail", nothing});
+    table.add({"/pathorb/view/camera", "s", "the camera", nothing});
     return table;
 }
 
@@ -63,7 +68,7 @@ TEST_F(Tree, CommandsKeepTheirWordsTypesAndDescriptions) {
     EXPECT_EQ(at("/pathorb/load")["TYPE"], "sf");
     EXPECT_FALSE(at("/pathorb/load").contains("VALUE"));
     EXPECT_FALSE(at("/pathorb/play").contains("TYPE"));
-    EXPECT_EQ(at("/pathorb/view")["CONTENTS"].size(), 1u);
+    EXPECT_EQ(at("/pathorb/view")["CONTENTS"].size(), 3u);
     EXPECT_FALSE(at("/pathorb/view").contains("ACCESS"));
 }
 
@@ -86,6 +91,22 @@ TEST_F(Tree, StatusGivesValuesToItsCommandsAndReadOnlyNodesElsewhere) {
     EXPECT_FALSE(nodeAt(nodes, values, "/pathorb/ro").has_value());
     EXPECT_EQ(at("/pathorb/row/"), row);
     EXPECT_EQ(at("/")["CONTENTS"]["pathorb"]["FULL_PATH"], "/pathorb");
+}
+
+// The spans a surface draws a fader or a menu from: the trail's follows the rows.
+TEST_F(Tree, RatesTrailAndCameraHaveTheirRanges) {
+    EXPECT_EQ(at("/pathorb/rate")["RANGE"], json::parse(R"([{"MIN":0.0,"MAX":1000.0}])"));
+    EXPECT_EQ(at("/pathorb/speed")["RANGE"], json::parse(R"([{"MIN":0.0,"MAX":10.0}])"));
+    EXPECT_EQ(at("/pathorb/view/trail")["RANGE"], json::parse(R"([{"MIN":-1,"MAX":50}])"));
+    EXPECT_EQ(at("/pathorb/view/camera")["RANGE"][0]["VALS"], json::parse(R"(["fixed","orbit","follow","fit"])"));
+    const auto followsTheRows = [&](const std::string& path) {
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [&](const QueryNode& node) { return node.path == path && followsRows(node.range); });
+    };
+    EXPECT_TRUE(followsTheRows("/pathorb/seek"));
+    EXPECT_TRUE(followsTheRows("/pathorb/view/trail"));
+    EXPECT_FALSE(followsTheRows("/pathorb/rate"));
+    EXPECT_EQ(pathChangedFrame("/pathorb/seek"), R"({"COMMAND":"PATH_CHANGED","DATA":"/pathorb/seek"})");
 }
 
 TEST_F(Tree, AnEmptyTableRangesTheRowsFromNothing) {

@@ -117,6 +117,15 @@ class ControlPage(unittest.TestCase):
         self.driver.wait_for("%s === '123'" % readout)
         self.driver.wait_for("document.querySelector('[data-path=\"/pathorb/state\"] .readout').textContent"
                              " === 'paused'")
+        # A rate fader, and a menu of the cameras.
+        self.assertEqual(self.driver.eval("document.querySelector('[data-path=\"/pathorb/rate\"] input').max"),
+                         "1000")
+        self.assertEqual(self.driver.eval("[...document.querySelectorAll('[data-path=\"/pathorb/view/camera\"] option')]"
+                                          ".map(o => o.value).join()"), "fixed,orbit,follow,fit")
+        # A table of other rows: the seek fader's range follows it (PATH_CHANGED).
+        harness.write_text(self.folder.name, "short.csv", player_peer.path_text(50))
+        self.assertEqual(self.peer.ask("/pathorb/load", "short.csv"), ("/pathorb/done", ["load", 50, 0]))
+        self.driver.wait_for(fader + ".max === '49'")
         # Numbers read as the 32-bit floats they travel as hold them, not to 17 digits.
         for value, shown in (("0.10000000149011612", "0.1"), ("29.987199783325195", "29.9872"), ("42", "42"),
                              ("'loop'", "loop")):
