@@ -79,7 +79,7 @@ bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, c
     std::printf("oscquery on http://%s:%d/\n", listenAddress.c_str(), query.server->boundPort());
     std::fflush(stdout);
     query.advert = std::make_unique<DnsSdAdvert>();
-    const std::string unadvertised = query.advert->advertise(kServiceName, query.server->boundPort());
+    const std::string unadvertised = query.advert->advertise(kServiceName, query.server->boundPort(), listenAddress);
     if (!unadvertised.empty()) {
         std::fprintf(stderr, "pathorb: oscquery: not advertised over DNS-SD (%s)\n", unadvertised.c_str());
     }
