@@ -97,7 +97,9 @@ class Client:
             self.process.wait()
 
 
-class CuesOverUdp(unittest.TestCase):
+class TenRowsLoaded:
+    """A pathorb of its own with ten rows loaded, and a peer."""
+
     def setUp(self):
         self.folder = harness.temp_folder(self, {"ten.csv": TEN_ROWS})
         pathorb = player_peer.start_pathorb(self.folder.name)
@@ -106,6 +108,8 @@ class CuesOverUdp(unittest.TestCase):
         self.addCleanup(self.peer.close)
         self.assertEqual(self.peer.ask("/pathorb/load", "ten.csv")[0], "/pathorb/done")
 
+
+class CuesOverUdp(TenRowsLoaded, unittest.TestCase):
     def start_client(self, command, env=None):
         client = Client(command, env)
         self.addCleanup(client.stop)
@@ -254,18 +258,13 @@ class CuesOverUdp(unittest.TestCase):
 FAR_AHEAD_SECONDS = 600.0  # cues that must not come due while the test runs
 
 
-class CueBundlesOverUdp(unittest.TestCase):
+class CueBundlesOverUdp(TenRowsLoaded, unittest.TestCase):
     """What the queue keeps of bundles tagged ahead, as their sender learns it: a bundle is
     kept or refused whole (the count bound, the byte bound, a message that cannot run), and
     a blob counts its bytes."""
 
     def setUp(self):
-        self.folder = harness.temp_folder(self, {"ten.csv": TEN_ROWS})
-        pathorb = player_peer.start_pathorb(self.folder.name)
-        self.addCleanup(pathorb.stop)
-        self.peer = player_peer.Peer()
-        self.addCleanup(self.peer.close)
-        self.assertEqual(self.peer.ask("/pathorb/load", "ten.csv")[0], "/pathorb/done")
+        super().setUp()
         self.tag = int((ntp_now() + FAR_AHEAD_SECONDS) * TWO_32)
 
     def send_cued(self, *messages):
