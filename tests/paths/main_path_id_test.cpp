@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "osc_message.h"
 #include "paths/mainPathCommands.h"
 #include "player/dispatch.h"
 #include "player/routedMessage.h"
@@ -23,20 +24,11 @@ protected:
         visualizer.playbackFps = 10;
     }
 
-    ofxOscMessage message(const std::string& address, const std::vector<std::string>& words,
-                          const std::vector<float>& numbers = {}) {
-        ofxOscMessage built;
-        built.setAddress(address);
-        for (const std::string& word : words) built.addStringArg(word);
-        for (const float number : numbers) built.addFloatArg(number);
-        return built;
-    }
-
     RecordingReplies::Sent send(const std::string& address, const std::vector<std::string>& words,
                                 const std::vector<float>& numbers = {}) {
         replies.log.clear();
         PlayerContext context = session.context(0);
-        dispatchPlayerMessage(message(address, words, numbers), context);
+        dispatchPlayerMessage(wordsThenNumbers(address, words, numbers), context);
         return replies.log.empty() ? RecordingReplies::Sent{} : replies.log.back();
     }
 
@@ -82,12 +74,12 @@ TEST_F(MainPathById, ACommandOnTheMainPathWaitsForALoadAsItsOwnDoes) {
         bool waits;
     };
     const Case cases[] = {
-        {message("/pathorb/path/append", {"main"}, {1, 2, 3}), true},
-        {message("/pathorb/path/append", {"drone"}, {1, 2, 3}), false},
-        {message("/pathorb/path/load", {"main", "other.csv"}), true},
-        {message("/pathorb/path/load", {"drone", "other.csv"}), false},
-        {message("/pathorb/path/status", {"main"}), false},
-        {message("/pathorb/append", {}, {1, 2, 3}), true},
+        {wordsThenNumbers("/pathorb/path/append", {"main"}, {1, 2, 3}), true},
+        {wordsThenNumbers("/pathorb/path/append", {"drone"}, {1, 2, 3}), false},
+        {wordsThenNumbers("/pathorb/path/load", {"main", "other.csv"}), true},
+        {wordsThenNumbers("/pathorb/path/load", {"drone", "other.csv"}), false},
+        {wordsThenNumbers("/pathorb/path/status", {"main"}), false},
+        {wordsThenNumbers("/pathorb/append", {}, {1, 2, 3}), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(routeMessage(c.message, commands).routing.waitsForLoads, c.waits)

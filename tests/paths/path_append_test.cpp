@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "osc_message.h"
 #include "paths/pathCommands.h"
 #include "player/dispatch.h"
 #include "recording_replies.h"
@@ -24,11 +25,7 @@ protected:
     }
     Values sendWords(const std::string& address, const std::vector<std::string>& words,
                      const std::vector<float>& numbers = {}) {
-        ofxOscMessage message;
-        message.setAddress(address);
-        for (const std::string& word : words) message.addStringArg(word);
-        for (const float number : numbers) message.addFloatArg(number);
-        return dispatch(message);
+        return dispatch(wordsThenNumbers(address, words, numbers));
     }
 
     Values dispatch(const ofxOscMessage& message) {

@@ -14,6 +14,7 @@
 
 #include "loading/loadingState.h"
 #include "ofConstants.h"
+#include "osc_message.h"
 #include "paths/longFormFile.h"
 #include "paths/pathColours.h"
 #include "paths/pathCommands.h"
@@ -220,10 +221,7 @@ class PathCommands : public ::testing::Test {
 protected:
     RecordingReplies::Sent send(const std::string& address, const std::vector<std::string>& words,
                                 const std::vector<float>& numbers = {}) {
-        ofxOscMessage message;
-        message.setAddress(address);
-        for (const std::string& word : words) message.addStringArg(word);
-        for (const float number : numbers) message.addFloatArg(number);
+        const ofxOscMessage message = wordsThenNumbers(address, words, numbers);
         replies.log.clear();
         PlayerContext context = session.context(0);
         dispatchPlayerMessage(message, context);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commandHandling.h"
+#include "osc_message.h"
 #include "paths/pathCommands.h"
 #include "player/dispatch.h"
 #include "player/transport.h"
@@ -93,11 +94,7 @@ protected:
     }
     std::vector<ReplyValue> send(const std::string& address, const std::vector<std::string>& words,
                                  const std::vector<float>& numbers = {}) {
-        ofxOscMessage message;
-        message.setAddress(address);
-        for (const std::string& word : words) message.addStringArg(word);
-        for (const float number : numbers) message.addFloatArg(number);
-        return send(message);
+        return send(wordsThenNumbers(address, words, numbers));
     }
     // A frame of the draw hook: the step, then the paths placed on the clock.
     void frame(int64_t micros) {

@@ -31,3 +31,11 @@ inline ofxOscMessage makeMessage(const std::string& address, const std::vector<A
     }
     return message;
 }
+
+// The per-path commands' usual shape: strings (an id, a word) first, then numbers.
+inline ofxOscMessage wordsThenNumbers(const std::string& address, const std::vector<std::string>& words,
+                                      const std::vector<float>& numbers = {}) {
+    std::vector<Arg> args(words.begin(), words.end());
+    args.insert(args.end(), numbers.begin(), numbers.end());
+    return makeMessage(address, args);
+}
