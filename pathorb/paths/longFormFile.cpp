@@ -15,6 +15,7 @@
 
 #include "decimalField.h"
 #include "fileDescriptor.h"
+#include "loading/loadFailure.h"
 #include "paths/delimitedFields.h"
 #include "pointFileParse.h"
 
@@ -253,6 +254,18 @@ PathTablesRead readLongFormText(const std::string& text, const std::string& name
     return readLongForm(read, name);
 }
 
+namespace {
+
+// A UTF-16 file fails at its header of letters and zero bytes; saying why it does says
+// what to do.
+bool holdsUtf16(int fd) {
+    unsigned char head[kUtf16SampleBytes];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    return got > 0 && looksLikeUtf16(head, static_cast<std::size_t>(got));
+}
+
+}  // namespace
+
 PathTablesRead readLongFormFrom(int fd, const std::string& name, ParseProgress* progress) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return {name + ": is not a regular file", {}};
@@ -284,6 +297,7 @@ PathTablesRead readLongFormFrom(int fd, const std::string& name, ParseProgress* 
     if (cancelled) return {name + ": load cancelled", {}};
     if (readError != 0) return {name + ": cannot be read: " + std::strerror(readError), {}};
     if (offset > kLargestNamedFile) return {tooLarge, {}};
+    if (!result.failure.empty() && holdsUtf16(fd)) return {name + ": " + utf16Refusal(), {}};
     return result;
 }
 

@@ -18,7 +18,7 @@
 // (pointFileParse.h: quoteLine): a missing column, a bad field, a quote left open, a line
 // without every column, a time going back, a line over kLongestLongFormLine, more than
 // kMostLongFormPaths ids, or no rows at all; and a file over kLargestNamedFile
-// (pointFileParse.h).
+// (pointFileParse.h). A file of UTF-16 text is refused as such (loading/loadFailure.h).
 
 #include <cstddef>
 #include <cstdint>
