@@ -96,6 +96,21 @@ def long_form_files():
     yield "control_bytes", b"id,x,y,z\na\x1b[2J,1,2,\xff\n"
 
 
+def gpx_files():
+    point = '<trkpt lat="47.6%d" lon="-122.3%d"><ele>%d</ele><time>2026-07-01T10:00:0%dZ</time></trkpt>'
+    points = "".join(point % (row, row, 50 + row, row) for row in range(4))
+    yield "track_and_route", ('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" '
+                              'xmlns="http://www.topografix.com/GPX/1/1">\n<trk><name>walk</name><trkseg>%s</trkseg>'
+                              '<trkseg>%s</trkseg></trk>\n<rte><rtept lat="1" lon="2"/></rte>\n</gpx>\n'
+                              % (points, points)).encode()
+    yield "prefixed_1_0", (b'<gpx:gpx xmlns:gpx="http://www.topografix.com/GPX/1/0" version="1.0"><gpx:trk>'
+                           b'<gpx:trkseg><gpx:trkpt lat="10" lon="20"><gpx:time>2026-07-01T12:00:00+02:00</gpx:time>'
+                           b'</gpx:trkpt></gpx:trkseg></gpx:trk></gpx:gpx>')
+    yield "entities", (b'<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY a "aaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
+                       b'<gpx><trk><name>&b;</name><trkseg><trkpt lat="1" lon="1"/></trkseg></trk></gpx>')
+    yield "not_gpx", b'<?xml version="1.0"?>\n<kml>\n</kml>\n'
+
+
 def fields():
     texts = ["-12.5", " 3e2 ", "3.2000", "0", "-0", "+.5", "5.", "1e", "1e+", ".e5", "1e308", "1e309", "-1e-320",
              "4.9e-324", "2.2250738585072011e-308", "1.7976931348623157e308", "9007199254740993",
@@ -135,9 +150,11 @@ def write(folder, name, data):
 
 
 def main():
-    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir = sys.argv[1:6]
-    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir):
+    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, gpx_dir = sys.argv[1:7]
+    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, gpx_dir):
         os.makedirs(folder, exist_ok=True)
+    for name, data in gpx_files():
+        write(gpx_dir, name, data)
     for name, data in oscquery_inputs():
         write(oscquery_dir, name, data)
     for name, data in long_form_files():

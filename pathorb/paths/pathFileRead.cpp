@@ -1,9 +1,12 @@
 #include "paths/pathFileRead.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <utility>
 
 #include "loading/loadFailure.h"
+#include "paths/gpxFile.h"
 #include "paths/longFormFile.h"
 
 namespace {
@@ -23,11 +26,19 @@ PathTablesRead readPoints(const LoadRequest& request, ParseProgress& progress) {
     return result;
 }
 
+// A file of many paths is a GPX file when it is XML, else a long-form table.
+bool isXmlFile(int fd) {
+    char head[64];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    return got > 0 && looksLikeXml(head, static_cast<std::size_t>(got));
+}
+
 PathTablesRead readLongForm(const LoadRequest& request, ParseProgress& progress) {
     const OpenedToRead opened = openToRead(request.path, request.confinement);
     if (!opened.refusal.empty()) return {request.path + ": " + opened.refusal, {}};
     if (opened.fd.get() < 0) return {request.path + ": " + openFailureReason(request.path, opened.error), {}};
-    PathTablesRead read = readLongFormFrom(opened.fd.get(), request.path, &progress);
+    PathTablesRead read = isXmlFile(opened.fd.get()) ? readGpxFrom(opened.fd.get(), request.path, &progress)
+                                                     : readLongFormFrom(opened.fd.get(), request.path, &progress);
     // Each path's table grew a row at a time: it keeps no room it will not use (a show of
     // many short paths would otherwise hold up to twice its rows).
     for (auto& entry : read.tables) {

@@ -66,6 +66,7 @@ NamedPath& PathSet::install(const std::string& id, PathTable table) {
         path->id = id;
         path->colour = kPathColours[coloursGiven++ % kPathColours.size()];
     }
+    path->timing.leadInSeconds = table.startSeconds;
     path->table = std::move(table);
     path->place = PathPlace{};
     forgetWhatWasBuilt(*path);

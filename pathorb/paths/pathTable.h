@@ -4,8 +4,10 @@
 // the largest coordinates (the loader's rule), times, one a row or none, and the value
 // columns a long-form file holds beside them (a sensor's reading: one a row each).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct PathTable {
     std::vector<PointRow> rows;
     std::array<double, 3> maxima{};
     std::vector<double> times;
+    // With times: the seconds from its file's first time to its own first, when one file
+    // holds many paths recorded together (0 for a file of one path).
+    double startSeconds = 0.0;
     struct ValueColumn {
         std::string name;  // as the header names it, in lower case
         std::vector<float> values;
@@ -39,3 +44,15 @@ struct PathTablesRead {
     std::string failure;  // empty when read
     std::vector<std::pair<std::string, PathTable>> tables;
 };
+
+// The tables of one file start on its times: each one with times, its first time's
+// seconds after the earliest first time among them.
+inline void startTogether(std::vector<std::pair<std::string, PathTable>>& tables) {
+    double earliest = std::numeric_limits<double>::infinity();
+    for (const auto& entry : tables) {
+        if (!entry.second.times.empty()) earliest = std::min(earliest, entry.second.times.front());
+    }
+    for (auto& entry : tables) {
+        if (!entry.second.times.empty()) entry.second.startSeconds = entry.second.times.front() - earliest;
+    }
+}

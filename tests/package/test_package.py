@@ -37,6 +37,7 @@ PACKAGE_FILES = {
     "usr/share/doc/pathorb/changelog.Debian.gz",
     "usr/share/doc/pathorb/examples/3dpoints.csv",
     "usr/share/doc/pathorb/examples/drones.csv",
+    "usr/share/doc/pathorb/examples/ride.gpx",
     "usr/share/doc/pathorb/examples/player.pd",
     "usr/share/doc/pathorb/examples/oscquery_page.html",
     "usr/share/doc/pathorb/examples/oscquery_page.png",
@@ -393,6 +394,11 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(reply[1][0], "path/load-long")
         self.assertGreater(reply[1][1], 1, "paths")
         self.assertEqual(peer.status()["paths"], reply[1][1])
+
+    def test_the_gps_ride_loads(self):
+        visualizer, peer = self.start_installed_pathorb()
+        self.assertEqual(peer.ask("/pathorb/path/load-long", self.installed_example("ride.gpx")),
+                         ("/pathorb/done", ["path/load-long", 2, 240]))
 
     def test_the_live_stream_goes_on_from_the_table_it_finds(self):
         visualizer, peer = self.start_installed_pathorb()
