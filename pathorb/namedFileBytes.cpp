@@ -13,8 +13,9 @@ NamedFileBytes::NamedFileBytes(int fd, ParseProgress* progress) : fd(fd), progre
         refused = "is not a regular file";
     } else if (static_cast<std::uint64_t>(status.st_size) > kLargestNamedFile) {
         refused = namedFileTooLarge();
-    } else if (progress) {
-        progress->bytesTotal = static_cast<std::uint64_t>(status.st_size);
+    } else {
+        bytesWhenOpened = static_cast<std::uint64_t>(status.st_size);
+        if (progress) progress->bytesTotal = bytesWhenOpened;
     }
 }
 

@@ -18,6 +18,8 @@ public:
 
     // Why the file cannot be read at all ("is not a regular file", the size bound), or "".
     const std::string& refusal() const { return refused; }
+    // Its size in bytes when opened.
+    std::uint64_t size() const { return bytesWhenOpened; }
     // The reader's source of bytes; it gives 0 at the end, on an error and once cancelled.
     ReadBytes bytes();
     // After the reader is through: why what it read is not the file ("load cancelled", a
@@ -28,6 +30,7 @@ private:
     int fd;
     ParseProgress* progress;
     std::string refused;
+    std::uint64_t bytesWhenOpened = 0;
     std::uint64_t offset = 0;
     int readError = 0;
     bool cancelled = false;

@@ -224,19 +224,11 @@ void fillHeights(std::vector<Point>& points) {
     }
 }
 
-std::string idFrom(const std::string& name) {
-    std::string id = name.substr(0, kLongestPathId);
-    for (char& c : id) {
-        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f) c = '_';
-    }
-    return id;
-}
-
 std::vector<std::string> idsOf(const std::vector<Path>& paths) {
     std::vector<std::string> ids;
     std::set<std::string> taken;
     for (const Path& path : paths) {
-        std::string id = path.named ? idFrom(path.name) : std::string();
+        std::string id = path.named ? pathIdFrom(path.name) : std::string();
         if (!isPathId(id) || taken.count(id)) {
             id = (path.route ? "route-" : "track-") + std::to_string(path.order);
         }
@@ -273,12 +265,9 @@ PathTablesRead GpxReader::tablesOf(std::vector<Path>& read) const {
         table.rows.reserve(points.size());
         for (const Point& point : points) {
             const std::array<double, 3> metres = origin.of(point.latitude, point.longitude, point.height);
-            const bool firstRow = table.rows.empty();
             table.rows.push_back({static_cast<double>(table.rows.size() + 1), metres[0], metres[1], metres[2]});
-            for (std::size_t axis = 0; axis < 3; ++axis) {
-                if (firstRow || metres[axis] > table.maxima[axis]) table.maxima[axis] = metres[axis];
-            }
         }
+        takeMaximaOfRows(table);
         if (timed(read[at])) {
             table.times.reserve(points.size());
             for (const Point& point : points) table.times.push_back(*point.time - startTime);

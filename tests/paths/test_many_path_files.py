@@ -1,7 +1,8 @@
-"""GPS tracks as users have them, loaded over OSC into the real program: a GPX 1.1 file
-of two tracks recorded together, and gpsbabel's GPX 1.0 rewrite of it, give the same
-paths, rows and times, so the two tracks play together on the clock. Each run has its own
-network namespace and X screen (tests/support/isolated).
+"""Files of many paths as users have them, loaded over OSC into the real program: a GPX
+1.1 file of two tracks recorded together, and gpsbabel's GPX 1.0 rewrite of it, give the
+same paths, rows and times, so the two tracks play together on the clock; motion captures
+(C3D from the tests' own writer, TRC) give a path a marker, drawn with their gaps. Each run
+has its own network namespace and X screen (tests/support/isolated).
 """
 import os
 import subprocess
@@ -12,6 +13,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "player"))
 import player_peer  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+C3D_WRITER = os.path.join(HERE, "c3d_writer.py")
 POINTS = 12
 # The second track starts this many seconds after the first.
 LATER = 3
@@ -25,7 +28,7 @@ def track(name, start_second, latitude):
     return "<trk><name>%s</name><trkseg>\n%s</trkseg></trk>\n" % (name, points)
 
 
-class GpsTracks(unittest.TestCase):
+class FilesOfManyPaths(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
@@ -61,6 +64,27 @@ class GpsTracks(unittest.TestCase):
                 self.peer.done("/pathorb/path/clock", LATER + 5.0)
                 self.assertEqual(self.path_status("lead_rider")[0], LATER + 5)
                 self.assertEqual(self.path_status("second")[0::2], [5, "playing"])
+
+    def test_captures_give_a_path_a_marker(self):
+        subprocess.run([sys.executable, C3D_WRITER, os.path.join(self.folder.name, "walk.c3d"), "--processor", "dec",
+                        "--frames", "20"], check=True, stdin=subprocess.DEVNULL, timeout=60)
+        with open(os.path.join(self.folder.name, "walk.trc"), "w") as f:
+            f.write("PathFileType\t4\t(X/Y/Z)\twalk.trc\nNumFrames\tNumMarkers\tUnits\n2\t2\tmm\n"
+                    "Frame#\tTime\tA\t\t\tB\n\t\tX1\tY1\tZ1\tX2\tY2\tZ2\n"
+                    "1\t0\t1\t2\t3\t4\t5\t6\n2\t0.01\t\t\t\t4\t5\t7\n")
+        self.assertEqual(self.peer.done("/pathorb/path/load-long", "walk.c3d"), [3, 60])
+        self.assertEqual(self.peer.done("/pathorb/path/list"), ["LASI", "R_ASI", "point-3"])
+        self.assertEqual(self.peer.done("/pathorb/path/load-long", "walk.trc"), [2, 4])
+        self.assertEqual(self.peer.done("/pathorb/path/list"), ["LASI", "R_ASI", "point-3", "A", "B"])
+        # Every marker drawn, with the whole trails and the hidden frames among them.
+        for path in ("LASI", "A"):
+            self.peer.done("/pathorb/path/trail", path, -1)
+        self.peer.done("/pathorb/clock", "time")
+        self.peer.done("/pathorb/play")
+        self.peer.done("/pathorb/pause")
+        self.peer.done("/pathorb/path/clock", 0.035)
+        self.assertEqual(self.path_status("LASI"), [3, 20, "playing"], "on its hidden frame")
+        self.assertEqual(self.peer.done("/pathorb/snapshot", "markers.png")[0], "markers.png")
 
     def test_a_file_that_is_not_gpx_is_refused_with_its_line(self):
         with open(os.path.join(self.folder.name, "route.kml"), "w") as f:
