@@ -8,7 +8,9 @@ Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR LONG_FORM_DIR OSCQUE
 """
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from harness import osc_bundle, osc_message, osc_string  # noqa: E402
@@ -96,6 +98,25 @@ def long_form_files():
     yield "control_bytes", b"id,x,y,z\na\x1b[2J,1,2,\xff\n"
 
 
+def many_path_files():
+    """The many-path file fuzzer's form: a byte choosing the reader (0 GPX, 1 C3D, 2 TRC),
+    then the file."""
+    for name, data in gpx_files():
+        yield "gpx_" + name, b"\x00" + data
+    writer = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "paths", "c3d_writer.py")
+    with tempfile.TemporaryDirectory() as folder:
+        for processor in ("intel", "dec", "mips"):
+            for floats in ([], ["--floats"]):
+                path = os.path.join(folder, "capture.c3d")
+                subprocess.run([sys.executable, writer, path, "--processor", processor, "--frames", "8"] + floats,
+                               check=True)
+                with open(path, "rb") as f:
+                    yield "c3d_%s%s" % (processor, "_floats" if floats else ""), b"\x01" + f.read()
+    yield "trc", (b"\x02PathFileType\t4\t(X/Y/Z)\tf.trc\r\nNumFrames\tNumMarkers\tUnits\r\n2\t2\tmm\r\n"
+                  b"Frame#\tTime\tA\t\t\tB\r\n\t\tX1\tY1\tZ1\tX2\tY2\tZ2\r\n\r\n"
+                  b"1\t0\t1\t2\t3\t4\t5\t6\r\n2\t0.01\t\t\t\t4\t5\t7\r\n")
+
+
 def gpx_files():
     point = '<trkpt lat="47.6%d" lon="-122.3%d"><ele>%d</ele><time>2026-07-01T10:00:0%dZ</time></trkpt>'
     points = "".join(point % (row, row, 50 + row, row) for row in range(4))
@@ -150,11 +171,11 @@ def write(folder, name, data):
 
 
 def main():
-    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, gpx_dir = sys.argv[1:7]
-    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, gpx_dir):
+    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir = sys.argv[1:7]
+    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir):
         os.makedirs(folder, exist_ok=True)
-    for name, data in gpx_files():
-        write(gpx_dir, name, data)
+    for name, data in many_path_files():
+        write(many_path_dir, name, data)
     for name, data in oscquery_inputs():
         write(oscquery_dir, name, data)
     for name, data in long_form_files():

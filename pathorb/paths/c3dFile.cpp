@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +18,9 @@ namespace {
 constexpr std::size_t kBlock = 512;
 constexpr unsigned char kKey = 0x50;
 constexpr std::size_t kReadBuffer = std::size_t{1} << 20;
+
+// The largest residual kept: what a float holds.
+constexpr double kLargestValue = std::numeric_limits<float>::max();
 
 enum class Processor { intel = 84, dec = 85, mips = 86 };
 
@@ -276,6 +280,7 @@ private:
         } else if (const auto frames = firstNumber(parameters, "POINT:FRAMES", numbers)) {
             if (*frames > static_cast<double>(layout.frames)) layout.frames = static_cast<std::uint64_t>(*frames);
         }
+        if (layout.frames == 0) return "holds no frames";
         layout.scale = numbers.float32(header + 12);
         layout.floats = layout.scale < 0;
         layout.scale = std::fabs(layout.scale);
@@ -336,8 +341,9 @@ private:
                 PathTable& table = tables[point].second;
                 const bool hidden = fourth < 0 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z);
                 table.rows.push_back(hidden ? gapRow(rowNumber) : PointRow{rowNumber, x, y, z});
-                const int residual = std::isfinite(fourth) && !hidden ? static_cast<int>(fourth) & 0xff : 0;
-                table.columns[0].values.push_back(static_cast<float>(residual * layout.scale));
+                // The fourth word is 16 bits, in either form.
+                const int residual = !hidden && fourth <= 0x7fff ? static_cast<int>(fourth) & 0xff : 0;
+                table.columns[0].values.push_back(static_cast<float>(std::min(residual * layout.scale, kLargestValue)));
                 if (layout.rate > 0) table.times.push_back(static_cast<double>(at) / layout.rate);
             }
         }

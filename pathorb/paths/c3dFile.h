@@ -23,7 +23,7 @@
 //
 // Refused, with the reason: a file whose header is not C3D's, a processor type none of the
 // three, parameters that run past their blocks, counts that need more frames than the file
-// holds (a file that lies about its counts, or was cut short), no points, more than
+// holds (a file that lies about its counts, or was cut short), no points or frames, more than
 // kMostLongFormPaths points; and the bounds of namedFileBytes.h.
 
 #include <cstddef>

@@ -70,6 +70,8 @@ public:
     PathTablesRead result() {
         if (refusal) return {*refusal, {}};
         if (lineNumber < 5) return {name + ": ends before its five header lines end", {}};
+        if (tables.empty()) return {name + ": holds no markers", {}};
+        if (frames == 0) return {name + ": holds no frames", {}};
         if (frames < framesSaid) {
             return {
                 name + ": holds " + std::to_string(frames) + " frames where line 3 says " + std::to_string(framesSaid),

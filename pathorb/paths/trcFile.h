@@ -17,7 +17,8 @@
 // Refused, naming the line: a first line that is not PathFileType's, line 3 without a
 // NumMarkers or NumFrames that is a whole number, line 4 naming another number of markers,
 // a field that is not a number (or a marker with one or two of its fields empty), a time
-// that goes back, more frames than NumFrames says or fewer at the end, more than
+// that goes back, more frames than NumFrames says or fewer at the end, no markers or frames,
+// more than
 // kMostLongFormPaths markers; and the bounds of namedFileBytes.h.
 
 #include <cstddef>

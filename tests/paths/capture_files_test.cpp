@@ -114,6 +114,7 @@ TEST(C3d, RefusesFilesThatLieOrWereCutShort) {
         {"--frames 20 --lie-frames 5000", "capture.c3d: holds fewer frames than its header says (5000)"},
         {"--frames 20 --cut 9", "capture.c3d: holds fewer frames than its header says (20)"},
         {"--frames 20 --lie-frames 4000000000", "capture.c3d: holds fewer frames than its header says (4000000000)"},
+        {"--frames 0", "capture.c3d: holds no frames"},
     };
     for (const auto& [options, failure] : cases) {
         EXPECT_EQ(readFile(written("bad.c3d", options)).failure, failure) << options;
@@ -187,6 +188,8 @@ TEST(Trc, RefusesWhatItCannotReadNamingTheLine) {
         {head + "1\t0\t1\t2\t3\n2\t1\t1\t2\t3\n3\t2\t1\t2\t3\n", "f: line 8: a frame past the 2 line 3 says"},
         {head + "1\t0\t1\t2\t3\n", "f: holds 1 frames where line 3 says 2"},
         {"PathFileType\t4\n", "f: ends before its five header lines end"},
+        {"PathFileType\t4\nNumFrames\tNumMarkers\n0\t1\nFrame#\tTime\tM\n\n", "f: holds no frames"},
+        {"PathFileType\t4\nNumFrames\tNumMarkers\n1\t0\nFrame#\tTime\n\n1\t0\n", "f: holds no markers"},
     };
     for (const auto& [text, failure] : cases) EXPECT_EQ(readTrcText(text, "f").failure, failure) << text;
 }
