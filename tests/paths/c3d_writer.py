@@ -66,20 +66,21 @@ def parameter(numbers, group, name, kind, dimensions, data):
     return record(numbers, name, group, struct.pack("b", kind) + bytes([len(dimensions)] + dimensions) + data)
 
 
-def write(path, processor, floats, frames, lie_frames, cut):
+def header_and_parameters(processor, labels, frames, floats, scale, analog_words, rate=RATE, lie_frames=0):
+    """The header block and the parameter blocks of a capture of these points and frames,
+    and where its frames begin (their bytes follow at once)."""
     numbers = Numbers(processor)
-    points = len(LABELS)
+    points = len(labels)
     header_frames = lie_frames or frames
-    scale = -SCALE if floats else SCALE
-    label_length = 8
-    labels = b"".join(label.encode().ljust(label_length) for label in LABELS)
-    analog_words = 2
+    scale = -scale if floats else scale
+    label_length = max([8] + [len(label) for label in labels])
+    encoded = b"".join(label.encode().ljust(label_length) for label in labels)
     records = [
         record(numbers, "POINT", -1, b""),
         parameter(numbers, 1, "USED", 2, [], numbers.int16(points)),
         parameter(numbers, 1, "SCALE", 4, [], numbers.float32(scale)),
-        parameter(numbers, 1, "RATE", 4, [], numbers.float32(RATE)),
-        parameter(numbers, 1, "LABELS", -1, [label_length, points], labels),
+        parameter(numbers, 1, "RATE", 4, [], numbers.float32(rate)),
+        parameter(numbers, 1, "LABELS", -1, [label_length, points], encoded),
         parameter(numbers, 1, "UNITS", -1, [2], b"mm"),
         record(numbers, "TRIAL", -2, b""),
         parameter(numbers, 2, "ACTUAL_START_FIELD", 2, [2], numbers.uint16(1) + numbers.uint16(0)),
@@ -104,8 +105,15 @@ def write(path, processor, floats, frames, lie_frames, cut):
     header[8:10] = numbers.uint16(min(header_frames, 65535))
     header[12:16] = numbers.float32(scale)
     header[16:18] = numbers.uint16(data_block)
-    header[20:24] = numbers.float32(RATE)
+    header[20:24] = numbers.float32(rate)
+    return bytes(header) + section
 
+
+def write(path, processor, floats, frames, lie_frames, cut):
+    numbers = Numbers(processor)
+    points = len(LABELS)
+    analog_words = 2
+    head = header_and_parameters(processor, LABELS, frames, floats, SCALE, analog_words, lie_frames=lie_frames)
     data = bytearray()
     expected = []
     for frame in range(frames):
@@ -129,7 +137,7 @@ def write(path, processor, floats, frames, lie_frames, cut):
                 data += numbers.float32(float(value)) if floats else numbers.int16(int(value))
         for _ in range(analog_words):
             data += numbers.float32(0.0) if floats else numbers.int16(0)
-    content = bytes(header) + section + bytes(data)
+    content = head + bytes(data)
     if cut:
         content = content[:-cut]
     with open(path, "wb") as f:
