@@ -38,6 +38,8 @@ PACKAGE_FILES = {
     "usr/share/doc/pathorb/examples/3dpoints.csv",
     "usr/share/doc/pathorb/examples/drones.csv",
     "usr/share/doc/pathorb/examples/ride.gpx",
+    "usr/share/doc/pathorb/examples/capture.c3d",
+    "usr/share/doc/pathorb/examples/capture.trc",
     "usr/share/doc/pathorb/examples/player.pd",
     "usr/share/doc/pathorb/examples/oscquery_page.html",
     "usr/share/doc/pathorb/examples/oscquery_page.png",
@@ -395,10 +397,12 @@ class PackageTest(unittest.TestCase):
         self.assertGreater(reply[1][1], 1, "paths")
         self.assertEqual(peer.status()["paths"], reply[1][1])
 
-    def test_the_gps_ride_loads(self):
+    def test_the_gps_ride_and_the_capture_load(self):
         visualizer, peer = self.start_installed_pathorb()
-        self.assertEqual(peer.ask("/pathorb/path/load-long", self.installed_example("ride.gpx")),
-                         ("/pathorb/done", ["path/load-long", 2, 240]))
+        for example, paths, rows in [("ride.gpx", 2, 240), ("capture.c3d", 3, 900), ("capture.trc", 3, 900)]:
+            with self.subTest(example=example):
+                self.assertEqual(peer.ask("/pathorb/path/load-long", self.installed_example(example)),
+                                 ("/pathorb/done", ["path/load-long", paths, rows]))
 
     def test_the_live_stream_goes_on_from_the_table_it_finds(self):
         visualizer, peer = self.start_installed_pathorb()
