@@ -305,6 +305,41 @@ TEST_F(PathCommands, PathsOfOneFilePlayOnTheFilesTimes) {
     }
 }
 
+// A row's values read back as its file gave them, a gap said as such, for any path.
+TEST_F(PathCommands, ValuesOfARowAsTheFileGaveThem) {
+    send("/pathorb/path/load-long", {file("sensors.csv", "id,t,x,y,z,temp\nu,0,1,2,3,20\nu,0.5,4,5,6,35\n")});
+    send("/pathorb/path/load-long", {file("walk.trc",
+                                          "PathFileType\t4\nNumFrames\tNumMarkers\n2\t1\nFrame#\tTime\tM\n\n"
+                                          "1\t0\t1\t2\t3\n2\t0.01\t\t\t\n")});
+    visualizer.pointTable = {{1, 7, 8, 9}, {2, 10, 11, 12}};
+    visualizer.rowCount = 3;
+    const auto s = [](const char* text) { return ReplyValue(std::string(text)); };
+    const auto f = [](float value) { return ReplyValue(value); };
+    const auto i = [](int32_t value) { return ReplyValue(value); };
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<float> numbers;
+        std::vector<ReplyValue> values;
+    };
+    const Case cases[] = {
+        {{"u"},
+         {},
+         {s("path/values"), s("u"), s("row"), i(0), s("x"), f(1), s("y"), f(2), s("z"), f(3), s("time"), f(0),
+          s("temp"), f(20)}},
+        {{"u"},
+         {1},
+         {s("path/values"), s("u"), s("row"), i(1), s("x"), f(4), s("y"), f(5), s("z"), f(6), s("time"), f(0.5f),
+          s("temp"), f(35)}},
+        {{"M"}, {1}, {s("path/values"), s("M"), s("row"), i(1), s("gap"), i(1), s("time"), f(0.01f)}},
+        {{"main"}, {1}, {s("path/values"), s("main"), s("row"), i(1), s("x"), f(10), s("y"), f(11), s("z"), f(12)}},
+        {{"u"}, {2}, {s("path/values"), s("no such row of the path's 2")}},
+        {{"main"}, {-1}, {s("path/values"), s("no such row of the main path's 2")}},
+        {{"nope"}, {}, {s("path/values"), s("no path \"nope\"")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(send("/pathorb/path/values", c.words, c.numbers).values, c.values) << c.words[0];
+}
+
 TEST_F(PathCommands, EveryPerPathCommandRefusesAnUnknownIdAndChangesNothing) {
     send("/pathorb/path/load", {"p", file("one.csv", "1,2,3\n")});
     const NamedPath before = *session.paths.find("p");
