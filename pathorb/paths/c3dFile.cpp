@@ -1,13 +1,19 @@
 #include "paths/c3dFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "namedFileBytes.h"
@@ -23,6 +29,26 @@ constexpr std::size_t kReadBuffer = std::size_t{1} << 20;
 constexpr double kLargestValue = std::numeric_limits<float>::max();
 
 enum class Processor { intel = 84, dec = 85, mips = 86 };
+
+// The frames are read and decoded in pieces of about this many bytes, on several threads.
+constexpr std::uint64_t kPieceBytes = std::uint64_t{4} << 20;
+
+// Fills size bytes at into from the file's bytes at offset; false when they are not all there.
+using ReadAt = std::function<bool(std::uint64_t offset, unsigned char* into, std::size_t size)>;
+
+// Runs work(index) for every index below count on `threads` threads (the caller's among
+// them), each taking the next index not yet taken.
+template <typename Work>
+void forEachOnThreads(std::size_t count, unsigned threads, Work&& work) {
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t index; (index = next.fetch_add(1)) < count;) work(index);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned helper = 1; helper < std::min<std::size_t>(threads, count); ++helper) helpers.emplace_back(worker);
+    worker();
+    for (std::thread& helper : helpers) helper.join();
+}
 
 // Numbers as the file's processor wrote them.
 class Numbers {
@@ -231,8 +257,10 @@ struct Layout {
 
 class C3dReader {
 public:
-    C3dReader(const ReadBytes& read, std::string name, std::uint64_t fileBytes)
-        : stream(read), name(std::move(name)), fileBytes(fileBytes) {}
+    // read gives the file's bytes in order (its header and parameters are read so);
+    // readAt those at an offset, from any thread (its frames are read so).
+    C3dReader(const ReadBytes& read, ReadAt readAt, std::string name, std::uint64_t fileBytes, ParseProgress* progress)
+        : stream(read), readAt(std::move(readAt)), name(std::move(name)), fileBytes(fileBytes), progress(progress) {}
 
     PathTablesRead read() {
         unsigned char header[kBlock];
@@ -309,51 +337,79 @@ private:
     }
 
     PathTablesRead readFrames(const Layout& layout) {
-        if (!stream.skip(layout.dataOffset - stream.taken())) return refused("ends before its data");
-        const Numbers numbers(processor);
         std::vector<std::pair<std::string, PathTable>> tables(layout.points);
-        for (std::size_t point = 0; point < layout.points; ++point) {
-            tables[point].first = layout.ids[point];
+        for (std::size_t point = 0; point < layout.points; ++point) tables[point].first = layout.ids[point];
+        const unsigned threads = decodeThreads(layout);
+        // Sized (and so their pages mapped and cleared) on every thread at once: for a
+        // large capture that is much of the read.
+        forEachOnThreads(layout.points, threads, [&](std::size_t point) {
             PathTable& table = tables[point].second;
-            table.rows.reserve(layout.frames);
-            if (layout.rate > 0) table.times.reserve(layout.frames);
-            table.columns.push_back({"residual", {}});
-            table.columns[0].values.reserve(layout.frames);
-        }
-        std::vector<unsigned char> frame(layout.frameBytes());
-        const std::size_t word = layout.floats ? 4 : 2;
-        for (std::uint64_t at = 0; at < layout.frames; ++at) {
-            if (!stream.take(frame.data(), frame.size())) {
-                return refused("holds fewer frames than its header says (" + std::to_string(layout.frames) + ")");
+            table.rows.resize(layout.frames);
+            if (layout.rate > 0) table.times.resize(layout.frames);
+            table.columns.push_back({"residual", std::vector<float>(layout.frames)});
+        });
+        const std::uint64_t framesAPiece = std::max<std::uint64_t>(1, kPieceBytes / layout.frameBytes());
+        const std::uint64_t pieces = (layout.frames + framesAPiece - 1) / framesAPiece;
+        std::atomic<bool> short_{false};
+        forEachOnThreads(pieces, threads, [&](std::size_t piece) {
+            const std::uint64_t first = piece * framesAPiece;
+            const std::uint64_t count = std::min(framesAPiece, layout.frames - first);
+            std::vector<unsigned char> bytes(count * layout.frameBytes());
+            if (short_ || !readAt(layout.dataOffset + first * layout.frameBytes(), bytes.data(), bytes.size())) {
+                short_ = true;
+                return;
             }
-            const double rowNumber = static_cast<double>(at + 1);
-            for (std::size_t point = 0; point < layout.points; ++point) {
-                const unsigned char* values = frame.data() + point * 4 * word;
-                double x, y, z, fourth;
-                if (layout.floats) {
-                    x = numbers.float32(values), y = numbers.float32(values + 4), z = numbers.float32(values + 8);
-                    fourth = numbers.float32(values + 12);
-                } else {
-                    x = numbers.signed16(values) * layout.scale, y = numbers.signed16(values + 2) * layout.scale;
-                    z = numbers.signed16(values + 4) * layout.scale;
-                    fourth = numbers.signed16(values + 6);
-                }
-                PathTable& table = tables[point].second;
-                const bool hidden = fourth < 0 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z);
-                table.rows.push_back(hidden ? gapRow(rowNumber) : PointRow{rowNumber, x, y, z});
-                // The fourth word is 16 bits, in either form.
-                const int residual = !hidden && fourth <= 0x7fff ? static_cast<int>(fourth) & 0xff : 0;
-                table.columns[0].values.push_back(static_cast<float>(std::min(residual * layout.scale, kLargestValue)));
-                if (layout.rate > 0) table.times.push_back(static_cast<double>(at) / layout.rate);
+            for (std::uint64_t at = 0; at < count; ++at) {
+                decodeFrame(layout, first + at, bytes.data() + at * layout.frameBytes(), tables);
             }
-        }
-        for (auto& entry : tables) takeMaximaOfRows(entry.second);
+        });
+        if (cancelled()) return refused("load cancelled");
+        if (short_) return refused("holds fewer frames than its header says (" + std::to_string(layout.frames) + ")");
+        forEachOnThreads(layout.points, threads, [&](std::size_t point) { takeMaximaOfRows(tables[point].second); });
         return {"", std::move(tables)};
     }
 
+    void decodeFrame(const Layout& layout, std::uint64_t frame, const unsigned char* bytes,
+                     std::vector<std::pair<std::string, PathTable>>& tables) const {
+        const Numbers numbers(processor);
+        const std::size_t word = layout.floats ? 4 : 2;
+        const double rowNumber = static_cast<double>(frame + 1);
+        for (std::size_t point = 0; point < layout.points; ++point) {
+            const unsigned char* values = bytes + point * 4 * word;
+            double x, y, z, fourth;
+            if (layout.floats) {
+                x = numbers.float32(values), y = numbers.float32(values + 4), z = numbers.float32(values + 8);
+                fourth = numbers.float32(values + 12);
+            } else {
+                x = numbers.signed16(values) * layout.scale, y = numbers.signed16(values + 2) * layout.scale;
+                z = numbers.signed16(values + 4) * layout.scale;
+                fourth = numbers.signed16(values + 6);
+            }
+            PathTable& table = tables[point].second;
+            const bool hidden = fourth < 0 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z);
+            table.rows[frame] = hidden ? gapRow(rowNumber) : PointRow{rowNumber, x, y, z};
+            // The fourth word is 16 bits, in either form.
+            const int residual = !hidden && fourth <= 0x7fff ? static_cast<int>(fourth) & 0xff : 0;
+            table.columns[0].values[frame] = static_cast<float>(std::min(residual * layout.scale, kLargestValue));
+            if (layout.rate > 0) table.times[frame] = static_cast<double>(frame) / layout.rate;
+        }
+    }
+
+    // Threads enough for the capture's size: a small one is decoded on the caller's alone.
+    static unsigned decodeThreads(const Layout& layout) {
+        const std::uint64_t bytes = layout.frames * layout.frameBytes();
+        const std::uint64_t wanted = std::max<std::uint64_t>(1, bytes / kPieceBytes);
+        return static_cast<unsigned>(
+            std::min<std::uint64_t>(wanted, std::max(1u, std::thread::hardware_concurrency())));
+    }
+
+    bool cancelled() const { return progress && progress->cancel; }
+
     ByteStream stream;
+    ReadAt readAt;
     std::string name;
     std::uint64_t fileBytes;
+    ParseProgress* progress;
     Processor processor = Processor::intel;
 };
 
@@ -367,7 +423,18 @@ PathTablesRead readC3dFrom(int fd, const std::string& name, ParseProgress* progr
     NamedFileBytes file(fd, progress);
     if (!file.refusal().empty()) return {name + ": " + file.refusal(), {}};
     const ReadBytes read = file.bytes();
-    PathTablesRead result = C3dReader(read, name, file.size()).read();
+    const ReadAt readAt = [fd, progress](std::uint64_t offset, unsigned char* into, std::size_t size) {
+        if (progress && progress->cancel) return false;
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t got = ::pread(fd, into + done, size - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += static_cast<std::size_t>(got);
+        }
+        if (progress) progress->bytesDone += size;
+        return true;
+    };
+    PathTablesRead result = C3dReader(read, readAt, name, file.size(), progress).read();
     if (!file.failure().empty()) return {name + ": " + file.failure(), {}};
     return result;
 }
@@ -380,5 +447,10 @@ PathTablesRead readC3dBytes(const std::string& bytes, const std::string& name) {
         at += taken;
         return taken;
     };
-    return C3dReader(read, name, bytes.size()).read();
+    const ReadAt readAt = [&bytes](std::uint64_t offset, unsigned char* into, std::size_t size) {
+        if (offset > bytes.size() || size > bytes.size() - offset) return false;
+        std::memcpy(into, bytes.data() + offset, size);
+        return true;
+    };
+    return C3dReader(read, readAt, name, bytes.size(), nullptr).read();
 }

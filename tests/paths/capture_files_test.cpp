@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -101,12 +102,29 @@ TEST(C3d, EveryNumberFormatGivesTheMarkersAsPathsWithGaps) {
     }
 }
 
+// Frames past what a 16-bit header word counts, read in pieces on several threads: the
+// same rows as read from memory, and a read cancelled stops saying so.
 TEST(C3d, FramesPastWhatAHeaderWordHolds) {
-    const std::string path = written("long.c3d", "--frames 70000");
+    const std::string path = written("long.c3d", "--frames 200000");
     const PathTablesRead read = readFile(path);
     ASSERT_EQ(read.failure, "");
-    EXPECT_EQ(read.tables[1].second.rows.size(), 70000u);
-    EXPECT_DOUBLE_EQ(read.tables[1].second.times.back(), 69999 / 100.0);
+    EXPECT_EQ(read.tables[1].second.rows.size(), 200000u);
+    EXPECT_DOUBLE_EQ(read.tables[1].second.times.back(), 199999 / 100.0);
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const PathTablesRead fromMemory = readC3dBytes(bytes, "capture.c3d");
+    ASSERT_EQ(fromMemory.tables.size(), read.tables.size());
+    for (std::size_t at = 0; at < read.tables.size(); ++at) {
+        const PathTable& a = read.tables[at].second;
+        const PathTable& b = fromMemory.tables[at].second;
+        EXPECT_EQ(std::memcmp(a.rows.data(), b.rows.data(), a.rows.size() * sizeof(PointRow)), 0) << at;
+        EXPECT_EQ(a.columns[0].values, b.columns[0].values);
+    }
+    ParseProgress cancelled;
+    cancelled.cancel = true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(readC3dFrom(fd, "capture.c3d", &cancelled).failure, "capture.c3d: load cancelled");
+    ::close(fd);
 }
 
 TEST(C3d, RefusesFilesThatLieOrWereCutShort) {
