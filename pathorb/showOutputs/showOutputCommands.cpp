@@ -13,6 +13,9 @@
 namespace {
 
 constexpr const char* kTargetsAreLocal = "targets are set from this machine only";
+constexpr const char* kPsnRateRefusal = "the rate is 60 to 1000 frames a second";
+constexpr const char* kAdmOscRateRefusal = "the rate is above 0 and at most 1000 a second";
+constexpr const char* kScaleRefusal = "the scale is a number other than 0";
 
 // count finite numbers separated by commas, or nothing.
 std::optional<std::vector<double>> numbersIn(const std::string& text, std::size_t count) {
@@ -61,15 +64,8 @@ std::vector<double> numberArguments(const ofxOscMessage& message) {
 }
 
 CommandOutcome psnCommand(PsnOutput& psn, PlayerCall& call) {
-    psn.settings.enabled = numberArgument(call.message, 0) != 0;
-    if (psn.settings.enabled) {
-        const std::string why = psn.socket.open(psn.settings.target);
-        psn.opened = psn.settings.target;
-        if (!why.empty()) {
-            psn.settings.enabled = false;
-            return CommandOutcome::fail(why);
-        }
-    }
+    const std::string why = switchPsn(psn, numberArgument(call.message, 0) != 0);
+    if (!why.empty()) return CommandOutcome::fail(why);
     return CommandOutcome::done({psn.settings.enabled ? 1 : 0, psn.settings.target.text()});
 }
 
@@ -78,15 +74,17 @@ CommandOutcome psnTargetCommand(PsnOutput& psn, PlayerCall& call) {
     const std::string text = stringArgument(call.message, 0);
     const auto target = parseHostAndPort(text, kPsnPort);
     if (!target) return CommandOutcome::fail("\"" + text + "\" is not ADDRESS[:PORT]");
-    if (psn.settings.enabled) {
-        UdpTarget socket;
-        const std::string why = socket.open(*target);
-        if (!why.empty()) return CommandOutcome::fail(why);
-        psn.socket = std::move(socket);
-        psn.opened = *target;
-    }
-    psn.settings.target = *target;
+    const std::string why = aimPsn(psn, *target);
+    if (!why.empty()) return CommandOutcome::fail(why);
     return CommandOutcome::done({target->text()});
+}
+
+CommandOutcome psnRateCommand(PsnOutput& psn, PlayerCall& call) {
+    const double rate = numberArgument(call.message, 0);
+    if (!isPsnRate(rate)) return CommandOutcome::fail(kPsnRateRefusal);
+    psn.settings.rate = rate;
+    psn.sender.setRate(rate);
+    return CommandOutcome::done({static_cast<float>(rate)});
 }
 
 CommandOutcome admOscCommand(AdmOscOutput& admOsc, PlayerCall& call) {
@@ -148,10 +146,6 @@ OptionHandler numberOption(double& setting, std::function<bool(double)> check, s
     };
 }
 
-constexpr const char* kPsnRateRefusal = "the rate is 60 to 1000 frames a second";
-constexpr const char* kAdmOscRateRefusal = "the rate is above 0 and at most 1000 a second";
-constexpr const char* kScaleRefusal = "the scale is a number other than 0";
-
 }  // namespace
 
 void addShowOutputCommands(CommandTable& table, ShowOutputs& outputs) {
@@ -172,7 +166,7 @@ void addShowOutputCommands(CommandTable& table, ShowOutputs& outputs) {
                },
                DuringLoads::answerAtOnce});
     table.add({"/pathorb/psn/rate", "n", "PosiStageNet data frames a second at most, 60 to 1000 (default 60)",
-               numberSetting(psn.settings.rate, isPsnRate, kPsnRateRefusal), DuringLoads::answerAtOnce});
+               [&psn](PlayerCall& call) { return psnRateCommand(psn, call); }, DuringLoads::answerAtOnce});
     table.add({"/pathorb/adm-osc", "s",
                "send every visible track as ADM-OSC object /adm/obj/N/xyz to \"HOST:PORT\" too",
                [&admOsc](PlayerCall& call) { return admOscCommand(admOsc, call); }, DuringLoads::answerAtOnce});

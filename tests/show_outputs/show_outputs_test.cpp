@@ -162,23 +162,40 @@ TEST(PsnPackets, InfoPacketsSplitByTheirNamesLengths) {
     }
 }
 
-TEST(PsnTrackers, PositionsByScaleAndOriginAndSpeedsFromTheLastPackets) {
+TEST(PsnSamples, PositionsByScaleAndOrigin) {
     PsnSettings settings;
     settings.scale = 0.5;
     settings.origin = {10, 0, -2};
-    const std::vector<ShownTrack> tracks{{0, "main", {12, 4, 0}}, {3, "b", {10, 0, -2}}, {70000, "far", {0, 0, 0}}};
-    const std::map<std::string, std::array<float, 3>> previous{{"main", {0.0f, 1.0f, 1.0f}}};
-    const auto made = psnTrackers(tracks, settings, previous, 0.5);
-    ASSERT_EQ(made.size(), 2u) << "no tracker beyond PSN's 16-bit ids";
-    EXPECT_EQ(made[0].id, 0);
-    EXPECT_EQ(made[0].name, "main");
-    EXPECT_EQ(made[0].position, (std::array<float, 3>{1.0f, 2.0f, 1.0f}));
-    EXPECT_EQ(made[0].speed, (std::array<float, 3>{2.0f, 2.0f, 0.0f}));
-    EXPECT_EQ(made[1].id, 3);
-    EXPECT_EQ(made[1].position, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
-    EXPECT_EQ(made[1].speed, (std::array<float, 3>{0.0f, 0.0f, 0.0f})) << "no speed in its first packets";
-    EXPECT_EQ(psnTrackers({{0, "nan", {NAN, INFINITY, 1}}}, {}, {}, 0)[0].position,
-              (std::array<float, 3>{0.0f, 0.0f, 1.0f}));
+    const std::vector<ShownTrack> tracks{
+        {0, "main", {12, 4, 0}}, {3, "b", {10, 0, -2}}, {4, "nan", {NAN, INFINITY, 0}}, {70000, "far", {0, 0, 0}}};
+    const PsnSample sample = psnSample(tracks, settings, 42);
+    ASSERT_EQ(sample.trackers.size(), 3u) << "no tracker beyond PSN's 16-bit ids";
+    EXPECT_EQ(sample.micros, 42);
+    EXPECT_EQ(sample.trackers[0].id, 0);
+    EXPECT_EQ(sample.trackers[0].name, "main");
+    EXPECT_EQ(sample.trackers[0].position, (std::array<float, 3>{1.0f, 2.0f, 1.0f}));
+    EXPECT_EQ(sample.trackers[1].id, 3);
+    EXPECT_EQ(sample.trackers[1].position, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(sample.trackers[2].position, (std::array<float, 3>{0.0f, 0.0f, 1.0f})) << "no number is 0";
+}
+
+TEST(PsnStream, SpeedsAreTheChangeSinceTheSampleBeforeOverTheTimeBetween) {
+    PsnStream stream;
+    const auto at = [](int64_t micros, std::vector<PsnTracker> trackers) {
+        return PsnSample{micros, std::move(trackers)};
+    };
+    const PsnTracker main0{0, "main", {1, 2, 3}, {}};
+    const PsnTracker main1{0, "main", {2, 2, 1}, {}};
+    const PsnTracker other{5, "other", {7, 7, 7}, {}};
+    EXPECT_EQ(stream.data(at(1000000, {main0})), psnDataPackets({main0}, 0, 0)) << "no speed in the first packets";
+    const PsnTracker moving{0, "main", {2, 2, 1}, {2, 0, -4}};
+    EXPECT_EQ(stream.data(at(1500000, {main1, other})), psnDataPackets({moving, other}, 500000, 1))
+        << "a track new to the stream has no speed yet";
+    EXPECT_EQ(stream.data(at(1500000, {main1, other})), psnDataPackets({moving, other}, 500000, 2))
+        << "a sample sent again repeats its speeds, in the next frame";
+    const PsnTracker still{0, "main", {2, 2, 1}, {0, 0, 0}};
+    EXPECT_EQ(stream.data(at(1750000, {main1})), psnDataPackets({still}, 750000, 3));
+    EXPECT_EQ(stream.info(at(1750000, {main1})), psnInfoPackets("pathorb", {main1}, 750000, 0));
 }
 
 TEST(ShownTracks, EveryVisibleTrackAtItsRowInTheTracksOrder) {
