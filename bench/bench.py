@@ -27,6 +27,7 @@ import programs
 import recording
 import recording_memory
 import report
+import show_outputs
 import view_trail
 
 # Each section measures (run) and writes its rows of the table (rows).
@@ -45,6 +46,7 @@ SECTIONS = {
     "paths": paths,
     "recording": recording,
     "recording_memory": recording_memory,
+    "show_outputs": show_outputs,
 }
 
 

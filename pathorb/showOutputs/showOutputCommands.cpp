@@ -113,15 +113,8 @@ CommandOutcome admOscRemoveCommand(AdmOscOutput& admOsc, PlayerCall& call) {
     return CommandOutcome::done({static_cast<int32_t>(destinations.size())});
 }
 
-CommandOutcome admOscBoxCommand(AdmOscOutput& admOsc, PlayerCall& call) {
-    const std::vector<double> numbers = numberArguments(call.message);
-    if (numbers.empty()) {
-        admOsc.settings.box.reset();
-    } else {
-        const auto box = numbers.size() == 6 ? boxOf(numbers) : std::nullopt;
-        if (!box) return CommandOutcome::fail("the box is x0 y0 z0 x1 y1 z1, each low end below its high end");
-        admOsc.settings.box = box;
-    }
+CommandOutcome admOscBoxCommand(AdmOscOutput& admOsc, std::optional<DataBox> box) {
+    admOsc.settings.box = box;
     for (AdmOscDestination& destination : admOsc.destinations) destination.sent.clear();
     return CommandOutcome::done(boxValues(admOsc.settings.box));
 }
@@ -165,7 +158,8 @@ void addShowOutputCommands(CommandTable& table, ShowOutputs& outputs) {
                                                 static_cast<float>(numbers[2])});
                },
                DuringLoads::answerAtOnce});
-    table.add({"/pathorb/psn/rate", "n", "PosiStageNet data frames a second at most, 60 to 1000 (default 60)",
+    table.add({"/pathorb/psn/rate", "n",
+               "PosiStageNet data frames a second, 60 to 1000 (default 60), whatever the frame rate",
                [&psn](PlayerCall& call) { return psnRateCommand(psn, call); }, DuringLoads::answerAtOnce});
     table.add({"/pathorb/adm-osc", "s",
                "send every visible track as ADM-OSC object /adm/obj/N/xyz to \"HOST:PORT\" too",
@@ -175,9 +169,19 @@ void addShowOutputCommands(CommandTable& table, ShowOutputs& outputs) {
                [&admOsc](PlayerCall& call) { return admOscRemoveCommand(admOsc, call); }, DuringLoads::answerAtOnce});
     table.add({"/pathorb/adm-osc/rate", "n", "ADM-OSC positions a second at most (default 50)",
                numberSetting(admOsc.settings.rate, isAdmOscRate, kAdmOscRateRefusal), DuringLoads::answerAtOnce});
-    table.add({"/pathorb/adm-osc/box", "[nnnnnn]",
-               "the box x0 y0 z0 x1 y1 z1 of the data that ADM-OSC's -1..1 spans (none: the data's own box)",
-               [&admOsc](PlayerCall& call) { return admOscBoxCommand(admOsc, call); }, DuringLoads::answerAtOnce});
+    // Six numbers, as "n*" takes them: six number arguments would be 4^6 forms of type tags.
+    table.add({"/pathorb/adm-osc/box", "n*",
+               "the box x0 y0 z0 x1 y1 z1 of the data that ADM-OSC's -1..1 spans, each low end below its high end",
+               [&admOsc](PlayerCall& call) {
+                   const std::vector<double> numbers = numberArguments(call.message);
+                   const auto box = numbers.size() == 6 ? boxOf(numbers) : std::nullopt;
+                   if (!box)
+                       return CommandOutcome::fail("the box is x0 y0 z0 x1 y1 z1, each low end below its high end");
+                   return admOscBoxCommand(admOsc, box);
+               },
+               DuringLoads::answerAtOnce});
+    table.add({"/pathorb/adm-osc/box/data", "", "ADM-OSC's -1..1 spans the box of every visible track's rows (default)",
+               [&admOsc](PlayerCall&) { return admOscBoxCommand(admOsc, std::nullopt); }, DuringLoads::answerAtOnce});
 }
 
 void addShowOutputStatus(std::vector<StatusSource>& sources, const ShowOutputs& outputs) {
@@ -216,7 +220,8 @@ void addShowOutputOptions(OptionTable& table, ShowOutputs& outputs) {
                    psn.origin = {(*numbers)[0], (*numbers)[1], (*numbers)[2]};
                    return std::string();
                }});
-    table.add({"--psn-rate", "HZ", "PosiStageNet data frames a second at most, 60 to 1000 (default 60)",
+    table.add({"--psn-rate", "HZ",
+               "PosiStageNet data frames a second, 60 to 1000 (default 60), whatever the frame rate",
                numberOption(psn.rate, isPsnRate, "a rate of 60 to 1000")});
     table.add({"--adm-osc", "HOST:PORT",
                "send every visible track as ADM-OSC object /adm/obj/N/xyz there (again for more)",

@@ -5,12 +5,12 @@
 //             /pathorb/psn/target ADDR[:PORT] where its packets go (PSN's port when none)
 //             /pathorb/psn/scale F          metres a unit of the data (not 0)
 //             /pathorb/psn/origin X Y Z     the data's point at PSN's origin
-//             /pathorb/psn/rate HZ          data frames a second at most, 60 to 1000
+//             /pathorb/psn/rate HZ          data frames a second, 60 to 1000
 //             /pathorb/adm-osc HOST:PORT    one more ADM-OSC destination
 //             /pathorb/adm-osc/remove HOST:PORT|all
 //             /pathorb/adm-osc/rate HZ      positions a second at most, above 0 to 1000
-//             /pathorb/adm-osc/box [X0 Y0 Z0 X1 Y1 Z1]  the box mapped to -1..1 (none:
-//                                           the data's)
+//             /pathorb/adm-osc/box X0 Y0 Z0 X1 Y1 Z1  the box mapped to -1..1
+//             /pathorb/adm-osc/box/data     the data's box mapped (as at first)
 //   options   --psn, --psn-target, --psn-scale, --psn-origin X,Y,Z, --psn-rate,
 //             --adm-osc HOST:PORT (again for each), --adm-osc-rate, --adm-osc-box
 //   status    "psn" (its target) and "psn-trackers" while it is on; "adm-osc" (the

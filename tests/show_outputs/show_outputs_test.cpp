@@ -317,6 +317,7 @@ TEST_F(ShowOutputCommands, SettingsAreCheckedAndStatusSaysWhatGoesWhere) {
         {"/pathorb/psn/target", {std::string("127.0.0.1:7000")}, "/pathorb/done"},
         {"/pathorb/adm-osc", {std::string("127.0.0.1")}, "/pathorb/fail"},
         {"/pathorb/adm-osc/box", {1.0f, 2.0f, 3.0f}, "/pathorb/fail"},
+        {"/pathorb/adm-osc/box/data", {}, "/pathorb/done"},
         {"/pathorb/adm-osc/box", {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f}, "/pathorb/fail"},
         {"/pathorb/adm-osc/box", {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f}, "/pathorb/done"},
         {"/pathorb/adm-osc/remove", {std::string("127.0.0.1:1")}, "/pathorb/fail"},

@@ -141,7 +141,7 @@ class AdmOscOutput(unittest.TestCase):
         low, high = (0.0, 0.0, 0.0), (100.0, 1.0, 1.0)
         self.assertEqual(self.peer.done("/pathorb/adm-osc/box", *low, *high), [*low, *high])
         self.wait_for({1: adm(main_row(main), low, high), 2: adm(side_row(side), low, high)}, "in the box given")
-        self.assertEqual(self.peer.done("/pathorb/adm-osc/box"), ["data"])
+        self.assertEqual(self.peer.done("/pathorb/adm-osc/box/data"), ["data"])
         self.wait_for({1: adm(main_row(main)), 2: adm(side_row(side))}, "in the data's box")
 
         self.assertEqual(self.peer.done("/pathorb/adm-osc/remove", "all"), [0])

@@ -152,11 +152,9 @@ class PsnOutput(unittest.TestCase):
             previous = now
         self.assertGreater(moving, 0, "playing, the main path moves")
 
-    def test_info_once_a_second_and_data_at_sixty_frames_a_second_or_more(self):
-        # The window draws fewer than 60 frames a second here; the data goes at 60 all the same.
-        self.start()
-        self.peer.done("/pathorb/load", "main.csv")
-        self.peer.done("/pathorb/play")
+    def data_a_second(self):
+        """The info packets' times and the data packets between each two (four info
+        packets from now)."""
         info_times, data_between = [], []
         self.receiver.drain()
         while len(info_times) < 4:
@@ -170,14 +168,24 @@ class PsnOutput(unittest.TestCase):
                 data_between.append(0)
             elif info_times:
                 data_between[-1] += 1
-        spans = [(b - a) / 1e6 for a, b in zip(info_times, info_times[1:])]
-        for span in spans:
-            self.assertGreater(span, 0.9, "info packets %r s apart" % spans)
-            self.assertLess(span, 1.6, "info packets %r s apart" % spans)
-        # Between one info packet and the next, a second of data packets.
-        for count in data_between[:-1]:
-            self.assertGreaterEqual(count, 57, "data packets a second: %r" % data_between)
-            self.assertLessEqual(count, 61, "data packets a second: %r" % data_between)
+        return [(b - a) / 1e6 for a, b in zip(info_times, info_times[1:])], data_between[:-1]
+
+    def test_info_once_a_second_and_data_at_sixty_frames_a_second_or_more(self):
+        # The window draws fewer than 60 frames a second here; the data goes at its rate all the same.
+        self.start()
+        self.peer.done("/pathorb/load", "main.csv")
+        self.peer.done("/pathorb/play")
+        for rate in (60, 120):
+            if rate != 60:
+                self.assertEqual(self.peer.done("/pathorb/psn/rate", rate), [rate])
+            spans, counts = self.data_a_second()
+            for span in spans:
+                self.assertGreater(span, 0.9, "info packets %r s apart" % spans)
+                self.assertLess(span, 1.6, "info packets %r s apart" % spans)
+            # Between one info packet and the next, a second of data packets.
+            for count in counts:
+                self.assertGreaterEqual(count, rate * 0.95, "data packets a second: %r" % counts)
+                self.assertLessEqual(count, rate + 1, "data packets a second: %r" % counts)
 
     def test_three_hundred_trackers_split_over_packets_of_at_most_1500_bytes(self):
         self.start()
