@@ -69,7 +69,7 @@ def run_scene(settings, cwd, outputs_on, rows):
     try:
         client.ask("/pathorb/load", "path.csv", player.ONE_ROW_PER_FRAME_RATE)
         client.ask("/pathorb/play")
-        paths.load_drone_show(client, "show.csv", TRACKS, TRACKS * rows)
+        paths.load_drone_show(client, "show.csv", TRACKS, rows)
         return {"window": paths.window_after_set_up(program, settings, launched)}
     finally:
         client.close()
