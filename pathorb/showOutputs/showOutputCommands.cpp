@@ -187,11 +187,11 @@ void addShowOutputCommands(CommandTable& table, ShowOutputs& outputs) {
 void addShowOutputStatus(std::vector<StatusSource>& sources, const ShowOutputs& outputs) {
     sources.push_back([&outputs](const PlayerContext&, StatusPairs& pairs) {
         if (outputs.psn.settings.enabled) {
-            pairs.emplace_back("psn", outputs.psn.settings.target.text());
+            pairs.emplace_back("psn-target", outputs.psn.settings.target.text());
             pairs.emplace_back("psn-trackers", static_cast<int32_t>(outputs.psn.lastTrackers));
         }
         if (!outputs.admOsc.destinations.empty()) {
-            pairs.emplace_back("adm-osc", admOscDestinationsText(outputs.admOsc));
+            pairs.emplace_back("adm-osc-destinations", admOscDestinationsText(outputs.admOsc));
             pairs.emplace_back("adm-osc-objects", static_cast<int32_t>(outputs.admOsc.lastObjects));
         }
     });

@@ -13,8 +13,9 @@
 //             /pathorb/adm-osc/box/data     the data's box mapped (as at first)
 //   options   --psn, --psn-target, --psn-scale, --psn-origin X,Y,Z, --psn-rate,
 //             --adm-osc HOST:PORT (again for each), --adm-osc-rate, --adm-osc-box
-//   status    "psn" (its target) and "psn-trackers" while it is on; "adm-osc" (the
-//             destinations) and "adm-osc-objects" while it has one
+//   status    "psn-target" and "psn-trackers" while it is on; "adm-osc-destinations"
+//             ("HOST:PORT HOST:PORT") and "adm-osc-objects" while it has one (keys that
+//             name no command, so that OSCQuery shows them as values of their own)
 // Where packets go is the user's: a sender taken as another machine may switch PSN
 // on or off and set how positions are sent, but not name a target.
 

@@ -303,8 +303,8 @@ protected:
 };
 
 TEST_F(ShowOutputCommands, SettingsAreCheckedAndStatusSaysWhatGoesWhere) {
-    EXPECT_FALSE(status().count("psn")) << "off, status says nothing of it";
-    EXPECT_FALSE(status().count("adm-osc"));
+    EXPECT_FALSE(status().count("psn-target")) << "off, status says nothing of it";
+    EXPECT_FALSE(status().count("adm-osc-destinations"));
     struct Case {
         const char* address;
         std::vector<Arg> args;
@@ -330,12 +330,12 @@ TEST_F(ShowOutputCommands, SettingsAreCheckedAndStatusSaysWhatGoesWhere) {
               (std::vector<ReplyValue>{std::string("adm-osc"), std::string("127.0.0.1:7001"), 1}));
     send("/pathorb/adm-osc", {std::string("127.0.0.1:7002")});
     auto pairs = status();
-    EXPECT_EQ(pairs["psn"], ReplyValue(std::string("127.0.0.1:7000")));
-    EXPECT_EQ(pairs["adm-osc"], ReplyValue(std::string("127.0.0.1:7001 127.0.0.1:7002")));
+    EXPECT_EQ(pairs["psn-target"], ReplyValue(std::string("127.0.0.1:7000")));
+    EXPECT_EQ(pairs["adm-osc-destinations"], ReplyValue(std::string("127.0.0.1:7001 127.0.0.1:7002")));
     EXPECT_EQ(send("/pathorb/adm-osc/remove", {std::string("all")}).address, "/pathorb/done");
     EXPECT_EQ(send("/pathorb/psn", {0}).address, "/pathorb/done");
-    EXPECT_FALSE(status().count("psn"));
-    EXPECT_FALSE(status().count("adm-osc"));
+    EXPECT_FALSE(status().count("psn-target"));
+    EXPECT_FALSE(status().count("adm-osc-destinations"));
 }
 
 TEST_F(ShowOutputCommands, AnotherMachineNamesNoTarget) {

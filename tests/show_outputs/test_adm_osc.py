@@ -123,7 +123,7 @@ class AdmOscOutput(unittest.TestCase):
         main, side = self.rows()
         self.wait_for({1: adm(main_row(main)), 2: adm(side_row(side))}, "paused at rows %d and %d" % (main, side))
         status = self.peer.status()
-        self.assertEqual(status["adm-osc"], "127.0.0.1:%d 127.0.0.1:%d" % PORTS)
+        self.assertEqual(status["adm-osc-destinations"], "127.0.0.1:%d 127.0.0.1:%d" % PORTS)
         self.assertEqual(status["adm-osc-objects"], 2)
 
         # Only the main path moves: only object 1 is sent again.
@@ -145,7 +145,7 @@ class AdmOscOutput(unittest.TestCase):
         self.wait_for({1: adm(main_row(main)), 2: adm(side_row(side))}, "in the data's box")
 
         self.assertEqual(self.peer.done("/pathorb/adm-osc/remove", "all"), [0])
-        self.assertNotIn("adm-osc", self.peer.status())
+        self.assertNotIn("adm-osc-destinations", self.peer.status())
 
     def test_objects_follow_the_rows_while_playing(self):
         self.peer.done("/pathorb/load", "main.csv")

@@ -106,7 +106,7 @@ class PsnOutput(unittest.TestCase):
             self.peer.done("/pathorb/seek", row)
             status = self.peer.status()
             side = self.peer.done("/pathorb/path/status", "side")[1]
-            self.assertEqual(status["psn"], "127.0.0.1:%d" % self.receiver.port)
+            self.assertEqual(status["psn-target"], "127.0.0.1:%d" % self.receiver.port)
             self.assertEqual(status["psn-trackers"], 2)
             self.receiver.drain()
             # The second frame after: its last packets were of the same rows.
@@ -127,7 +127,7 @@ class PsnOutput(unittest.TestCase):
         self.receiver.next_frame("data")
         self.assertEqual(sorted(trackers_of(self.receiver.next_frame("data"))), [0], "a hidden track is no tracker")
         self.assertEqual(self.peer.done("/pathorb/psn", 0), [0, "127.0.0.1:%d" % self.receiver.port])
-        self.assertNotIn("psn", self.peer.status())
+        self.assertNotIn("psn-target", self.peer.status())
 
     def test_speeds_are_the_change_since_the_sample_before_over_the_time_between(self):
         self.start()
