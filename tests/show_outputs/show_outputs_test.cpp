@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "osc_message.h"
+#include "oscquery/queryNodes.h"
 #include "player/dispatch.h"
 #include "point_tables.h"
 #include "recording_replies.h"
@@ -329,6 +330,16 @@ TEST_F(ShowOutputCommands, SettingsAreCheckedAndStatusSaysWhatGoesWhere) {
     EXPECT_EQ(send("/pathorb/adm-osc", {std::string("127.0.0.1:7001")}).values,
               (std::vector<ReplyValue>{std::string("adm-osc"), std::string("127.0.0.1:7001"), 1}));
     send("/pathorb/adm-osc", {std::string("127.0.0.1:7002")});
+    // OSCQuery shows each pair as a value of its own, not as the value of a command's flag.
+    for (const QueryNode& node :
+         describeNamespace(session.registry.commands, gatherStatus(session.registry.status, session.context(0)))) {
+        if (node.path == "/pathorb/psn" || node.path == "/pathorb/adm-osc") {
+            EXPECT_EQ(node.statusKey, "") << node.path;
+        }
+        if (node.path == "/pathorb/psn-target") {
+            EXPECT_EQ(node.access, kReadAccess);
+        }
+    }
     auto pairs = status();
     EXPECT_EQ(pairs["psn-target"], ReplyValue(std::string("127.0.0.1:7000")));
     EXPECT_EQ(pairs["adm-osc-destinations"], ReplyValue(std::string("127.0.0.1:7001 127.0.0.1:7002")));
