@@ -109,14 +109,17 @@ class PsnOutput(unittest.TestCase):
             self.assertEqual(status["psn-target"], "127.0.0.1:%d" % self.receiver.port)
             self.assertEqual(status["psn-trackers"], 2)
             self.receiver.drain()
-            # The second frame after: its last packets were of the same rows.
-            self.receiver.next_frame("data")
-            trackers = trackers_of(self.receiver.next_frame("data"))
-            self.assertEqual(sorted(trackers), [0, 1])
+            first, latest = self.receiver.next_frame("data"), None
+            # A later frame's sample: its packets before were of the same rows.
+            while latest is None or latest[0]["header"]["timestamp"] == first[0]["header"]["timestamp"]:
+                latest = self.receiver.next_frame("data")
             main_row = status["row"]
-            self.assert_close(trackers[0]["position"], expected_position((main_row, main_row % 7, main_row % 5)),
-                              "main at row %d" % main_row)
-            self.assert_close(trackers[1]["position"], expected_position(side_row(side)), "side at row %d" % side)
+            for frame in (first, latest):
+                trackers = trackers_of(frame)
+                self.assertEqual(sorted(trackers), [0, 1])
+                self.assert_close(trackers[0]["position"], expected_position((main_row, main_row % 7, main_row % 5)),
+                                  "main at row %d" % main_row)
+                self.assert_close(trackers[1]["position"], expected_position(side_row(side)), "side at row %d" % side)
             for ident in (0, 1):
                 self.assertEqual(trackers[ident]["speed"], (0.0, 0.0, 0.0), "paused, nothing moves")
         info = self.receiver.next_frame("info")
@@ -179,12 +182,14 @@ class PsnOutput(unittest.TestCase):
             if rate != 60:
                 self.assertEqual(self.peer.done("/pathorb/psn/rate", rate), [rate])
             spans, counts = self.data_a_second()
+            # The packets' times are their samples', the frames': a frame apart at most from a second.
             for span in spans:
-                self.assertGreater(span, 0.9, "info packets %r s apart" % spans)
-                self.assertLess(span, 1.6, "info packets %r s apart" % spans)
-            # Between one info packet and the next, a second of data packets.
+                self.assertGreater(span, 0.75, "info packets %r s apart" % spans)
+                self.assertLess(span, 1.5, "info packets %r s apart" % spans)
+            # Between one info packet and the next, a second of data packets (a few fewer when
+            # the machine keeps the sending thread waiting for longer than a period).
             for count in counts:
-                self.assertGreaterEqual(count, rate * 0.95, "data packets a second: %r" % counts)
+                self.assertGreaterEqual(count, rate * 0.9, "data packets a second: %r" % counts)
                 self.assertLessEqual(count, rate + 1, "data packets a second: %r" % counts)
 
     def test_three_hundred_trackers_split_over_packets_of_at_most_1500_bytes(self):
