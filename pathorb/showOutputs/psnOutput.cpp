@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds kPsnLongestCatchUp{100};
+
 float metres(double value) {
     if (!std::isfinite(value)) return 0.0f;
     const double largest = std::numeric_limits<float>::max();
@@ -123,8 +125,10 @@ void PsnSender::run() {
         if (now >= nextData) {
             sendAll(socket, stream.data(latest));
             const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+            // A wake-up the machine made late is made up by the next ones, so that the rate
+            // holds over a second; beyond kPsnLongestCatchUp behind, the schedule starts anew.
             nextData += period;
-            if (nextData <= now) nextData = now + period;
+            if (nextData < now - kPsnLongestCatchUp) nextData = now + period;
         }
         if (now >= nextInfo) {
             sendAll(socket, stream.info(latest));

@@ -44,6 +44,21 @@ class Receiver:
             self.sock.recv(65536)
         self.frames = psn_decoder.Frames()
 
+    def settled_frame(self):
+        """A data frame of a sample the program took after everything this test has read
+        so far: the frames of a newer sample than the first frame after a drain's (whose
+        sample may have been taken before the replies just read, in the same frame)."""
+        self.drain()
+        first = self.next_frame("data")
+        return self.newer_frame(first)
+
+    def newer_frame(self, than):
+        """The next data frame of a newer sample than frame than's."""
+        while True:
+            frame = self.next_frame("data")
+            if frame[0]["header"]["timestamp"] != than[0]["header"]["timestamp"]:
+                return frame
+
     def next_frame(self, kind):
         """The next whole frame of kind (a list of its packets)."""
         while True:
@@ -108,13 +123,11 @@ class PsnOutput(unittest.TestCase):
             side = self.peer.done("/pathorb/path/status", "side")[1]
             self.assertEqual(status["psn-target"], "127.0.0.1:%d" % self.receiver.port)
             self.assertEqual(status["psn-trackers"], 2)
-            self.receiver.drain()
-            first, latest = self.receiver.next_frame("data"), None
-            # A later frame's sample: its packets before were of the same rows.
-            while latest is None or latest[0]["header"]["timestamp"] == first[0]["header"]["timestamp"]:
-                latest = self.receiver.next_frame("data")
+            settled = self.receiver.settled_frame()
+            # And a later sample's: the packets before it were of the same rows.
+            latest = self.receiver.newer_frame(settled)
             main_row = status["row"]
-            for frame in (first, latest):
+            for frame in (settled, latest):
                 trackers = trackers_of(frame)
                 self.assertEqual(sorted(trackers), [0, 1])
                 self.assert_close(trackers[0]["position"], expected_position((main_row, main_row % 7, main_row % 5)),
@@ -126,9 +139,7 @@ class PsnOutput(unittest.TestCase):
         self.assertEqual(info[0]["system"], "pathorb")
         self.assertEqual({ident: entry["name"] for ident, entry in trackers_of(info).items()}, {0: "main", 1: "side"})
         self.peer.done("/pathorb/path/visible", "side", 0)
-        self.receiver.drain()
-        self.receiver.next_frame("data")
-        self.assertEqual(sorted(trackers_of(self.receiver.next_frame("data"))), [0], "a hidden track is no tracker")
+        self.assertEqual(sorted(trackers_of(self.receiver.settled_frame())), [0], "a hidden track is no tracker")
         self.assertEqual(self.peer.done("/pathorb/psn", 0), [0, "127.0.0.1:%d" % self.receiver.port])
         self.assertNotIn("psn-target", self.peer.status())
 
@@ -203,9 +214,7 @@ class PsnOutput(unittest.TestCase):
         self.peer.done("/pathorb/play")
         self.peer.done("/pathorb/pause")
         rows = {ident: self.peer.done("/pathorb/path/status", ident)[1] for ident in listed}
-        self.receiver.drain()
-        self.receiver.next_frame("data")
-        frame = self.receiver.next_frame("data")
+        frame = self.receiver.settled_frame()
         self.assertEqual(len(frame), 8, "41 trackers a packet")
         self.assertEqual({packet["header"]["packets"] for packet in frame}, {8})
         self.assertLessEqual(max(packet["size"] for packet in frame), 1500)
