@@ -28,6 +28,7 @@ import programs
 import recording
 import recording_memory
 import report
+import show_outputs
 import view_trail
 
 # Each section measures (run) and writes its rows of the table (rows).
@@ -47,6 +48,7 @@ SECTIONS = {
     "captures": captures,
     "recording": recording,
     "recording_memory": recording_memory,
+    "show_outputs": show_outputs,
 }
 
 

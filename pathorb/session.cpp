@@ -16,6 +16,7 @@
 #include "player/rangeCommands.h"
 #include "player/receiverStatus.h"
 #include "recording/recordingCommands.h"
+#include "showOutputs/showOutputCommands.h"
 #include "view/viewCommands.h"
 #include "view/viewOptions.h"
 
@@ -65,6 +66,9 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
     addOscQueryOptions(registry.options, oscQuery.settings, launch);
+    addShowOutputCommands(registry.commands, showOutputs);
+    addShowOutputStatus(registry.status, showOutputs);
+    addShowOutputOptions(registry.options, showOutputs);
     addReceiverStatus(registry.status, [this] { return commandPort ? commandPort->datagramsDropped() : 0; });
     registry.loader = loaderHooks(loading);
     registry.tracks = otherTracksOf(paths);

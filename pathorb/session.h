@@ -15,6 +15,7 @@
 #include "player/replyBudget.h"
 #include "recording/offscreenRecording.h"
 #include "recording/windowCapture.h"
+#include "showOutputs/showOutputs.h"
 #include "state.h"
 #include "view/sceneView.h"
 
@@ -53,6 +54,8 @@ struct Session {
     WindowCapture capture;
     LaunchSettings launch;
     RecordSettings record;
+    // PosiStageNet and ADM-OSC, off unless asked for.
+    ShowOutputs showOutputs;
     PlayerRegistry registry;
     // The receiver of the command port, once the app has set it up: status reports what
     // it dropped.

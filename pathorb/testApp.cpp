@@ -88,6 +88,8 @@ void testApp::advancePlayback() {
     PlayerContext afterStep = session.context(ofGetSystemTimeMicros());
     advancePaths(session.paths, afterStep);
     view.notePlayback(visualizer, session.player.direction == Direction::forward);
+    // Every track has found the row this frame shows.
+    sendShowOutputs(session.showOutputs, visualizer, session.paths, ofGetSystemTimeMicros());
 }
 
 void testApp::draw() {

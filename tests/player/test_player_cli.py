@@ -14,7 +14,9 @@ from player_peer import harness  # noqa: E402
 
 USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--trail N] [--overlay] [--camera MODE] "
          "[--time-column N] [--watch] [--max-rows N] [--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] "
-         "[--oscquery [PORT]] [--oscquery-origin ORIGIN] [--oscquery-local-clients] [FILE]")
+         "[--oscquery [PORT]] [--oscquery-origin ORIGIN] [--oscquery-local-clients] [--psn] [--psn-target ADDRESS[:PORT]] "
+         "[--psn-scale F] [--psn-origin X,Y,Z] [--psn-rate HZ] [--adm-osc HOST:PORT] [--adm-osc-rate HZ] "
+         "[--adm-osc-box X0,Y0,Z0,X1,Y1,Z1] [FILE]")
 OTHER_PORT = 9700
 TIMEOUT = 20.0
 
