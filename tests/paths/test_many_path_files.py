@@ -57,11 +57,12 @@ class FilesOfManyPaths(unittest.TestCase):
                 self.peer.done("/pathorb/clock", "time")
                 self.peer.done("/pathorb/play")
                 self.peer.done("/pathorb/pause")
-                # On the file's clock: the second track waits for its first time.
-                self.peer.done("/pathorb/path/clock", 1.0)
+                # On the file's clock (half-way between two points' times, so that no
+                # rounding of the clock moves a row): the second track waits for its first.
+                self.peer.done("/pathorb/path/clock", 1.5)
                 self.assertEqual(self.path_status("lead_rider"), [1, POINTS, "playing"])
                 self.assertEqual(self.path_status("second")[0::2], [0, "waiting"])
-                self.peer.done("/pathorb/path/clock", LATER + 5.0)
+                self.peer.done("/pathorb/path/clock", LATER + 5.5)
                 self.assertEqual(self.path_status("lead_rider")[0], LATER + 5)
                 self.assertEqual(self.path_status("second")[0::2], [5, "playing"])
 
