@@ -117,11 +117,13 @@ void testApp::draw() {
     drewSinceUpdate = true;
     const CycleColour colour =
         view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));
-    // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
-    if (const auto position = spherePosition(visualizer)) {
+    // Every track by one placement; with no row at currentRow (nothing loaded, an empty
+    // load) only the floor shows.
+    const Placement placement = view.placement(visualizer);
+    if (const auto position = spherePosition(visualizer, placement)) {
         drawSpheres(*position, view.shadowSphereY(), colour);
     }
-    drawNamedPaths(session.paths, visualizer, view.shadowSphereY(), width, height);
+    drawNamedPaths(session.paths, visualizer, placement, view.shadowSphereY(), width, height);
 
     view.drawTrail(visualizer, width, height);
     view.noteFrame();
@@ -141,7 +143,8 @@ void testApp::drawStillPart(int width, int height) {
     noteStateBefore(stillDrawnFrom);
     const std::optional<CameraPose> pose = view.aimCamera(visualizer, width, height);
     view.noteCamera(pose, stillDrawnFrom);
-    noteNamedWholeTrails(session.paths, visualizer, width, height, stillDrawnFrom);
+    const Placement placement = view.placement(visualizer);
+    noteNamedWholeTrails(session.paths, visualizer, placement, width, height, stillDrawnFrom);
     const bool kept = stillLayer.holds(stillDrawnFrom, width, height);
     if (kept) {
         leaveBackgroundState();
@@ -158,7 +161,7 @@ void testApp::drawStillPart(int width, int height) {
         return;
     }
     view.drawFloor();
-    drawNamedWholeTrails(session.paths, visualizer, width, height);
+    drawNamedWholeTrails(session.paths, visualizer, placement, width, height);
     stillLayer.keep(stillDrawnFrom, width, height);
 }
 
