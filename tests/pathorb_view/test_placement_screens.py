@@ -90,6 +90,28 @@ class PlacementScreens(unittest.TestCase):
         self.assertLess(x1, WIDTH - 3, shot)
         self.assertLess(y1, HEIGHT - 3, shot)
 
+    def test_z_up_stands_a_rising_helix_upright(self):
+        # Radius 1, rising 10 in z: z up, it stands tall; y up (the core's scene), its axis
+        # points at the fixed eye and it shows as loops round one centre.
+        helix = ["%.5f,%.5f,%.5f" % (math.cos(t), math.sin(t), 10 * t / (6 * math.pi))
+                 for t in (6 * math.pi * row / 300 for row in range(301))]
+        self.start(helix, options=("--trail", "-1", "--placement", "fit", "--up", "z"))
+        self.assertEqual(self.status()["up"], "z")
+        window = self.whole_trail()
+        x0, y0, x1, y1 = view.extent(window.trail_pixels())
+        self.assertGreater((y1 - y0) / (x1 - x0), 3, window.save("placement-z-up.png"))
+        self.assertEqual(self.command("/pathorb/view/up", "y"), ("/pathorb/done", ["view/up", "y"]))
+        window = view.wait_for_picture(lambda w: self.aspect_of_trail(w) < 1.5, "the helix seen along its axis")
+        self.assertGreater(self.aspect_of_trail(window), 0.67, window.save("placement-y-up.png"))
+
+    @staticmethod
+    def aspect_of_trail(window):
+        trail = window.trail_pixels(step=2)
+        if not trail:
+            return math.inf
+        x0, y0, x1, y1 = view.extent(trail)
+        return (y1 - y0 + 1) / (x1 - x0 + 1)
+
     def test_the_message_switches_the_placement_and_back(self):
         self.start(circle(centre=(500000.0, 5270000.0)), options=("--trail", "-1"))
         self.assertEqual(self.status()["placement"], "core")
