@@ -50,6 +50,11 @@ void testApp::setup() {
         return loadLaunchFile(session.loading, path, state, player);
     };
     if (!applyLaunchSettings(launch, visualizer, session.player, loadFile)) std::exit(1);
+    PlayerContext starting = session.context(ofGetSystemTimeMicros());
+    const auto betweenFrames = [this](PlayerContext& context) { finishPathLoads(session.paths, context); };
+    if (!runStartMessages(launch.startMessages, starting, betweenFrames)) std::exit(1);
+    // As after a message: the clock follows the main row.
+    followMainRow(session.paths, starting);
     // The player answers every message of its namespace, so it takes them all.
     receiver.takeWidely(kPlayerPrefix);
     // And the address patterns that reach it (/*/ping): its dispatcher answers those too.

@@ -7,9 +7,12 @@ from the scene's fixed camera, not taken from the program.
 import math
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import harness  # noqa: E402
 import test_view_screens as view  # noqa: E402
 
 WIDTH, HEIGHT = view.WIDTH, view.HEIGHT
@@ -46,6 +49,7 @@ class PlacementScreens(unittest.TestCase):
     start = view.ViewScreens.start
     command = view.ViewScreens.command
     status = view.ViewScreens.status
+    framing_faults = view.ViewScreens.framing_faults
 
     def whole_trail(self):
         return view.wait_for_steady_picture(lambda w: len(w.trail_pixels(step=4)) > 20, "the whole trail")
@@ -111,6 +115,27 @@ class PlacementScreens(unittest.TestCase):
             return math.inf
         x0, y0, x1, y1 = view.extent(trail)
         return (y1 - y0 + 1) / (x1 - x0 + 1)
+
+    def test_a_users_own_file_named_on_the_command_line_shows_framed(self):
+        # A survey in UTM metres, z up, played from the command line alone: no controller.
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        with open(os.path.join(folder.name, "survey.csv"), "w") as f:
+            for row in range(240):
+                t = 2 * math.pi * row / 240
+                f.write("%.3f,%.3f,%.3f\n" % (500000 + 30 * math.cos(t), 5270000 + 20 * math.sin(2 * t), 400 + 5 * t))
+        pathorb = harness.Running([harness.program("pathorb"), "--play", "--rate", "20", "--placement", "fit",
+                                   "--up", "z", "--camera", "fit", "--trail", "-1", "survey.csv"], cwd=folder.name)
+        self.addCleanup(pathorb.stop)
+        pathorb.wait_for_output("listening for osc messages on port 12345")
+        self.assertEqual((self.status()["state"], self.status()["rate"]), ("playing", 20.0))
+        faults = []
+        for _ in range(int(view.PICTURE_TIMEOUT / 0.1)):
+            window = view.Window()
+            faults = self.framing_faults(window)
+            if not faults:
+                break
+        self.assertEqual(faults, [], window.save("placement-command-line.png"))
 
     def test_the_message_switches_the_placement_and_back(self):
         self.start(circle(centre=(500000.0, 5270000.0)), options=("--trail", "-1"))
