@@ -3,6 +3,7 @@
 #include "testApp.h"
 
 #include <GL/gl.h>
+#include <errno.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,7 @@ void testApp::setup() {
     if (!runStartMessages(launch.startMessages, starting, betweenFrames)) std::exit(1);
     // As after a message: the clock follows the main row.
     followMainRow(session.paths, starting);
+    hintAtCrowdedRows();
     // The player answers every message of its namespace, so it takes them all.
     receiver.takeWidely(kPlayerPrefix);
     // And the address patterns that reach it (/*/ping): its dispatcher answers those too.
@@ -69,6 +71,15 @@ void testApp::setup() {
     if (!startOscQuery(session.oscQuery, session.context(ofGetSystemTimeMicros()), launch.port, launch.listenAddress)) {
         std::exit(1);
     }
+}
+
+// Once, for the file named on the command line: the core's placement of a track far from
+// the origin shows no path.
+void testApp::hintAtCrowdedRows() const {
+    const LaunchSettings& launch = session.launch;
+    if (!launch.fileNamed || session.view.settings.placement != PlacementRule::core) return;
+    if (!coreCrowdsRows(boxOfRows(visualizer.pointTable), {visualizer.maxX, visualizer.maxY, visualizer.maxZ})) return;
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, crowdedRowsHint(launch.file).c_str());
 }
 
 // Empties the receiver's queue every frame, before the frame is drawn (frameMessages.h);

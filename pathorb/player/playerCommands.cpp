@@ -235,12 +235,12 @@ void addPlayerCommands(CommandTable& table) {
                "fraction of the way to the latest one's last row",
                seekFractionCommand, DuringLoads::wait});
     table.add(
-        {kRateAddress, "n", "set the rate in rows per second, greater than 0", rateCommand, DuringLoads::answerAtOnce});
+        {kRateCommand, "n", "set the rate in rows per second, greater than 0", rateCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/direction", "s", "\"forward\" or \"backward\"", directionCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/loop", "s",
                "at the end of every track: \"loop\" wraps, \"once\" holds and ends, \"pingpong\" turns round",
                loopCommand, DuringLoads::answerAtOnce});
-    table.add({kClockAddress, "s",
+    table.add({kClockCommand, "s",
                "\"frames\": at most a row a frame; \"exact\": rows by elapsed time x rate, without drift; "
                "\"time\": rows at their times (time column) x speed",
                clockCommand, DuringLoads::wait});

@@ -49,11 +49,11 @@ std::string takePathFile(const std::string& file, LaunchSettings& settings) {
     const std::string id = std::filesystem::path(file).stem().string();
     if (id == kMainPathId) return "\"" + file + "\" would be the named path \"" + id + "\", the main path's id";
     for (const StartMessage& start : settings.startMessages) {
-        if (start.message.getAddress() == kPathLoadAddress && start.message.getArgAsString(0) == id) {
+        if (start.message.getAddress() == kPathLoadCommand && start.message.getArgAsString(0) == id) {
             return "\"" + file + "\" and \"" + start.origin + "\" would both be the named path \"" + id + "\"";
         }
     }
-    StartMessage load = startMessage(file, kPathLoadAddress);
+    StartMessage load = startMessage(file, kPathLoadCommand);
     load.message.addStringArg(id);
     load.message.addStringArg(file);
     settings.startMessages.push_back(std::move(load));
@@ -88,14 +88,14 @@ void addPlayerOptions(OptionTable& table, LaunchSettings& settings) {
                    double rate = 0.0;
                    const std::string wrong = takeNumber(value, rate);
                    if (!wrong.empty()) return wrong;
-                   StartMessage start = startMessage("--rate " + value, kRateAddress);
+                   StartMessage start = startMessage("--rate " + value, kRateCommand);
                    start.message.addDoubleArg(rate);
                    settings.startMessages.push_back(std::move(start));
                    return std::string();
                }});
     table.add({"--clock", "MODE", "the clock: frames (default), exact or time, as /pathorb/clock (once FILE is loaded)",
                [&settings](const std::string& value) {
-                   StartMessage start = startMessage("--clock " + value, kClockAddress);
+                   StartMessage start = startMessage("--clock " + value, kClockCommand);
                    start.message.addStringArg(value);
                    settings.startMessages.push_back(std::move(start));
                    return std::string();

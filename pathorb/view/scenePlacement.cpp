@@ -112,6 +112,22 @@ Placement scenePlacement(const PlacementInputs& inputs) {
     return inputs.rule == PlacementRule::fit ? fitRule(sources, inputs.box) : coreRule(sources, inputs.maxima);
 }
 
+bool coreCrowdsRows(const DataBox& box, const std::array<double, 3>& maxima) {
+    const Placement core = corePlacement(maxima[0], maxima[1], maxima[2]);
+    const SpherePosition a = place({0.0, box.lowest[0], box.lowest[1], box.lowest[2]}, core);
+    const SpherePosition b = place({0.0, box.highest[0], box.highest[1], box.highest[2]}, core);
+    const double width = 2 * kSphereRadius;
+    bool spread = false;
+    for (std::size_t axis = 0; axis < 3; ++axis) spread |= !box.empty[axis] && box.highest[axis] > box.lowest[axis];
+    return spread && std::abs(a.x - b.x) < width && std::abs(a.y - b.y) < width && std::abs(a.z - b.z) < width;
+}
+
+std::string crowdedRowsHint(const std::string& file) {
+    return file +
+           ": each axis placed by its largest value puts every row within a sphere's width; --placement fit shows "
+           "them in true proportions";
+}
+
 const DataBox& TableBox::of(const VisualizerState& state) {
     const std::vector<PointRow>& table = state.pointTable;
     if (builtFor != state.tableLoads || droppedSeen != state.rowsDropped || table.size() < rows) {

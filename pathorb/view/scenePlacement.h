@@ -62,6 +62,13 @@ struct PlacementInputs {
 
 Placement scenePlacement(const PlacementInputs& inputs);
 
+// Whether the core's placement of rows in box (with these axis maxima) crowds them within a
+// sphere's width on every axis, though they are not all one point: a track far from the
+// origin (GPS degrees, UTM metres), drawn as two spheres and no path. The hint a user gets
+// then, once, for the file named on the command line.
+bool coreCrowdsRows(const DataBox& box, const std::array<double, 3>& maxima);
+std::string crowdedRowsHint(const std::string& file);
+
 // The box of a table's rows, kept as the table changes: built again after a load or a
 // row cap, grown by rows appended, so that a frame's work does not grow with the table.
 class TableBox {

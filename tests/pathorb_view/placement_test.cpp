@@ -228,6 +228,24 @@ TEST(FitPlacement, RescalingToAGrownBoxGivesAFreshBuild) {
     EXPECT_FALSE(rescaleBetween(before, fitOf(state.pointTable, UpAxis::y)));
 }
 
+// Rows the core's placement crowds within a sphere's width: far from the origin, not
+// one point, and not rows the core's own scene spreads out.
+TEST(CorePlacement, CrowdedRowsAreToldApart) {
+    const std::vector<std::pair<std::vector<std::array<double, 3>>, bool>> cases = {
+        {{{499980, 5269980, 400}, {500020, 5270020, 410}}, true},  // UTM metres
+        {{{8.54, 47.37, 410}, {8.546, 47.374, 410}}, true},        // GPS degrees
+        {{{0, 0, 0}, {100, 50, 25}}, false},                       // the core's kind of table
+        {{{499980, 10, 400}, {500020, 0, 410}}, false},            // y spread from 0
+        {{{5, 6, 7}}, false},                                      // one point
+        {{{0, 0, 0}, {0, 0, 0}}, false},
+    };
+    for (const auto& [points, crowded] : cases) {
+        const std::vector<PointRow> rows = numbered(points);
+        const DataBox box = boxOfRows(rows);
+        EXPECT_EQ(coreCrowdsRows(box, box.highest), crowded) << points.front()[0];
+    }
+}
+
 class PlacementOfEveryTrack : public ::testing::Test {
 protected:
     RecordingReplies::Sent send(const std::string& address, const std::vector<std::string>& words) {

@@ -91,6 +91,20 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(peer.done("/pathorb/path/status", track)[2], rows)
             self.assertEqual(pathorb.stderr(), "")
 
+    def test_a_track_far_from_the_origin_gets_a_hint_at_the_fit_placement(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        with open(os.path.join(folder.name, "survey.csv"), "w") as f:
+            f.write("".join("%d,%d,%d\n" % (500000 + row, 5270000 - row, 400 + row % 3) for row in range(40)))
+        hint = ("pathorb: survey.csv: each axis placed by its largest value puts every row within a sphere's width; "
+                "--placement fit shows them in true proportions\n")
+        for options, said in (((), hint), (("--placement", "fit"), "")):
+            with self.subTest(options=options):
+                with player_peer.start_pathorb(folder.name, "--port", str(OTHER_PORT), *options,
+                                               "survey.csv") as pathorb:
+                    harness.wait_for_port(OTHER_PORT)
+                    self.assertEqual(pathorb.stderr(), said)
+
     def test_a_start_message_refused_ends_the_program_saying_why(self):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
