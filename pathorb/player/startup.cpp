@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kLoadPoll{2};
 // whenever it comes, is told apart; what else it sends is not kept.
 class StartAnswers : public PlayerReplies {
 public:
-    explicit StartAnswers(std::size_t count) : answers(count) {}
+    explicit StartAnswers(std::size_t count) : answers(count), reasons(count) {}
     void send(const ReplyTarget& target, const ofxOscMessage& message) override {
         const auto index = static_cast<std::size_t>(target.port - 1);
         if (index >= answers.size()) return;
@@ -30,7 +30,6 @@ public:
         if (address == kDoneAddress) answers[index] = Answer::done;
         if (address == kFailAddress) {
             answers[index] = Answer::fail;
-            reasons.resize(answers.size());
             reasons[index] = message.getNumArgs() > 1 ? message.getArgAsString(1) : std::string();
         }
     }
