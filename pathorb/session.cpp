@@ -23,8 +23,8 @@
 namespace {
 
 // The framing cameras and the floor take in the visible named paths.
-std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const VisualizerState& visualizer) {
-    const auto box = visiblePathsBox(paths, visualizer);
+std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const Placement& placement) {
+    const auto box = visiblePathsBox(paths, placement);
     if (!box) return std::nullopt;
     PathBounds bounds;
     bounds.grow({box->lowest.x, box->lowest.y, box->lowest.z});
@@ -78,11 +78,13 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     paths.fileRequest = [this](const std::string& file, Confinement confinement) {
         return loading.loads.namedRequest(file, confinement);
     };
-    view.otherBounds = [this]() { return boundsOfPaths(paths, this->visualizer); };
-    view.followedSphere = [this]() -> std::optional<SpherePosition> {
+    view.otherBounds = [this](const Placement& placement) { return boundsOfPaths(paths, placement); };
+    view.followedSphere = [this](const Placement& placement) -> std::optional<SpherePosition> {
         if (paths.followed.empty()) return std::nullopt;
-        return visiblePathSphere(paths, paths.followed, this->visualizer);
+        return visiblePathSphere(paths, paths.followed, placement);
     };
+    view.sceneMaxima = [this] { return ::sceneMaxima(paths, this->visualizer); };
+    view.otherBox = [this] { return boxOfPaths(paths); };
 }
 
 PlayerContext Session::context(int64_t nowMicros) { return {visualizer, player, replies, registry, launch, nowMicros}; }

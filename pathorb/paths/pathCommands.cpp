@@ -306,7 +306,7 @@ void finishLoad(PathSet& set, PendingPathLoad& load) {
 }  // namespace
 
 void addPathCommands(CommandTable& table, PathSet& set) {
-    table.add({"/pathorb/path/load", "ss", "load a point file as the named path id (replacing one of that id)",
+    table.add({kPathLoadCommand, "ss", "load a point file as the named path id (replacing one of that id)",
                onId(set, loadCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/load-long", "s",
                "load a file of many paths: a long-form table (a header naming id, x, y, z [and t]), one named path "

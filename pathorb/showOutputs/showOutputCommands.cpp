@@ -42,7 +42,7 @@ bool isScale(double scale) { return std::isfinite(scale) && scale != 0; }
 
 // Each axis's low end below its high end.
 std::optional<DataBox> boxOf(const std::vector<double>& numbers) {
-    DataBox box{{numbers[0], numbers[1], numbers[2]}, {numbers[3], numbers[4], numbers[5]}};
+    DataBox box{{numbers[0], numbers[1], numbers[2]}, {numbers[3], numbers[4], numbers[5]}, {false, false, false}};
     for (int axis = 0; axis < 3; ++axis) {
         if (!(box.lowest[axis] < box.highest[axis])) return std::nullopt;
     }

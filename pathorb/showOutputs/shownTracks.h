@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "paths/pathSet.h"
+#include "view/scenePlacement.h"
 #include "state.h"
 
 struct ShownTrack {
@@ -23,21 +24,14 @@ struct ShownTrack {
 
 std::vector<ShownTrack> shownTracks(const VisualizerState& main, const PathSet& paths);
 
-struct DataBox {
-    std::array<double, 3> lowest{};
-    std::array<double, 3> highest{};
-};
-
-// The box of every visible track's rows, in the data's coordinates; nothing without
-// rows. The main path's part is found again only when its table changed (a load, rows
-// dropped) and grown by rows appended since: the named paths keep theirs.
+// The box of every visible track's rows, in the data's coordinates (gaps and coordinates
+// that are not finite passed by), an axis of none flat at 0; nothing without rows. The
+// main path's part is kept as its table changes (view/scenePlacement.h: TableBox): the
+// named paths keep theirs.
 class TracksBox {
 public:
     std::optional<DataBox> of(const VisualizerState& main, const PathSet& paths);
 
 private:
-    unsigned tableLoads = 0;
-    unsigned long long rowsDropped = 0;
-    std::size_t rowsTaken = 0;
-    std::optional<DataBox> mainBox;
+    TableBox mainBox;
 };

@@ -267,3 +267,20 @@ TEST(RoutingReplies, WhatIsSentWhileHeldGoesInOrderOnRelease) {
 }
 
 }  // namespace
+
+// The placement and the up axis are menus of their words, holding the status's word.
+TEST(TreeOfTheView, PlacementAndUpAreMenusOfTheirWords) {
+    CommandTable table;
+    table.add({"/pathorb/view/placement", "s", "the placement", nothing});
+    table.add({"/pathorb/view/up", "s", "the up axis", nothing});
+    const StatusPairs status = {{"placement", std::string("fit")}, {"up", std::string("y")}};
+    const std::vector<QueryNode> nodes = describeNamespace(table, status);
+    const LiveValues values = valuesOf(status);
+    const auto placement = nodeAt(nodes, values, "/pathorb/view/placement");
+    const auto up = nodeAt(nodes, values, "/pathorb/view/up");
+    ASSERT_TRUE(placement && up);
+    EXPECT_EQ((*placement)["RANGE"][0]["VALS"], json::parse(R"(["core","fit"])"));
+    EXPECT_EQ((*placement)["VALUE"], json::array({"fit"}));
+    EXPECT_EQ((*up)["RANGE"][0]["VALS"], json::parse(R"(["y","z"])"));
+    EXPECT_EQ((*up)["VALUE"], json::array({"y"}));
+}

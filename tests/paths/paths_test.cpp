@@ -305,6 +305,19 @@ TEST_F(PathCommands, PathsOfOneFilePlayOnTheFilesTimes) {
     }
 }
 
+// The "time" clock counts seconds from the command on, before any frame: a clock set then
+// is read in seconds, whatever the rate.
+TEST_F(PathCommands, TheTimeClockCountsSecondsFromItsCommand) {
+    send("/pathorb/path/load-long", {file("times.csv", "id,t,x,y,z\na,0,0,0,0\na,1,1,0,0\na,2,2,0,0\n")});
+    visualizer.playbackFps = 0;
+    EXPECT_EQ(send("/pathorb/clock", {"time"}).address, "/pathorb/done");
+    EXPECT_EQ(send("/pathorb/path/clock", {}, {1.5f}).values,
+              std::vector<ReplyValue>({std::string("path/clock"), 1.5f}));
+    EXPECT_EQ(send("/pathorb/path/status", {"a"}).values,
+              std::vector<ReplyValue>(
+                  {std::string("path/status"), std::string("a"), int32_t{1}, int32_t{3}, std::string("playing")}));
+}
+
 // A row's values read back as its file gave them, a gap said as such, for any path.
 TEST_F(PathCommands, ValuesOfARowAsTheFileGaveThem) {
     send("/pathorb/path/load-long", {file("sensors.csv", "id,t,x,y,z,temp\nu,0,1,2,3,20\nu,0.5,4,5,6,35\n")});
@@ -419,7 +432,8 @@ TEST_F(PathCommands, TheFramingBoxHoldsTheVisiblePathsRowsAndNoMore) {
     }
     // The hidden path's maxima count for the scale (it may be shown again), not for the box.
     EXPECT_EQ(maxima, (std::array<double, 3>{100, 100, 100}));
-    const auto box = visiblePathsBox(session.paths, visualizer);
+    const Placement placement = corePlacement(maxima[0], maxima[1], maxima[2]);
+    const auto box = visiblePathsBox(session.paths, placement);
     ASSERT_TRUE(box);
     for (const auto& [found, expected] : {std::pair{box->lowest, low}, std::pair{box->highest, high}}) {
         EXPECT_FLOAT_EQ(found.x, expected.x);
@@ -427,7 +441,7 @@ TEST_F(PathCommands, TheFramingBoxHoldsTheVisiblePathsRowsAndNoMore) {
         EXPECT_FLOAT_EQ(found.z, expected.z);
     }
     for (const char* id : {"a", "b"}) send("/pathorb/path/visible", {id}, {0});
-    EXPECT_FALSE(visiblePathsBox(session.paths, visualizer));
+    EXPECT_FALSE(visiblePathsBox(session.paths, placement));
 }
 
 TEST_F(PathCommands, TheFollowKeyCyclesFromTheMainPathThroughEachNamedOne) {
@@ -442,13 +456,14 @@ TEST_F(PathCommands, TheFollowKeyCyclesFromTheMainPathThroughEachNamedOne) {
     EXPECT_EQ(send("/pathorb/path/follow", {"b"}).values,
               std::vector<ReplyValue>({std::string("path/follow"), std::string("b")}));
     // The follow camera's subject is b's sphere at its row.
-    const auto sphere = session.view.followedSphere();
     const auto maxima = sceneMaxima(session.paths, visualizer);
+    const Placement placement = corePlacement(maxima[0], maxima[1], maxima[2]);
+    const auto sphere = session.view.followedSphere(placement);
     ASSERT_TRUE(sphere);
     EXPECT_FLOAT_EQ(sphere->y, placePoint({1, 1, 2, 3}, maxima[0], maxima[1], maxima[2]).y);
     send("/pathorb/path/remove", {"b"});
     EXPECT_EQ(session.paths.followed, "");
-    EXPECT_FALSE(session.view.followedSphere());
+    EXPECT_FALSE(session.view.followedSphere(placement));
 }
 
 // The player's keys act on every path: L gives each the main path's new loop mode; with no

@@ -220,6 +220,9 @@ TEST(ShownTracks, EveryVisibleTrackAtItsRowInTheTracksOrder) {
     EXPECT_EQ(tracks[2].order, 3) << "hiding a track renumbers no other";
     EXPECT_EQ(tracks[2].point, (std::array<double, 3>{4, 5, 6}));
     EXPECT_EQ(shownTracks(VisualizerState{}, PathSet{}).size(), 0u);
+    // A track at a gap (a capture's hidden marker) has no position to send.
+    paths.find("b")->table.rows[1] = gapRow(2);
+    EXPECT_EQ(shownTracks(main, paths).size(), 2u);
 }
 
 TEST(TracksBox, TheBoxOfEveryVisibleTracksRowsFollowsLoadsAndAppends) {
@@ -227,8 +230,7 @@ TEST(TracksBox, TheBoxOfEveryVisibleTracksRowsFollowsLoadsAndAppends) {
     PathSet paths;
     PathTable table;
     table.rows = {{1, -1, 5, 2}};
-    paths.install("p", table).lowest = {-1, 5, 2};
-    paths.find("p")->highest = {-1, 5, 2};
+    paths.install("p", table);
     TracksBox box;
     auto found = box.of(main, paths);
     ASSERT_TRUE(found);
@@ -245,7 +247,7 @@ TEST(TracksBox, TheBoxOfEveryVisibleTracksRowsFollowsLoadsAndAppends) {
 }
 
 TEST(AdmOsc, PositionsMapTheBoxOntoMinusOneToOneInAdmsAxes) {
-    const DataBox box{{0, 0, 0}, {10, 2, 4}};
+    const DataBox box{{0, 0, 0}, {10, 2, 4}, {false, false, false}};
     struct Case {
         std::array<double, 3> point;
         std::array<float, 3> position;
