@@ -253,7 +253,12 @@ PathTablesRead readLongFormText(const std::string& text, const std::string& name
         at += taken;
         return taken;
     };
-    return readLongForm(read, name);
+    PathTablesRead result = readLongForm(read, name);
+    const auto* head = reinterpret_cast<const unsigned char*>(text.data());
+    if (!result.failure.empty() && looksLikeUtf16(head, std::min(text.size(), kUtf16SampleBytes))) {
+        return {name + ": " + utf16Refusal(), {}};
+    }
+    return result;
 }
 
 namespace {
