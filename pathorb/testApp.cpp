@@ -29,6 +29,7 @@
 #include "scene.h"
 #include "spherePlacement.h"
 #include "state.h"
+#include "tcp/oscTcp.h"
 #include "view/sceneView.h"
 #include "view/stillLayer.h"
 #include "view/viewCommands.h"
@@ -64,6 +65,7 @@ void testApp::setup() {
     if (!startOscQuery(session.oscQuery, session.context(ofGetSystemTimeMicros()), launch.port, launch.listenAddress)) {
         std::exit(1);
     }
+    if (!startTcp(session.tcp, session.routing, launch.listenAddress)) std::exit(1);
 }
 
 // Empties the receiver's queue every frame, before the frame is drawn (frameMessages.h);

@@ -7,8 +7,9 @@
 #include "oscquery/queryAnswers.h"
 #include "oscquery/queryJson.h"
 #include "oscquery/queryNodes.h"
-#include "oscquery/routingReplies.h"
 #include "oscquery/serverHandlers.h"
+#include "oscquery/webSocketClients.h"
+#include "player/routingReplies.h"
 #include "recording_replies.h"
 
 namespace {
