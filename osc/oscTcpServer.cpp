@@ -39,6 +39,9 @@ struct OscTcpServer::Connection {
     int port;  // the peer's own, for the log
     OscStreamDeframer deframer;
     bool framingKnown = false;
+    // Framed packets taken from the outbox, and how much of the first is written.
+    std::deque<std::string> writing;
+    std::size_t written = 0;
 };
 
 OscTcpServer::~OscTcpServer() { shutdown(); }
@@ -117,15 +120,18 @@ void OscTcpServer::run() {
             std::lock_guard<std::mutex> held(lock);
             full = queuedBytes >= kQueueBytesLimit;
         }
+        std::vector<Connection*> still;
+        for (Connection* connection : live) {
+            if (takeOutgoing(*connection)) {
+                still.push_back(connection);
+            } else {
+                delete connection;
+            }
+        }
+        live.swap(still);
         waitFor.assign({{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}});
         for (Connection* connection : live) {
-            short events = full ? 0 : POLLIN;
-            std::lock_guard<std::mutex> held(lock);
-            const auto outbox = outboxes.find(connection->senderPort);
-            if (outbox != outboxes.end() &&
-                (outbox->second.sent < outbox->second.bytes.size() || outbox->second.overflowed)) {
-                events |= POLLOUT;
-            }
+            const short events = (full ? 0 : POLLIN) | (connection->writing.empty() ? 0 : POLLOUT);
             waitFor.push_back({connection->fd, events, 0});
         }
         if (::poll(waitFor.data(), waitFor.size(), full ? kFullQueueWaitMillis : -1) < 0) {
@@ -137,7 +143,7 @@ void OscTcpServer::run() {
             [[maybe_unused]] ssize_t read = ::read(wakeFd, &count, sizeof count);
         }
         if (stopping) return;
-        std::vector<Connection*> still;
+        still.clear();
         for (std::size_t index = 0; index < live.size(); ++index) {
             Connection& connection = *live[index];
             const short events = waitFor[index + 2].revents;
@@ -173,9 +179,7 @@ void OscTcpServer::accept() {
         live.push_back(new Connection(fd, senderPort, host, ntohs(from.sin_port), framing));
         open = live.size();
         std::lock_guard<std::mutex> held(lock);
-        Outbox& outbox = outboxes[senderPort];
-        outbox = Outbox{};
-        outbox.host = host;
+        outboxes[senderPort] = Outbox{};
     }
 }
 
@@ -224,48 +228,61 @@ void OscTcpServer::queuePacket(Connection& connection, const std::string& packet
     }
 }
 
-bool OscTcpServer::writeTo(Connection& connection) {
-    std::string fault;
-    bool failed = false;
+// Takes what the main thread queued for connection; false (after closing it) when its
+// reader fell behind.
+bool OscTcpServer::takeOutgoing(Connection& connection) {
+    bool overflowed;
     {
         std::lock_guard<std::mutex> held(lock);
         Outbox& outbox = outboxes[connection.senderPort];
-        if (outbox.overflowed) {
-            fault =
-                "its reader fell behind (more than " + std::to_string(kSendQueueBytes) + " bytes waited to be sent)";
-            failed = true;
+        overflowed = outbox.overflowed;
+        for (std::string& packet : outbox.packets) connection.writing.push_back(std::move(packet));
+        outbox.packets.clear();
+    }
+    if (!overflowed) return true;
+    close(connection,
+          "its reader fell behind (more than " + std::to_string(kSendQueueBytes) + " bytes waited to be sent)");
+    return false;
+}
+
+// Writes what the socket takes, without the lock; false (after closing it) when the
+// connection failed.
+bool OscTcpServer::writeTo(Connection& connection) {
+    std::size_t done = 0;
+    bool failed = false;
+    while (!connection.writing.empty()) {
+        const std::string& front = connection.writing.front();
+        const ssize_t written = ::send(connection.fd, front.data() + connection.written,
+                                       front.size() - connection.written, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written < 0) {
+            failed = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+            break;
         }
-        while (!failed && outbox.sent < outbox.bytes.size()) {
-            const ssize_t written = ::send(connection.fd, outbox.bytes.data() + outbox.sent,
-                                           outbox.bytes.size() - outbox.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (written < 0) {
-                failed = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-                break;
-            }
-            outbox.sent += static_cast<std::size_t>(written);
-        }
-        if (outbox.sent == outbox.bytes.size()) {
-            outbox.bytes.clear();
-            outbox.sent = 0;
-        } else if (outbox.sent > outbox.bytes.size() / 2) {
-            outbox.bytes.erase(0, outbox.sent);
-            outbox.sent = 0;
-        }
+        done += static_cast<std::size_t>(written);
+        connection.written += static_cast<std::size_t>(written);
+        if (connection.written < front.size()) break;
+        connection.writing.pop_front();
+        connection.written = 0;
+    }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        outboxes[connection.senderPort].unsent -= done;
     }
     if (!failed) return true;
-    close(connection, fault);
+    close(connection, "");
     return false;
 }
 
 // reason: why the server ends it, or empty when the peer did.
 void OscTcpServer::close(Connection& connection, const std::string& reason) {
-    ::close(connection.fd);
-    open = open - 1;
+    // Said before the peer can see the end.
     if (!reason.empty()) {
         ++dropped;
         std::fprintf(stderr, "%s: tcp: dropped %s:%d: %s\n", program_invocation_short_name, connection.host.c_str(),
                      connection.port, reason.c_str());
     }
+    ::close(connection.fd);
+    open = open - 1;
     std::lock_guard<std::mutex> held(lock);
     outboxes.erase(connection.senderPort);
     closed.emplace_back(connection.host, connection.senderPort);
@@ -294,14 +311,14 @@ void OscTcpServer::send(int senderPort, const std::string& packet) {
         Outbox& outbox = found->second;
         const StreamFraming chosen = outbox.framing == StreamFraming::slip ? StreamFraming::slip : StreamFraming::size;
         std::string framed = framePacket(chosen, packet);
-        wasIdle = outbox.sent == outbox.bytes.size();
-        if (outbox.bytes.size() - outbox.sent + framed.size() > kSendQueueBytes) {
+        wasIdle = outbox.packets.empty();
+        if (outbox.unsent + framed.size() > kSendQueueBytes) {
             outbox.overflowed = true;
-            outbox.bytes.clear();
-            outbox.sent = 0;
+            outbox.packets.clear();
             wasIdle = true;
         } else {
-            outbox.bytes += framed;
+            outbox.unsent += framed.size();
+            outbox.packets.push_back(std::move(framed));
         }
     }
     if (wasIdle) wake();

@@ -77,17 +77,19 @@ public:
     struct Connection;  // the thread's own (oscTcpServer.cpp)
 
 private:
+    // What waits to be sent to one connection: the main thread adds packets, the
+    // thread takes them to write.
     struct Outbox {
-        std::string host;
         StreamFraming framing = StreamFraming::automatic;
-        std::string bytes;
-        std::size_t sent = 0;
+        std::deque<std::string> packets;
+        std::size_t unsent = 0;  // these and those the thread took and has not yet written
         bool overflowed = false;
     };
 
     void run();
     void accept();
     bool readFrom(Connection& connection);
+    bool takeOutgoing(Connection& connection);
     bool writeTo(Connection& connection);
     void queuePacket(Connection& connection, const std::string& packet);
     void close(Connection& connection, const std::string& reason);
