@@ -21,8 +21,10 @@ constexpr int kReadsPerWake = 16;
 constexpr int kFullQueueWaitMillis = 10;
 // Connection numbers stay below this, so that base plus number is a port of their range.
 constexpr int kConnectionNumbers = 1 << 29;
-// What a queued message holds in memory beside its packet's bytes, near enough.
+// What a queued message holds in memory beside its packet's bytes, near enough: itself,
+// and each of its arguments (a stream's packet may carry millions).
 constexpr std::size_t kBytesPerQueuedMessage = 256;
+constexpr std::size_t kBytesPerQueuedArgument = 48;
 
 }  // namespace
 
@@ -44,6 +46,7 @@ struct OscTcpServer::Connection {
     std::size_t written = 0;
 };
 
+OscTcpServer::OscTcpServer() = default;
 OscTcpServer::~OscTcpServer() { shutdown(); }
 
 std::string OscTcpServer::setup(int port, const std::string& listenAddress, StreamFraming streamFraming,
@@ -91,10 +94,7 @@ void OscTcpServer::shutdown() {
         wake();
         worker.join();
     }
-    for (Connection* connection : live) {
-        ::close(connection->fd);
-        delete connection;
-    }
+    for (const auto& connection : live) ::close(connection->fd);
     live.clear();
     if (wakeFd >= 0) ::close(wakeFd);
     if (listenFd >= 0) ::close(listenFd);
@@ -120,17 +120,9 @@ void OscTcpServer::run() {
             std::lock_guard<std::mutex> held(lock);
             full = queuedBytes >= kQueueBytesLimit;
         }
-        std::vector<Connection*> still;
-        for (Connection* connection : live) {
-            if (takeOutgoing(*connection)) {
-                still.push_back(connection);
-            } else {
-                delete connection;
-            }
-        }
-        live.swap(still);
+        dropWhere([this](Connection& connection) { return !takeOutgoing(connection); });
         waitFor.assign({{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}});
-        for (Connection* connection : live) {
+        for (const auto& connection : live) {
             const short events = (full ? 0 : POLLIN) | (connection->writing.empty() ? 0 : POLLOUT);
             waitFor.push_back({connection->fd, events, 0});
         }
@@ -143,22 +135,24 @@ void OscTcpServer::run() {
             [[maybe_unused]] ssize_t read = ::read(wakeFd, &count, sizeof count);
         }
         if (stopping) return;
-        still.clear();
-        for (std::size_t index = 0; index < live.size(); ++index) {
-            Connection& connection = *live[index];
-            const short events = waitFor[index + 2].revents;
+        std::size_t index = 2;
+        dropWhere([&](Connection& connection) {
+            const short events = waitFor[index++].revents;
             bool keep = true;
             if (events & POLLOUT) keep = writeTo(connection);
             if (keep && (events & (POLLIN | POLLHUP | POLLERR))) keep = readFrom(connection);
-            if (keep) {
-                still.push_back(&connection);
-            } else {
-                delete &connection;
-            }
-        }
-        live.swap(still);
+            return !keep;
+        });
         if (waitFor[0].revents != 0) accept();
     }
+}
+
+void OscTcpServer::dropWhere(const std::function<bool(Connection&)>& ended) {
+    std::vector<std::unique_ptr<Connection>> still;
+    for (auto& connection : live) {
+        if (!ended(*connection)) still.push_back(std::move(connection));
+    }
+    live.swap(still);
 }
 
 void OscTcpServer::accept() {
@@ -176,7 +170,7 @@ void OscTcpServer::accept() {
         ::inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
         const int senderPort = senderBase + nextNumber;
         nextNumber = nextNumber + 1 == kConnectionNumbers ? 1 : nextNumber + 1;
-        live.push_back(new Connection(fd, senderPort, host, ntohs(from.sin_port), framing));
+        live.push_back(std::make_unique<Connection>(fd, senderPort, host, ntohs(from.sin_port), framing));
         open = live.size();
         std::lock_guard<std::mutex> held(lock);
         outboxes[senderPort] = Outbox{};
@@ -221,7 +215,9 @@ void OscTcpServer::queuePacket(Connection& connection, const std::string& packet
     bool first = true;
     for (ofxOscMessage& message : messages) {
         message.setDatagram(packets, packet.size());
-        const std::size_t bytes = kBytesPerQueuedMessage + (first ? packet.size() : 0);
+        const std::size_t bytes = kBytesPerQueuedMessage +
+                                  kBytesPerQueuedArgument * static_cast<std::size_t>(message.getNumArgs()) +
+                                  (first ? packet.size() : 0);
         queue.emplace_back(std::move(message), bytes);
         queuedBytes += bytes;
         first = false;

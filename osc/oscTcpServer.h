@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,7 +45,7 @@ public:
     static constexpr std::size_t kSendQueueBytes = 4u << 20;
     static constexpr std::size_t kQueueBytesLimit = 256u << 20;
 
-    OscTcpServer() = default;
+    OscTcpServer();
     ~OscTcpServer();
     OscTcpServer(const OscTcpServer&) = delete;
     OscTcpServer& operator=(const OscTcpServer&) = delete;
@@ -88,6 +89,8 @@ private:
 
     void run();
     void accept();
+    // Keeps the connections for which ended is false, in their order.
+    void dropWhere(const std::function<bool(Connection&)>& ended);
     bool readFrom(Connection& connection);
     bool takeOutgoing(Connection& connection);
     bool writeTo(Connection& connection);
@@ -104,9 +107,9 @@ private:
     int bound = 0;
     std::atomic<bool> stopping{false};
     std::thread worker;
-    std::vector<Connection*> live;  // the thread's
-    int nextNumber = 1;             // the thread's
-    uint64_t packets = 0;           // the thread's
+    std::vector<std::unique_ptr<Connection>> live;  // the thread's
+    int nextNumber = 1;                             // the thread's
+    uint64_t packets = 0;                           // the thread's
 
     std::mutex lock;  // everything below
     std::deque<std::pair<ofxOscMessage, std::size_t>> queue;
