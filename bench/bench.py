@@ -13,6 +13,7 @@ import sys
 import traceback
 
 import append
+import captures
 import command_latency
 import cues
 import frame_rate
@@ -43,6 +44,7 @@ SECTIONS = {
     "view_trail": view_trail,
     "append": append,
     "paths": paths,
+    "captures": captures,
     "recording": recording,
     "recording_memory": recording_memory,
 }

@@ -129,7 +129,8 @@ void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, in
     const std::array<double, 3> maxima = sceneMaxima(set, main);
     namedSpheres.clear();
     for (NamedPath& path : set.paths) {
-        if (!path.visible || path.table.rows.empty()) continue;
+        // A path hidden at its row (a gap) shows no sphere there.
+        if (!path.visible || path.table.rows.empty() || isGapRow(path.table.rows[path.place.row])) continue;
         const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
         std::array<float, 3> colour = path.colour;
         if (const auto range = pathColourRange(path.colouring, path.table, main.playbackFps)) {

@@ -18,11 +18,14 @@ constexpr std::array<std::array<float, 3>, 9> kPathColours = {{
     {0.090f, 0.745f, 0.812f},
 }};
 
+// The box of the rows that are not gaps.
 void noteExtent(NamedPath& path) {
     const std::vector<PointRow>& rows = path.table.rows;
-    if (rows.empty()) return;
-    for (std::size_t axis = 0; axis < 3; ++axis) path.lowest[axis] = path.highest[axis] = rows.front()[axis + 1];
+    const auto placed = std::find_if(rows.begin(), rows.end(), [](const PointRow& row) { return !isGapRow(row); });
+    if (placed == rows.end()) return;
+    for (std::size_t axis = 0; axis < 3; ++axis) path.lowest[axis] = path.highest[axis] = (*placed)[axis + 1];
     for (const PointRow& row : rows) {
+        if (isGapRow(row)) continue;
         for (std::size_t axis = 0; axis < 3; ++axis) {
             path.lowest[axis] = std::min(path.lowest[axis], row[axis + 1]);
             path.highest[axis] = std::max(path.highest[axis], row[axis + 1]);
@@ -35,17 +38,6 @@ void forgetWhatWasBuilt(NamedPath& path) {
     path.trail = PathTrailCache{};
     path.colouring.cache = PathColourValues{};
     noteExtent(path);
-}
-
-// The loader's rule for the maxima: the first row's values, then every strictly larger.
-void takeMaximaOfRows(PathTable& table) {
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        bool first = true;
-        for (const PointRow& row : table.rows) {
-            if (first || row[axis + 1] > table.maxima[axis]) table.maxima[axis] = row[axis + 1];
-            first = false;
-        }
-    }
 }
 
 const NamedPath* findPath(const PathSet& set, const std::string& id) {
@@ -66,6 +58,7 @@ NamedPath& PathSet::install(const std::string& id, PathTable table) {
         path->id = id;
         path->colour = kPathColours[coloursGiven++ % kPathColours.size()];
     }
+    path->timing.leadInSeconds = table.startSeconds;
     path->table = std::move(table);
     path->place = PathPlace{};
     forgetWhatWasBuilt(*path);
@@ -139,7 +132,9 @@ std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerSta
 std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id,
                                                 const VisualizerState& main) {
     const NamedPath* path = findPath(set, id);
-    if (!path || !path->visible || path->table.rows.empty()) return std::nullopt;
+    if (!path || !path->visible || path->table.rows.empty() || isGapRow(path->table.rows[path->place.row])) {
+        return std::nullopt;
+    }
     const std::array<double, 3> maxima = sceneMaxima(set, main);
     return placePoint(path->table.rows[path->place.row], maxima[0], maxima[1], maxima[2]);
 }

@@ -273,6 +273,38 @@ TEST_F(PathCommands, LoadPlaceAndRemovePaths) {
               ReplyValue(std::string("the id must be 1 to 64 printable characters without spaces")));
 }
 
+// Paths recorded together play together: a path whose first time comes after the file's
+// first waits for it, on its own speed too.
+TEST_F(PathCommands, PathsOfOneFilePlayOnTheFilesTimes) {
+    send("/pathorb/path/load-long",
+         {file("together.csv", "id,t,x,y,z\na,0,0,0,0\na,1,1,0,0\na,2,2,0,0\nb,1.5,0,0,0\nb,2.5,1,0,0\n")});
+    session.player.clock = ClockMode::time;
+    visualizer.playbackFps = 10;
+    const auto status = [&](const std::string& id) {
+        const std::vector<ReplyValue> values = send("/pathorb/path/status", {id}).values;
+        return values.size() == 5 ? std::make_pair(std::get<int32_t>(values[2]), std::get<std::string>(values[4]))
+                                  : std::make_pair(-1, std::string());
+    };
+    struct Case {
+        float speed, clock;
+        std::pair<int32_t, std::string> a, b;
+    };
+    const Case cases[] = {
+        {1, 1.0f, {1, "playing"}, {0, "waiting"}}, {1, 1.6f, {1, "playing"}, {0, "playing"}},
+        {1, 2.6f, {2, "playing"}, {1, "playing"}}, {2, 0.8f, {1, "playing"}, {0, "playing"}},
+        {2, 1.3f, {2, "playing"}, {1, "playing"}},
+    };
+    for (const Case& c : cases) {
+        send("/pathorb/path/speed", {"a"}, {c.speed});
+        send("/pathorb/path/speed", {"b"}, {c.speed});
+        send("/pathorb/path/clock", {}, {c.clock});
+        PlayerContext frame = session.context(0);
+        advancePaths(session.paths, frame);
+        EXPECT_EQ(status("a"), c.a) << c.speed << " " << c.clock;
+        EXPECT_EQ(status("b"), c.b) << c.speed << " " << c.clock;
+    }
+}
+
 TEST_F(PathCommands, EveryPerPathCommandRefusesAnUnknownIdAndChangesNothing) {
     send("/pathorb/path/load", {"p", file("one.csv", "1,2,3\n")});
     const NamedPath before = *session.paths.find("p");
