@@ -178,7 +178,8 @@ void OscTcpServer::accept() {
 }
 
 bool OscTcpServer::readFrom(Connection& connection) {
-    std::string chunk(kReadChunk, '\0');
+    std::vector<char>& chunk = readBuffer;
+    chunk.resize(kReadChunk);
     for (int reads = 0; reads < kReadsPerWake; ++reads) {
         const ssize_t length = ::recv(connection.fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
         if (length == 0) {

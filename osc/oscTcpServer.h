@@ -110,6 +110,7 @@ private:
     std::vector<std::unique_ptr<Connection>> live;  // the thread's
     int nextNumber = 1;                             // the thread's
     uint64_t packets = 0;                           // the thread's
+    std::vector<char> readBuffer;                   // the thread's
 
     std::mutex lock;  // everything below
     std::deque<std::pair<ofxOscMessage, std::size_t>> queue;
