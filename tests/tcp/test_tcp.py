@@ -59,6 +59,15 @@ class OscOverTcp(unittest.TestCase):
         self.addCleanup(peer.close)
         return peer
 
+    def wait_for_status(self, peer, predicate):
+        """Asks peer for status until predicate(status) holds; gives that status."""
+        deadline = time.monotonic() + player_peer.HANG_GUARD
+        while time.monotonic() < deadline:
+            status = peer.status()
+            if predicate(status):
+                return status
+        raise TimeoutError("status never fitted; last %r" % (status,))
+
     def test_liblo_oscsend_steers_the_player_over_tcp(self):
         self.start()
         watcher = self.peer()
@@ -71,14 +80,6 @@ class OscOverTcp(unittest.TestCase):
         subprocess.run(["oscsend", "osc.tcp://127.0.0.1:%d" % TCP_PORT, "localhost", "sf", "fps", "25"], check=True,
                        timeout=player_peer.HANG_GUARD)
         self.assertEqual(self.wait_for_status(watcher, lambda s: s["rate"] == 25.0)["rate"], 25.0)
-
-    def wait_for_status(self, peer, predicate):
-        deadline = time.monotonic() + player_peer.HANG_GUARD
-        while time.monotonic() < deadline:
-            status = peer.status()
-            if predicate(status):
-                return status
-        raise TimeoutError("status never fitted; last %r" % (status,))
 
     def test_node_osc_over_slip_is_answered_and_pushed_to_on_its_stream(self):
         self.assertTrue(os.path.isdir(os.path.join(NODE_MODULES, "osc")), "npm install in tests/node (scripts/deps)")
@@ -206,6 +207,35 @@ class OscOverTcp(unittest.TestCase):
         self.assertIsNone(peer.receive())
         self.assertIn("a packet longer than 16777216 bytes", pathorb.stderr())
         self.assertEqual(self.peer().ask("/pathorb/seek", 1), ("/pathorb/done", ["seek", 1]))
+
+    def test_a_framing_given_holds_for_every_connection(self):
+        pathorb = self.start("--tcp-framing", "size")
+        slip = self.peer(framing="slip")
+        slip.send("/pathorb/ping")
+        self.assertIsNone(slip.receive())
+        self.assertIn("a negative packet size", pathorb.stderr())
+        self.assertEqual(self.peer().ask("/pathorb/seek", 2), ("/pathorb/done", ["seek", 2]))
+
+    def test_the_options_refuse_what_they_cannot_take(self):
+        for args, reason in ((["--tcp", "0"], '"0" is not a port from 1 to 65535'),
+                             (["--tcp-framing", "lines"], '"lines" is not size, slip or auto')):
+            done = subprocess.run([harness.program("pathorb")] + args, capture_output=True, text=True,
+                                  stdin=subprocess.DEVNULL, timeout=player_peer.HANG_GUARD)
+            self.assertEqual(done.returncode, 2, args)
+            self.assertIn(reason, done.stderr)
+
+    def test_a_port_taken_stops_the_start_saying_why(self):
+        taken = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.addCleanup(taken.close)
+        # Past what earlier tests' connections left waiting on the port.
+        taken.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        taken.bind(("127.0.0.1", TCP_PORT))
+        taken.listen()
+        with tempfile.TemporaryDirectory() as folder:
+            done = subprocess.run([harness.program("pathorb"), "--tcp", str(TCP_PORT)], capture_output=True, text=True,
+                                  cwd=folder, stdin=subprocess.DEVNULL, timeout=player_peer.HANG_GUARD)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("pathorb: cannot listen for OSC on TCP port %d: Address already in use" % TCP_PORT, done.stderr)
 
     def test_a_sender_beyond_loopback_is_confined_as_over_udp(self):
         subprocess.run(["ip", "addr", "add", STAGE_HOST + "/32", "dev", "lo"], check=True)
