@@ -30,6 +30,8 @@ TEN_ROWS = "".join("%d,%d,0\n" % (row, row) for row in range(10))
 # Reserved for documentation; put on this namespace's loopback device to stand for a
 # tablet on the stage.
 STAGE_HOST = "192.0.2.7"
+NTP_TO_UNIX_SECONDS = 2208988800
+TWO_32 = 4294967296.0
 
 
 def blob(data):
@@ -125,6 +127,23 @@ class OscOverTcp(unittest.TestCase):
         peer.send_raw(bytes([0xC0, 0xC0]) + tcp_peer.slip_framed(b"\0\0\0\0") + bytes([0xC0]) +
                       tcp_peer.slip_framed(harness.osc_message("/pathorb/ping")))
         self.assertEqual(peer.receive(), ("/pathorb/pong", []))
+
+    def test_each_packet_is_a_bundle_of_its_own_for_the_cue_queue(self):
+        self.start()
+        peer = self.peer()
+        tag = int((time.time() + NTP_TO_UNIX_SECONDS + 0.3) * TWO_32)
+        # Two bundles of one sender with one tag, in one segment: the first refused whole,
+        # the second kept, and run at its tag.
+        peer.send_raw(tcp_peer.size_framed(harness.osc_bundle(harness.osc_message("/pathorb/seek", 5),
+                                                              harness.osc_message("/pathorb/seek", "five"),
+                                                              time_tag=tag)) +
+                      tcp_peer.size_framed(harness.osc_bundle(harness.osc_message("/pathorb/seek", 6), time_tag=tag)))
+        self.assertEqual(peer.receive(), ("/pathorb/fail", ["seek", "refused with its bundle: a message of it cannot run"]))
+        self.assertEqual(peer.receive(), ("/pathorb/fail", ["seek", "argument 1 must be a number, got string"]))
+        address, (word, cued_tag, applied) = peer.receive()
+        self.assertEqual((address, word, cued_tag), ("/pathorb/cued", "seek", tag))
+        self.assertGreaterEqual(applied, tag)
+        self.assertEqual(peer.receive(), ("/pathorb/done", ["seek", 6]))
 
     def test_a_bulk_append_no_datagram_holds(self):
         self.start()
