@@ -2,9 +2,11 @@
 """Writes the fuzzers' starting corpora: the datagrams the two programs exchange, in
 the forms the receiver must take apart; point files from the sample path and the
 loader's edge cases; single fields of such files; long-form files from the sample
-drone show and the forms spreadsheets write; and what OSCQuery clients send its server.
+drone show and the forms spreadsheets write; what OSCQuery clients send its server; and
+streams of OSC over TCP in both framings.
 
-Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR LONG_FORM_DIR OSCQUERY_DIR
+Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR LONG_FORM_DIR OSCQUERY_DIR MANY_PATH_DIR
+                          STREAM_DIR
 """
 import os
 import struct
@@ -165,17 +167,38 @@ def oscquery_inputs():
     yield "binary01", framed(2, b"", osc_bundle(osc_message("/pathorb/load", "path.csv")))
 
 
+def streams():
+    """The stream fuzzer's form: one byte (framing: 0 size, 1 SLIP, 2 automatic, in its
+    low two bits; the bytes a read, in the rest), then the stream."""
+    def sized(packet):
+        return struct.pack(">i", len(packet)) + packet
+
+    def slip(packet):
+        return b"\xc0" + packet.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\xdc") + b"\xc0"
+
+    packets = [packet for _, packet in datagrams() if len(packet) < 4096][:12]
+    packets.append(osc_message("/pathorb/append/blob", 3, ("b", struct.pack(">i", 12) + struct.pack("<3f", -2.0, 6.84375, 1.0))))
+    for number, packet in enumerate(packets):
+        yield "size%02d" % number, bytes([0 | (7 << 2)]) + sized(packet) + sized(packet)
+        yield "slip%02d" % number, bytes([1 | (1 << 2)]) + slip(packet) + b"\xc0" + slip(packet)
+        yield "auto%02d" % number, bytes([2]) + (slip(packet) if number % 2 else sized(packet))
+    yield "size_too_long", bytes([0]) + struct.pack(">i", 1 << 20)
+    yield "size_cut_short", bytes([2 | (3 << 2)]) + sized(osc_message("/pathorb/ping"))[:-3]
+
+
 def write(folder, name, data):
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
 
 
 def main():
-    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir = sys.argv[1:7]
-    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir):
+    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir, stream_dir = sys.argv[1:8]
+    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir, stream_dir):
         os.makedirs(folder, exist_ok=True)
     for name, data in many_path_files():
         write(many_path_dir, name, data)
+    for name, data in streams():
+        write(stream_dir, name, data)
     for name, data in oscquery_inputs():
         write(oscquery_dir, name, data)
     for name, data in long_form_files():

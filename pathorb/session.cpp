@@ -17,6 +17,7 @@
 #include "player/receiverStatus.h"
 #include "recording/recordingCommands.h"
 #include "showOutputs/showOutputCommands.h"
+#include "tcp/oscTcp.h"
 #include "view/viewCommands.h"
 #include "view/viewOptions.h"
 
@@ -35,7 +36,7 @@ std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const Placement& p
 }  // namespace
 
 Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
-    : visualizer(visualizer), budget(replies), oscQuery(budget), replies(oscQuery.replies) {
+    : visualizer(visualizer), budget(replies), routing(budget), oscQuery(routing), replies(routing) {
     // Each extension adds its entries here, once; their order is the order of --help,
     // /pathorb/namespace and /pathorb/status.
     addPlayerCommands(registry.commands);
@@ -70,6 +71,8 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addShowOutputStatus(registry.status, showOutputs);
     addShowOutputOptions(registry.options, showOutputs);
     addReceiverStatus(registry.status, [this] { return commandPort ? commandPort->datagramsDropped() : 0; });
+    addTcpOptions(registry.options, tcp.settings);
+    addTcpStatus(registry.status, tcp);
     registry.loader = loaderHooks(loading);
     registry.tracks = otherTracksOf(paths);
     player.timeClock = timeClockHooks(loading);

@@ -13,10 +13,12 @@
 #include "player/registry.h"
 #include "player/replies.h"
 #include "player/replyBudget.h"
+#include "player/routingReplies.h"
 #include "recording/offscreenRecording.h"
 #include "recording/windowCapture.h"
 #include "showOutputs/showOutputs.h"
 #include "state.h"
+#include "tcp/oscTcp.h"
 #include "view/sceneView.h"
 
 // One run of the visualizer beside the core: the player's transport, the loading, the
@@ -42,9 +44,11 @@ struct Session {
     VisualizerState& visualizer;
     // The bounds of replies beyond loopback, on the sink given (replyBudget.h).
     ReplyBudget budget;
-    // Before replies: its sink is the session's (UDP through the budget, WebSocket
-    // clients beside).
+    // The session's sink: UDP through the budget, the streams' peers (OSCQuery's
+    // WebSocket clients, OSC over TCP) beside.
+    RoutingReplies routing;
     OscQuery oscQuery;
+    OscTcp tcp;
     PlayerReplies& replies;
     PlayerState player;
     CueQueue cues;

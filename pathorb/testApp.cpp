@@ -30,6 +30,7 @@
 #include "scene.h"
 #include "spherePlacement.h"
 #include "state.h"
+#include "tcp/oscTcp.h"
 #include "view/sceneView.h"
 #include "view/stillLayer.h"
 #include "view/viewCommands.h"
@@ -71,6 +72,7 @@ void testApp::setup() {
     if (!startOscQuery(session.oscQuery, session.context(ofGetSystemTimeMicros()), launch.port, launch.listenAddress)) {
         std::exit(1);
     }
+    if (!startTcp(session.tcp, session.routing, launch.listenAddress)) std::exit(1);
 }
 
 // Once, for the file named on the command line: the core's placement of a track far from

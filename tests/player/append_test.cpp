@@ -141,7 +141,7 @@ TEST_F(Append, BadInputIsRefusedAndChangesNothing) {
          {int32_t{4}, 1.0f, std::string("2"), 3.0f, 9.0f},
          "argument 3 must be a number, got string"},
         {"/pathorb/append/rows", bulk(4, std::vector<float>(kMostAppendValues + 4, 3.0f)),
-         "too many values: at most 16376 in one message"},
+         "too many values: at most 4194304 in one message"},
         {"/pathorb/append/blob",
          {int32_t{4}, OscBlob{"abcdef"}},
          "the blob's 6 bytes are not a whole number of 4-byte floats"},

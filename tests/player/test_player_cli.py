@@ -17,7 +17,7 @@ USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [-
          "[--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] [--oscquery [PORT]] "
          "[--oscquery-origin ORIGIN] [--oscquery-local-clients] [--psn] [--psn-target ADDRESS[:PORT]] "
          "[--psn-scale F] [--psn-origin X,Y,Z] [--psn-rate HZ] [--adm-osc HOST:PORT] [--adm-osc-rate HZ] "
-         "[--adm-osc-box X0,Y0,Z0,X1,Y1,Z1] [FILE...]")
+         "[--adm-osc-box X0,Y0,Z0,X1,Y1,Z1] [--tcp PORT] [--tcp-framing size|slip|auto] [FILE...]")
 OTHER_PORT = 9700
 TIMEOUT = 20.0
 
