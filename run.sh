@@ -3,8 +3,8 @@
 #
 # Installs what is missing, builds, and runs the system.
 #
-# With FILE (a CSV of points, x,y,z a line): plays it at once in the fit camera, the whole
-# trail drawn; without a display it records that to demo/NAME.mp4 instead.
+# With FILE (a CSV of points, x,y,z a line): plays it at once in true proportions in the fit
+# camera, the whole trail drawn; without a display it records that to demo/NAME.mp4 instead.
 # With a display (and a terminal): the visualizer starts beside the sample path in
 # examples/, and the controller runs in this terminal for you to answer its dialogue.
 # Without one (a server, CI, a container), or with --demo: a scripted run on a private
@@ -27,8 +27,9 @@ scripts/deps
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPATHORB_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 
-# One's own file, framed: every row in view, the whole path drawn behind the sphere.
-framed=(--camera fit --trail -1)
+# One's own file, framed: in true proportions (a circle round, a GPS track far from the
+# origin in view), every row in view, the whole path drawn behind the sphere.
+framed=(--placement fit --camera fit --trail -1)
 if [ -n "$file" ]; then
   if [ -n "${DISPLAY:-}" ]; then
     exec build/bin/pathorb --play "${framed[@]}" "$file"
