@@ -54,6 +54,12 @@ void seek(VisualizerState& visualizer, PlayerState& player, int64_t row);
 int64_t rowAtFraction(const VisualizerState& visualizer, double fraction);
 
 bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros);
+// An outside clock's reading (outsideClockHooks.h), which the playback step applies in
+// place of moving by its own clock: the one clock goes to its seconds, the main row to
+// the row the position rule (pathTiming.h) finds on it, with the loop mode and the
+// range as ever, and the player plays while it rolls and pauses where it stops.
+void followOutsideClock(VisualizerState& visualizer, PlayerState& player, const OutsideClockReading& reading,
+                        int64_t nowMicros);
 
 // The transport is the one writer of the playhead beside the core's own Goto and step:
 // a finished load, a reload and the time clock ask it to move.

@@ -14,6 +14,8 @@ from player_peer import harness  # noqa: E402
 
 USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--trail N] [--overlay] [--camera MODE] "
          "[--time-column N] [--watch] [--max-rows N] [--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] "
+         "[--clock-source WORD] [--jack-server NAME] [--clock-port PORT] [--clock-offset TIMECODE] [--clock-delay MS] "
+         "[--clock-free-wheel SECONDS] "
          "[--oscquery [PORT]] [--oscquery-origin ORIGIN] [--oscquery-local-clients] [FILE]")
 OTHER_PORT = 9700
 TIMEOUT = 20.0

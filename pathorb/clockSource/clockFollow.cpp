@@ -1,0 +1,81 @@
+#include "clockSource/clockFollow.h"
+
+#include "clockSource/jackClient.h"
+#include "clockSource/sourceStart.h"
+#include "clockSource/steadyMicros.h"
+
+namespace {
+
+constexpr double kSecondsPerMilli = 1e-3;
+
+}  // namespace
+
+std::string ClockFollow::choose(ClockSourceKind kind, const std::string& port) {
+    if (kind == ClockSourceKind::transport) {
+        source.reset();
+        followed = kind;
+        last.reset();
+        goneReason.clear();
+        return {};
+    }
+    ClockSettings asked = settings;
+    if (!port.empty()) asked.port = port;
+    auto started = startSource(kind, asked);
+    if (auto* reason = std::get_if<std::string>(&started)) return *reason;
+    source = std::move(std::get<std::unique_ptr<ClockSource>>(started));
+    settings.port = asked.port;
+    followed = kind;
+    last.reset();
+    goneReason.clear();
+    return {};
+}
+
+void ClockFollow::letGoIfGone() {
+    if (!source || !source->gone()) return;
+    source.reset();
+    goneReason = "the JACK server \"" + jackServerName(settings.jackServer) + "\" went away";
+}
+
+std::optional<FollowedClock> ClockFollow::followedNow() {
+    letGoIfGone();
+    if (!source) return std::nullopt;
+    if (std::optional<SourceReading> reading = source->latest()) last = reading;
+    FollowLimits limits;
+    limits.lockedSeconds = source->lockedSeconds();
+    limits.freeWheelSeconds = settings.freeWheelSeconds;
+    // Readings are stamped on the steady clock, on JACK's thread and here alike.
+    return followAt(last, steadyMicros(), limits);
+}
+
+std::optional<OutsideClockReading> ClockFollow::reading() {
+    const std::optional<FollowedClock> clock = followedNow();
+    if (!clock) return std::nullopt;
+    const TimecodeRate rate = last->rate;
+    OutsideClockReading reading;
+    reading.seconds = clock->seconds - secondsOfTimecode(settings.offset, rate) +
+                      settings.delayMillis * kSecondsPerMilli * clock->speed;
+    reading.rolling = clock->speed != 0.0;
+    return reading;
+}
+
+FollowState ClockFollow::state() {
+    const std::optional<FollowedClock> clock = followedNow();
+    return clock ? clock->state : FollowState::lost;
+}
+
+std::string ClockFollow::lastTimecode() const {
+    if (!last) return {};
+    const Timecode timecode = last->timecode ? *last->timecode : timecodeAtSeconds(last->seconds, last->rate);
+    return timecodeText(timecode, last->rate);
+}
+
+std::string ClockFollow::offsetText() const {
+    return timecodeText(settings.offset, last ? last->rate : TimecodeRate{});
+}
+
+OutsideClockHooks outsideClockHooks(ClockFollow& follow) {
+    OutsideClockHooks hooks;
+    hooks.reading = [&follow](int64_t) { return follow.reading(); };
+    hooks.following = [&follow] { return follow.following(); };
+    return hooks;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "clockSource/clockSettings.h"
+#include "clockSource/clockSource.h"
+#include "clockSource/freeWheel.h"
+#include "player/outsideClockHooks.h"
+
+// The session's part for an outside clock: the source chosen, and what the main thread
+// knows of it. Only "transport" (the default) leaves the player as it always was.
+//
+// choose starts a source and lets the one before go only once the new one runs: a
+// source that cannot start leaves everything as it was. A source whose server goes away
+// is let go at the next frame: it is then "lost" with the reason, and the player runs on
+// its own clock from where the source left it.
+class ClockFollow {
+public:
+    // "" once kind is followed (with port for LTC and MTC, if given), else why not.
+    std::string choose(ClockSourceKind kind, const std::string& port);
+    ClockSourceKind kind() const { return followed; }
+    bool following() const { return source != nullptr; }
+
+    // The clock where the source puts it now, or nothing (no source, or lost: the
+    // player's own clock runs). Lets a source whose server went away go.
+    std::optional<OutsideClockReading> reading();
+    // The state now (lost without a source), as status and pushes name it.
+    FollowState state();
+    // Why the source was lost when it went away; empty otherwise.
+    const std::string& lostReason() const { return goneReason; }
+    // The timecode last read ("" before any), at the source's rate.
+    std::string lastTimecode() const;
+    std::string offsetText() const;
+
+    ClockSettings settings;
+    // The state subscribers were last told of ("" before any).
+    std::string pushedState;
+
+private:
+    std::optional<FollowedClock> followedNow();
+    void letGoIfGone();
+
+    ClockSourceKind followed = ClockSourceKind::transport;
+    std::unique_ptr<ClockSource> source;
+    std::optional<SourceReading> last;
+    std::string goneReason;
+};
+
+// The hooks the transport follows the source through.
+OutsideClockHooks outsideClockHooks(ClockFollow& follow);

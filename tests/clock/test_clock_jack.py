@@ -1,0 +1,105 @@
+"""pathorb follows a JACK server's transport: rolling plays, stopped pauses, a relocate
+(forward, back, while stopped) puts the row where the position says, a server that
+cannot be joined is refused with why, and a server killed mid-show leaves the player
+playing on its own clock, its subscribers told. Each test runs a jackd of its own with
+the dummy driver.
+
+Runs under tests/support/isolated --display: the ports and the X screen are this test's own.
+"""
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "player"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import player_peer  # noqa: E402
+from player_peer import harness  # noqa: E402
+from jack_server import SAMPLE_RATE, JackServer  # noqa: E402
+
+ROWS = 2000
+RATE = 100.0  # rows a second: a row is 480 frames of the server
+
+
+def row_at(frame):
+    return int(frame * RATE / SAMPLE_RATE) % ROWS
+
+
+class FollowsJackTransport(unittest.TestCase):
+    def setUp(self):
+        self.server = JackServer()
+        self.addCleanup(self.server.stop)
+        self.folder = harness.temp_folder(self, {"path.csv": player_peer.path_text(ROWS + 1)})
+        pathorb = player_peer.start_pathorb(self.folder.name, "--jack-server", self.server.name)
+        self.addCleanup(pathorb.stop)
+        self.pathorb = pathorb
+        self.peer = player_peer.Peer()
+        self.addCleanup(self.peer.close)
+        self.peer.done("/pathorb/subscribe")
+        self.peer.done("/pathorb/load", "path.csv", RATE)
+
+    def follow(self):
+        self.assertEqual(self.peer.done("/pathorb/clock/source", "jack"), ["jack"])
+        self.peer.wait_for("/pathorb/clock/state")
+
+    def wait_for_row(self, row, state):
+        return self.peer.wait_until(lambda status: (status["row"], status["state"]) == (row, state))
+
+    def test_rolled_stopped_and_relocated_the_row_is_the_transports(self):
+        self.follow()
+        status = self.wait_for_row(0, "paused")
+        self.assertEqual((status["clock-source"], status["clock-state"]), ("jack", "locked"))
+        self.assertEqual(status["clock-timecode"], "00:00:00:00")
+        # A scrub while stopped moves the row, forward and back, and does not play.
+        for frame in (96000, 48000 * 7, 24000):
+            with self.subTest(stopped_at=frame):
+                self.server.transport("locate", frame)
+                self.wait_for_row(row_at(frame), "paused")
+        self.server.transport("start")
+        rolling = self.peer.wait_until(lambda status: status["state"] == "playing" and status["row"] > row_at(24000))
+        self.assertEqual(rolling["clock-state"], "locked")
+        # Stopped: the row is where the transport stopped, to the row.
+        self.server.transport("stop")
+        frame, rolling = self.server.position()
+        self.assertFalse(rolling)
+        self.wait_for_row(row_at(frame), "paused")
+        # Relocated while rolling, back and then forward.
+        self.server.transport("start")
+        for frame in (4800, 48000 * 15):
+            with self.subTest(rolling_to=frame):
+                self.server.transport("locate", frame)
+                status = self.peer.wait_until(
+                    lambda status: status["state"] == "playing" and row_at(frame) <= status["row"] < row_at(frame) + 50)
+        self.server.transport("stop")
+        frame, _ = self.server.position()
+        status = self.wait_for_row(row_at(frame), "paused")
+        self.assertAlmostEqual(status["path-clock"], frame / SAMPLE_RATE, places=3)
+
+    def test_a_server_killed_mid_show_leaves_the_player_on_its_own_clock(self):
+        self.follow()
+        self.server.transport("start")
+        self.peer.wait_until(lambda status: status["state"] == "playing" and status["row"] > 10)
+        self.peer.collect(0)
+        self.server.kill()
+        address, args = self.peer.take(lambda message: message[0] == "/pathorb/clock/state" and message[1][0] == "lost")
+        self.assertEqual(args, ["lost", 'the JACK server "%s" went away' % self.server.name])
+        status = self.peer.status()
+        self.assertEqual((status["state"], status["clock-state"]), ("playing", "lost"))
+        # Its own clock moves the row on from there.
+        self.peer.wait_until(lambda later: later["row"] != status["row"] and later["state"] == "playing")
+        self.assertTrue(self.pathorb.alive())
+
+    def test_a_source_that_cannot_start_changes_nothing(self):
+        self.peer.done("/pathorb/play")
+        self.server.stop()
+        before = self.peer.status()
+        self.assertEqual(self.peer.ask("/pathorb/clock/source", "jack"),
+                         ("/pathorb/fail", ["clock/source", 'no JACK server "%s" is running' % self.server.name]))
+        after = self.peer.status()
+        self.assertNotIn("clock-source", after)
+        self.assertEqual(set(after), set(before))
+        self.assertEqual(after["state"], "playing")
+
+
+if __name__ == "__main__":
+    unittest.main()
