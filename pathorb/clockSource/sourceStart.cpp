@@ -3,6 +3,7 @@
 #include "clockSource/jackClient.h"
 #include "clockSource/jackTransportSource.h"
 #include "clockSource/ltcSource.h"
+#include "clockSource/mtcSource.h"
 
 std::variant<std::unique_ptr<ClockSource>, std::string> startSource(ClockSourceKind kind,
                                                                     const ClockSettings& settings) {
@@ -13,6 +14,7 @@ std::variant<std::unique_ptr<ClockSource>, std::string> startSource(ClockSourceK
         case ClockSourceKind::ltc:
             return LtcSource::start(server, settings.port);
         case ClockSourceKind::mtc:
+            return MtcSource::start(server, settings.port);
         case ClockSourceKind::transport:
             break;
     }

@@ -1,7 +1,7 @@
 // The outside clock's plain parts, without JACK: timecode and its drop-frame count, the
 // free-wheel rule, JACK's position as seconds, LTC decoded from libltc's own encoding
 // (forward, reverse, a jump; 24, 25, 29.97 drop-frame and 30 frames a second), MTC
-// assembled from quarter frames, and the transport following a reading.
+// assembled from quarter frames and full frames, and the transport following a reading.
 #include <gtest/gtest.h>
 #include <ltc.h>
 
@@ -13,6 +13,7 @@
 #include "clockSource/freeWheel.h"
 #include "clockSource/jackTransportSource.h"
 #include "clockSource/ltcReader.h"
+#include "clockSource/mtcReader.h"
 #include "clockSource/timecode.h"
 #include "player/playerState.h"
 #include "player/transport.h"
@@ -248,6 +249,78 @@ TEST(Ltc, TheRateComesFromTheFramesLengthAndNumber) {
     const SourceReading reading = ltcFrameReading({0, 0, 1, 0}, k25, false, 1920, 48000, 4800, 1000000);
     EXPECT_EQ(reading.atMicros, 900000);
     EXPECT_DOUBLE_EQ(reading.seconds, 1.04);
+}
+
+// The quarter frame of piece (0 to 7) of a timecode at an MTC rate code.
+std::vector<uint8_t> quarterFrame(int piece, const Timecode& t, int rateCode) {
+    const int values[8] = {t.frames & 0xF,  t.frames >> 4,  t.seconds & 0xF, t.seconds >> 4,
+                           t.minutes & 0xF, t.minutes >> 4, t.hours & 0xF,   ((t.hours >> 4) & 1) | rateCode << 1};
+    return {0xF1, static_cast<uint8_t>(piece << 4 | values[piece])};
+}
+
+std::optional<SourceReading> feedPieces(MtcReader& reader, const std::vector<int>& pieces, const Timecode& t,
+                                        int rateCode, int64_t atMicros = 0) {
+    std::optional<SourceReading> last;
+    for (const int piece : pieces) {
+        const std::vector<uint8_t> message = quarterFrame(piece, t, rateCode);
+        last = reader.take(message.data(), message.size(), atMicros);
+        if (last) return last;
+    }
+    return last;
+}
+
+struct MtcRateCase {
+    int code;
+    TimecodeRate rate;
+};
+
+TEST(Mtc, ASetOfQuarterFramesInEitherOrderIsAReadingAtItsLastPiece) {
+    const MtcRateCase rates[] = {{0, k24}, {1, k25}, {2, kDropFrame}, {3, k30}};
+    const Timecode t{17, 2, 3, 4};
+    for (const MtcRateCase& c : rates) {
+        SCOPED_TRACE(timecodeRateName(c.rate));
+        MtcReader reader;
+        // Forward: nothing until piece 7 ends the set; then seven quarters into the frame.
+        EXPECT_FALSE(feedPieces(reader, {0, 1, 2, 3, 4, 5, 6}, t, c.code));
+        const auto forward = feedPieces(reader, {7}, t, c.code, 5);
+        ASSERT_TRUE(forward);
+        EXPECT_EQ(*forward->timecode, t);
+        EXPECT_EQ(forward->rate, c.rate);
+        EXPECT_EQ(forward->speed, 1.0);
+        EXPECT_EQ(forward->atMicros, 5);
+        EXPECT_NEAR(forward->seconds, secondsOfTimecode(t, c.rate) + 1.75 / c.rate.realFramesPerSecond(), 1e-9);
+        // Reverse: pieces 7 down to 0; the set is read at piece 0, the frame's start.
+        MtcReader back;
+        const auto reverse = feedPieces(back, {6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0}, t, c.code);
+        ASSERT_TRUE(reverse);
+        EXPECT_EQ(reverse->speed, -1.0);
+        EXPECT_NEAR(reverse->seconds, secondsOfTimecode(t, c.rate), 1e-9);
+    }
+}
+
+TEST(Mtc, APartSetOrOneOutOfOrderReadsNothingAndAFullFrameLocates) {
+    const Timecode t{1, 0, 0, 0};
+    MtcReader reader;
+    // Joined mid-set: the first whole set is the next one.
+    EXPECT_FALSE(feedPieces(reader, {5, 6, 7, 0, 1, 2, 3, 4, 5, 6}, t, 1));
+    EXPECT_TRUE(feedPieces(reader, {7}, t, 1));
+    // A piece skipped starts the set afresh.
+    EXPECT_FALSE(feedPieces(reader, {0, 1, 2, 4, 5, 6, 7}, t, 1));
+    // A full frame: that frame's start, held while no quarter frames run.
+    MtcReader idle;
+    const std::vector<uint8_t> full{0xF0, 0x7F, 0x7F, 0x01, 0x01, 2 << 5 | 1, 10, 0, 2, 0xF7};
+    const auto located = idle.take(full.data(), full.size(), 0);
+    ASSERT_TRUE(located);
+    EXPECT_EQ(*located->timecode, (Timecode{1, 10, 0, 2}));
+    EXPECT_EQ(located->rate, kDropFrame);
+    EXPECT_EQ(located->speed, 0.0);
+    EXPECT_DOUBLE_EQ(located->seconds, secondsOfTimecode({1, 10, 0, 2}, kDropFrame));
+    // While they run, it moves on at their speed.
+    const auto moving = reader.take(full.data(), full.size(), 100000);
+    ASSERT_TRUE(moving);
+    EXPECT_EQ(moving->speed, 1.0);
+    const std::vector<uint8_t> other{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    EXPECT_FALSE(reader.take(other.data(), other.size(), 0));
 }
 
 struct RowCase {
