@@ -101,5 +101,34 @@ class FollowsJackTransport(unittest.TestCase):
         self.assertEqual(after["state"], "playing")
 
 
+class ChosenOnTheCommandLine(unittest.TestCase):
+    def setUp(self):
+        self.folder = harness.temp_folder(self, {"path.csv": player_peer.path_text(ROWS + 1)})
+
+    def test_the_source_named_at_start_is_followed_from_the_first_frame(self):
+        server = JackServer()
+        self.addCleanup(server.stop)
+        server.transport("locate", 48000 * 3)
+        pathorb = player_peer.start_pathorb(self.folder.name, "--jack-server", server.name, "--clock-source", "jack",
+                                            "--clock-offset", "00:00:01:00")
+        self.addCleanup(pathorb.stop)
+        peer = player_peer.Peer()
+        self.addCleanup(peer.close)
+        peer.done("/pathorb/load", "path.csv", RATE)
+        # Three seconds in, less the offset's one.
+        status = peer.wait_until(lambda status: (status["row"], status["state"]) == (200, "paused"))
+        self.assertEqual((status["clock-source"], status["clock-offset"], status["clock-timecode"]),
+                         ("jack", "00:00:01:00", "00:00:03:00"))
+
+    def test_a_source_that_cannot_start_at_start_ends_the_program_saying_why(self):
+        name = "pathorb-test-nobody"
+        running = harness.Running([harness.program("pathorb"), "--clock-source", "jack", "--jack-server", name],
+                                  cwd=self.folder.name)
+        self.addCleanup(running.stop)
+        self.assertEqual(running.wait(), 1)
+        self.assertIn('pathorb: cannot follow the clock of jack: no JACK server "%s" is running' % name,
+                      running.stderr())
+
+
 if __name__ == "__main__":
     unittest.main()
