@@ -58,6 +58,11 @@ std::optional<OutsideClockReading> ClockFollow::reading() {
     return reading;
 }
 
+bool ClockFollow::roll(bool rolling) {
+    letGoIfGone();
+    return source && source->roll(rolling);
+}
+
 FollowState ClockFollow::state() {
     const std::optional<FollowedClock> clock = followedNow();
     return clock ? clock->state : FollowState::lost;
@@ -77,5 +82,6 @@ OutsideClockHooks outsideClockHooks(ClockFollow& follow) {
     OutsideClockHooks hooks;
     hooks.reading = [&follow](int64_t) { return follow.reading(); };
     hooks.following = [&follow] { return follow.following(); };
+    hooks.roll = [&follow](bool rolling) { return follow.roll(rolling); };
     return hooks;
 }

@@ -27,6 +27,9 @@ public:
     // The clock where the source puts it now, or nothing (no source, or lost: the
     // player's own clock runs). Lets a source whose server went away go.
     std::optional<OutsideClockReading> reading();
+    // Asks the source to roll or stop (play and pause while following JACK's transport);
+    // false when there is none that takes it.
+    bool roll(bool rolling);
     // The state now (lost without a source), as status and pushes name it.
     FollowState state();
     // Why the source was lost when it went away; empty otherwise.

@@ -15,4 +15,7 @@ public:
     virtual bool gone() const = 0;
     // How long a reading stays fresh: readings come at least this often while locked.
     virtual double lockedSeconds() const = 0;
+    // Asks the source itself to roll or stop; false when it cannot be driven (timecode
+    // is only read).
+    virtual bool roll(bool) { return false; }
 };

@@ -29,6 +29,16 @@ std::variant<std::unique_ptr<ClockSource>, std::string> JackTransportSource::sta
     return std::unique_ptr<ClockSource>(std::move(source));
 }
 
+bool JackTransportSource::roll(bool rolling) {
+    if (jack->gone()) return false;
+    if (rolling) {
+        jack_transport_start(jack->handle());
+    } else {
+        jack_transport_stop(jack->handle());
+    }
+    return true;
+}
+
 void JackTransportSource::read(jack_client_t* client) {
     jack_position_t position{};
     const jack_transport_state_t state = jack_transport_query(client, &position);

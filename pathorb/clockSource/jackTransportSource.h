@@ -19,6 +19,8 @@ public:
     std::optional<SourceReading> latest() const override { return snapshot.take(); }
     bool gone() const override { return jack->gone(); }
     double lockedSeconds() const override { return lockSeconds; }
+    // JACK's transport is the server's: pathorb may start and stop it as any client may.
+    bool roll(bool rolling) override;
 
 private:
     explicit JackTransportSource(std::unique_ptr<JackClient> jack) : jack(std::move(jack)) {}

@@ -19,4 +19,8 @@ struct OutsideClockHooks {
     // Whether a source is followed now: the window then moves the playback while hidden,
     // as under the clocks of elapsed time.
     std::function<bool()> following;
+    // Play and pause ask the source to roll or stop, where it can be driven (JACK's
+    // transport): true when it took the request, the player then following it at its
+    // next reading rather than playing or pausing on its own.
+    std::function<bool(bool rolling)> roll;
 };

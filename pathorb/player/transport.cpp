@@ -28,6 +28,11 @@ int64_t currentRowInTable(const VisualizerState& visualizer) {
 
 void leaveWaiting(VisualizerState& visualizer) { visualizer.animationStarted = true; }
 
+// A source that can be driven plays and pauses itself; the player follows its reading.
+bool handedToOutsideClock(PlayerState& player, bool rolling) {
+    return player.outsideClock.roll && player.outsideClock.roll(rolling);
+}
+
 void markEnded(PlayerState& player) {
     player.ended = true;
     player.endedToAnnounce = true;
@@ -133,6 +138,7 @@ const char* playbackStateName(const VisualizerState& visualizer, const PlayerSta
 
 void play(VisualizerState& visualizer, PlayerState& player) {
     leaveWaiting(visualizer);
+    if (handedToOutsideClock(player, true)) return;
     if (player.ended && tableRows(visualizer) > 0) {
         visualizer.currentRow = static_cast<int>(spanStart(playSpan(visualizer, player), player.direction));
     }
@@ -144,6 +150,7 @@ void play(VisualizerState& visualizer, PlayerState& player) {
 
 void pause(VisualizerState& visualizer, PlayerState& player) {
     leaveWaiting(visualizer);
+    if (handedToOutsideClock(player, false)) return;
     player.paused = true;
 }
 
@@ -323,12 +330,8 @@ std::optional<PathPlace> placeMainOnRows(const VisualizerState& visualizer, cons
 
 void followOutsideClock(VisualizerState& visualizer, PlayerState& player, const OutsideClockReading& reading,
                         int64_t nowMicros) {
-    if (reading.rolling) {
-        leaveWaiting(visualizer);
-        player.paused = false;
-    } else {
-        pause(visualizer, player);
-    }
+    leaveWaiting(visualizer);
+    player.paused = !reading.rolling;
     // The source has the playhead: a row a command named gives way to it, and the clocks
     // of elapsed time count afresh once it is let go.
     player.rowNamed = false;

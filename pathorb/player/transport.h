@@ -30,6 +30,8 @@
 int tableRows(const VisualizerState& visualizer);
 const char* playbackStateName(const VisualizerState& visualizer, const PlayerState& player);
 
+// While an outside clock that can be driven is followed (JACK's transport), play and
+// pause start and stop it instead, and the player follows it from its next reading.
 void play(VisualizerState& visualizer, PlayerState& player);
 void pause(VisualizerState& visualizer, PlayerState& player);
 void togglePause(VisualizerState& visualizer, PlayerState& player);

@@ -379,4 +379,29 @@ TEST(FollowingTheOutsideClock, ThePlaybackStepAppliesTheReadingAndWithoutOneRuns
     EXPECT_STREQ(playbackStateName(visualizer, player), "playing");
 }
 
+TEST(FollowingTheOutsideClock, PlayAndPauseAskASourceThatCanBeDrivenAndLeaveTheStateToIt) {
+    VisualizerState visualizer = tableOfRows(100);
+    visualizer.playbackFps = 10.0;
+    PlayerState player;
+    std::vector<bool> asked;
+    bool drivable = true;
+    player.outsideClock.roll = [&](bool rolling) {
+        asked.push_back(rolling);
+        return drivable;
+    };
+    pause(visualizer, player);
+    EXPECT_FALSE(player.paused);
+    play(visualizer, player);
+    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+    // A source that is only read (timecode) leaves play and pause the player's own.
+    drivable = false;
+    pause(visualizer, player);
+    EXPECT_TRUE(player.paused);
+    // Following a reading never drives the source back.
+    asked.clear();
+    followOutsideClock(visualizer, player, {1.0, false}, 0);
+    followOutsideClock(visualizer, player, {1.0, true}, 0);
+    EXPECT_TRUE(asked.empty());
+}
+
 }  // namespace

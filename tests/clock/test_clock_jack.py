@@ -13,7 +13,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "player"))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "oscquery"))
 import player_peer  # noqa: E402
+import query_peer  # noqa: E402
 from player_peer import harness  # noqa: E402
 from jack_server import SAMPLE_RATE, JackServer  # noqa: E402
 
@@ -75,6 +77,17 @@ class FollowsJackTransport(unittest.TestCase):
         status = self.wait_for_row(row_at(frame), "paused")
         self.assertAlmostEqual(status["path-clock"], frame / SAMPLE_RATE, places=3)
 
+    def test_play_and_pause_start_and_stop_the_transport(self):
+        self.follow()
+        self.peer.done("/pathorb/play")
+        self.peer.wait_until(lambda status: status["state"] == "playing" and status["row"] > 0)
+        self.assertTrue(self.server.position()[1])
+        self.peer.done("/pathorb/pause")
+        self.peer.wait_until(lambda status: status["state"] == "paused")
+        frame, rolling = self.server.position()
+        self.assertFalse(rolling)
+        self.wait_for_row(row_at(frame), "paused")
+
     def test_a_server_killed_mid_show_leaves_the_player_on_its_own_clock(self):
         self.follow()
         self.server.transport("start")
@@ -128,6 +141,22 @@ class ChosenOnTheCommandLine(unittest.TestCase):
         self.assertEqual(running.wait(), 1)
         self.assertIn('pathorb: cannot follow the clock of jack: no JACK server "%s" is running' % name,
                       running.stderr())
+
+
+class DescribedOverOscQuery(unittest.TestCase):
+    def test_the_clocks_pairs_join_the_tree_once_a_source_is_followed(self):
+        server = JackServer()
+        self.addCleanup(server.stop)
+        folder = harness.temp_folder(self)
+        pathorb = query_peer.start_pathorb(folder.name, "--jack-server", server.name)
+        self.addCleanup(pathorb.stop)
+        peer = player_peer.Peer()
+        self.addCleanup(peer.close)
+        self.assertEqual(query_peer.curl("/pathorb/clock-state")[0], 404)
+        peer.done("/pathorb/clock/source", "jack")
+        self.assertEqual(query_peer.wait_for_value("/pathorb/clock-state", lambda value: value == ["locked"]),
+                         ["locked"])
+        self.assertIn("source", query_peer.get_json("/pathorb/clock")["CONTENTS"])
 
 
 if __name__ == "__main__":
