@@ -15,6 +15,7 @@ std::string ClockFollow::choose(ClockSourceKind kind, const std::string& port) {
         source.reset();
         followed = kind;
         last.reset();
+        applied.reset();
         goneReason.clear();
         return {};
     }
@@ -25,7 +26,8 @@ std::string ClockFollow::choose(ClockSourceKind kind, const std::string& port) {
     source = std::move(std::get<std::unique_ptr<ClockSource>>(started));
     settings.port = asked.port;
     followed = kind;
-    last.reset();
+    last = source->latest();
+    applied.reset();
     goneReason.clear();
     return {};
 }
@@ -50,6 +52,7 @@ std::optional<FollowedClock> ClockFollow::followedNow() {
 std::optional<OutsideClockReading> ClockFollow::reading() {
     const std::optional<FollowedClock> clock = followedNow();
     if (!clock) return std::nullopt;
+    applied = last;
     const TimecodeRate rate = last->rate;
     OutsideClockReading reading;
     reading.seconds = clock->seconds - secondsOfTimecode(settings.offset, rate) +
@@ -69,9 +72,11 @@ FollowState ClockFollow::state() {
 }
 
 std::string ClockFollow::lastTimecode() const {
-    if (!last) return {};
-    const Timecode timecode = last->timecode ? *last->timecode : timecodeAtSeconds(last->seconds, last->rate);
-    return timecodeText(timecode, last->rate);
+    // The frame's reading, so that status tells the timecode the row was found from.
+    const std::optional<SourceReading>& shown = applied ? applied : last;
+    if (!shown) return {};
+    const Timecode timecode = shown->timecode ? *shown->timecode : timecodeAtSeconds(shown->seconds, shown->rate);
+    return timecodeText(timecode, shown->rate);
 }
 
 std::string ClockFollow::offsetText() const {

@@ -34,7 +34,7 @@ public:
     FollowState state();
     // Why the source was lost when it went away; empty otherwise.
     const std::string& lostReason() const { return goneReason; }
-    // The timecode last read ("" before any), at the source's rate.
+    // The timecode the clock was last set from ("" before any), at the source's rate.
     std::string lastTimecode() const;
     std::string offsetText() const;
 
@@ -49,6 +49,8 @@ private:
     ClockSourceKind followed = ClockSourceKind::transport;
     std::unique_ptr<ClockSource> source;
     std::optional<SourceReading> last;
+    // The reading the clock was last set from.
+    std::optional<SourceReading> applied;
     std::string goneReason;
 };
 

@@ -6,6 +6,14 @@
 
 #include "clockSource/steadyMicros.h"
 
+namespace {
+
+// The transport is read every period whatever it does; a server late by a few periods
+// (a busy machine) still holds the lock. Its free-wheel only bridges such gaps.
+constexpr double kLeastLockedSeconds = 0.25;
+
+}  // namespace
+
 SourceReading transportReading(jack_nframes_t frame, jack_nframes_t sampleRate, bool rolling, int64_t atMicros) {
     SourceReading reading;
     reading.seconds = sampleRate > 0 ? static_cast<double>(frame) / sampleRate : 0.0;
@@ -20,7 +28,7 @@ std::variant<std::unique_ptr<ClockSource>, std::string> JackTransportSource::sta
     std::unique_ptr<JackTransportSource> source(
         new JackTransportSource(std::move(std::get<std::unique_ptr<JackClient>>(opened))));
     JackTransportSource* self = source.get();
-    self->lockSeconds = lockedSecondsOf(self->jack->handle());
+    self->lockSeconds = std::max(kLeastLockedSeconds, lockedSecondsOf(self->jack->handle()));
     // The position is there before the first cycle, so that the first frame has it.
     self->read(self->jack->handle());
     const std::string refused =

@@ -122,8 +122,9 @@ class ChosenOnTheCommandLine(unittest.TestCase):
         server = JackServer()
         self.addCleanup(server.stop)
         server.transport("locate", 48000 * 3)
-        pathorb = player_peer.start_pathorb(self.folder.name, "--jack-server", server.name, "--clock-source", "jack",
-                                            "--clock-offset", "00:00:01:00")
+        # The server by JACK's own rule: JACK_DEFAULT_SERVER, when --jack-server names none.
+        pathorb = player_peer.start_pathorb(self.folder.name, "--clock-source", "jack", "--clock-offset", "00:00:01:00",
+                                            env={"JACK_DEFAULT_SERVER": server.name})
         self.addCleanup(pathorb.stop)
         peer = player_peer.Peer()
         self.addCleanup(peer.close)
