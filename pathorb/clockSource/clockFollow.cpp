@@ -4,12 +4,6 @@
 #include "clockSource/sourceStart.h"
 #include "clockSource/steadyMicros.h"
 
-namespace {
-
-constexpr double kSecondsPerMilli = 1e-3;
-
-}  // namespace
-
 std::string ClockFollow::choose(ClockSourceKind kind, const std::string& port) {
     if (kind == ClockSourceKind::transport) {
         source.reset();
@@ -55,8 +49,7 @@ std::optional<OutsideClockReading> ClockFollow::reading() {
     applied = last;
     const TimecodeRate rate = last->rate;
     OutsideClockReading reading;
-    reading.seconds = clock->seconds - secondsOfTimecode(settings.offset, rate) +
-                      settings.delayMillis * kSecondsPerMilli * clock->speed;
+    reading.seconds = clockSecondsOf(settings, clock->seconds, clock->speed, rate);
     reading.rolling = clock->speed != 0.0;
     return reading;
 }

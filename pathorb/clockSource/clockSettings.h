@@ -17,3 +17,7 @@ struct ClockSettings {
     double delayMillis = 0.0;
     double freeWheelSeconds = 1.0;
 };
+
+// The clock's seconds for a source at sourceSeconds running at speed, whose timecode
+// counts at rate (the offset's frames are counted at it).
+double clockSecondsOf(const ClockSettings& settings, double sourceSeconds, double speed, const TimecodeRate& rate);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "clockSource/clockSettings.h"
 #include "clockSource/freeWheel.h"
 #include "clockSource/jackTransportSource.h"
 #include "clockSource/ltcReader.h"
@@ -115,6 +116,23 @@ TEST(FreeWheel, LockedThenRunsOnAtTheLastSpeedThenHolds) {
         EXPECT_EQ(followed->speed != 0.0, c.state != FollowState::lost && c.speed != 0.0);
     }
     EXPECT_FALSE(followAt(std::nullopt, 0, limits));
+}
+
+TEST(ClockSettings, TheOffsetIsTheClocksZeroAndTheDelayIsMadeUpAtTheSourcesSpeed) {
+    ClockSettings settings;
+    settings.offset = {1, 0, 0, 0};
+    EXPECT_DOUBLE_EQ(clockSecondsOf(settings, 3601.5, 1.0, k25), 1.5);
+    // The offset's frames count at the source's rate; drop-frame's hour is a hair short.
+    settings.offset = {1, 0, 0, 12};
+    EXPECT_DOUBLE_EQ(clockSecondsOf(settings, 3601.5, 1.0, k24), 1.0);
+    settings.offset = {1, 0, 0, 0};
+    EXPECT_NEAR(clockSecondsOf(settings, 3600.0, 1.0, kDropFrame), 0.0036, 1e-4);
+    // A signal 40 ms late: the clock is 40 ms on from it forward, back from it in reverse,
+    // and where it is when it stands.
+    settings.delayMillis = 40.0;
+    EXPECT_DOUBLE_EQ(clockSecondsOf(settings, 3601.5, 1.0, k25), 1.54);
+    EXPECT_DOUBLE_EQ(clockSecondsOf(settings, 3601.5, -1.0, k25), 1.46);
+    EXPECT_DOUBLE_EQ(clockSecondsOf(settings, 3601.5, 0.0, k25), 1.5);
 }
 
 TEST(JackTransport, TheFrameOverTheRateIsTheClockAndRollingIsItsSpeed) {

@@ -102,6 +102,22 @@ class FollowsJackTransport(unittest.TestCase):
         self.peer.wait_until(lambda later: later["row"] != status["row"] and later["state"] == "playing")
         self.assertTrue(self.pathorb.alive())
 
+    def test_the_offset_delay_and_free_wheel_messages(self):
+        self.assertEqual(self.peer.done("/pathorb/clock/offset", "01:00:00;00"), ["01:00:00:00"])
+        self.assertEqual(self.peer.done("/pathorb/clock/delay", 25), [25.0])
+        self.assertEqual(self.peer.done("/pathorb/clock/free-wheel", 0.5), [0.5])
+        for address, value, reason in (("/pathorb/clock/offset", "1:00", '"1:00" is not a timecode HH:MM:SS:FF'),
+                                       ("/pathorb/clock/delay", 60001, "the delay must lie within a minute"),
+                                       ("/pathorb/clock/free-wheel", -1,
+                                        "the free-wheel time must lie from 0 to 3600 seconds"),
+                                       ("/pathorb/clock/source", "tape", "the source must be one of "
+                                                                        "transport|jack|ltc|mtc")):
+            with self.subTest(address=address, value=value):
+                self.assertEqual(self.peer.ask(address, value), ("/pathorb/fail", [address[9:], reason]))
+        # Following, status shows the offset at the source's rate.
+        self.follow()
+        self.assertEqual(self.peer.status()["clock-offset"], "01:00:00:00")
+
     def test_a_source_that_cannot_start_changes_nothing(self):
         self.peer.done("/pathorb/play")
         self.server.stop()
