@@ -18,7 +18,6 @@ std::string ClockFollow::choose(ClockSourceKind kind, const std::string& port) {
     auto started = startSource(kind, asked);
     if (auto* reason = std::get_if<std::string>(&started)) return *reason;
     source = std::move(std::get<std::unique_ptr<ClockSource>>(started));
-    settings.port = asked.port;
     followed = kind;
     last = source->latest();
     applied.reset();

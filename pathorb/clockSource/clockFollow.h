@@ -19,7 +19,8 @@
 // its own clock from where the source left it.
 class ClockFollow {
 public:
-    // "" once kind is followed (with port for LTC and MTC, if given), else why not.
+    // "" once kind is followed, else why not. LTC and MTC are read from port, if given
+    // (this time only), else from --clock-port's, if any.
     std::string choose(ClockSourceKind kind, const std::string& port);
     ClockSourceKind kind() const { return followed; }
     bool following() const { return source != nullptr; }
