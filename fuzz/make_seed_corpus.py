@@ -3,10 +3,11 @@
 the forms the receiver must take apart; point files from the sample path and the
 loader's edge cases; single fields of such files; long-form files from the sample
 drone show and the forms spreadsheets write; what OSCQuery clients send its server; and
-streams of OSC over TCP in both framings.
+streams of OSC over TCP in both framings, and the MIDI time code and timecode text other
+programs send the outside clock.
 
 Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR LONG_FORM_DIR OSCQUERY_DIR MANY_PATH_DIR
-                          STREAM_DIR
+                          STREAM_DIR TIMECODE_DIR
 """
 import os
 import struct
@@ -186,19 +187,35 @@ def streams():
     yield "size_cut_short", bytes([2 | (3 << 2)]) + sized(osc_message("/pathorb/ping"))[:-3]
 
 
+def timecode_inputs():
+    """The timecode fuzzer's form: messages, each a length byte (its length less one, of
+    16) and its bytes; or a timecode's text."""
+    def messages(*each):
+        return b"".join(bytes([len(message) - 1]) + message for message in each)
+
+    quarters = [bytes([0xF1, piece << 4 | nibble]) for piece, nibble in enumerate([4, 0, 3, 0, 2, 0, 1, 1 << 1])]
+    yield "forward", messages(*quarters, *quarters)
+    yield "reverse", messages(*reversed(quarters), *reversed(quarters))
+    yield "full", messages(bytes([0xF0, 0x7F, 0x7F, 0x01, 0x01, 2 << 5 | 1, 10, 0, 2, 0xF7]), *quarters)
+    for number, text in enumerate([b"01:00:00:00", b"00:10:00;02", b"23:59:59.29"]):
+        yield "text%02d" % number, text
+
+
 def write(folder, name, data):
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
 
 
 def main():
-    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir, stream_dir = sys.argv[1:8]
-    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir, stream_dir):
+    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir, stream_dir, timecode_dir = sys.argv[1:9]
+    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir, stream_dir, timecode_dir):
         os.makedirs(folder, exist_ok=True)
     for name, data in many_path_files():
         write(many_path_dir, name, data)
     for name, data in streams():
         write(stream_dir, name, data)
+    for name, data in timecode_inputs():
+        write(timecode_dir, name, data)
     for name, data in oscquery_inputs():
         write(oscquery_dir, name, data)
     for name, data in long_form_files():

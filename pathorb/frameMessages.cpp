@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "clockSource/clockCommands.h"
 #include "commandHandling.h"
 #include "loading/heldCommands.h"
 #include "loading/loadingFrame.h"
@@ -72,6 +73,7 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
         handle(message, &timing);
     });
     dropRowsBeyondCap(loading, context, loading.maxRows);
+    publishClockChanges(session.clock, context);
     publishPlayerChanges(context);
     publishPathChanges(session.paths, context);
     publishOscQueryValues(session.oscQuery, context);

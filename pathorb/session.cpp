@@ -2,6 +2,7 @@
 // hands each one's commands, status pairs, options and keys to the player's registry.
 #include "session.h"
 
+#include "clockSource/clockCommands.h"
 #include "loading/appendCommands.h"
 #include "loading/loadingCommands.h"
 #include "oscquery/oscQuery.h"
@@ -66,6 +67,9 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addPathValues(registry.objectValues, paths);
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
+    addClockCommands(registry.commands, clock);
+    addClockStatus(registry.status, clock);
+    addClockOptions(registry.options, clock.settings);
     addOscQueryOptions(registry.options, oscQuery.settings, launch);
     addShowOutputCommands(registry.commands, showOutputs);
     addShowOutputStatus(registry.status, showOutputs);
@@ -76,6 +80,7 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     registry.loader = loaderHooks(loading);
     registry.tracks = otherTracksOf(paths);
     player.timeClock = timeClockHooks(loading);
+    player.outsideClock = outsideClockHooks(clock);
     view.tableTimes = [this]() -> const std::vector<double>& { return loading.loads.times(); };
     paths.mainTimes = view.tableTimes;
     paths.fileRequest = [this](const std::string& file, Confinement confinement) {

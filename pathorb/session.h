@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "clockSource/clockFollow.h"
 #include "loading/loadingState.h"
 #include "ofxOscReceiver.h"
 #include "oscquery/oscQuery.h"
@@ -54,6 +55,7 @@ struct Session {
     CueQueue cues;
     LoadingState loading;
     PathSet paths;
+    ClockFollow clock;
     SceneView view;
     WindowCapture capture;
     LaunchSettings launch;

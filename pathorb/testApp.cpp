@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "clockSource/clockCommands.h"
 #include "floorTexture.h"
 #include "frameMessages.h"
 #include "loading/loadingCommands.h"
@@ -58,6 +59,7 @@ void testApp::setup() {
     // As after a message: the clock follows the main row.
     followMainRow(session.paths, starting);
     hintAtCrowdedRows();
+    if (!startLaunchClock(session.clock)) std::exit(1);
     // The player answers every message of its namespace, so it takes them all.
     receiver.takeWidely(kPlayerPrefix);
     // And the address patterns that reach it (/*/ping): its dispatcher answers those too.
@@ -89,8 +91,11 @@ void testApp::hintAtCrowdedRows() const {
 void testApp::update() {
     OscReplySender replies(sender);
     handleFrameMessages(session, receiver, replies);
-    const bool elapsedTimeClock = session.player.clock != ClockMode::frames;
-    if (!drewSinceUpdate && elapsedTimeClock && visualizer.animationStarted) advancePlayback();
+    // An outside clock is followed while the window is hidden too, and it may start the
+    // scene (the waiting screen draws no playback).
+    const bool following = session.player.followsOutsideClock();
+    const bool elapsedTimeClock = session.player.clock != ClockMode::frames || following;
+    if (!drewSinceUpdate && elapsedTimeClock && (visualizer.animationStarted || following)) advancePlayback();
     drewSinceUpdate = false;
     ofSetFramePacing(session.loading.loads.busy() ? kFramesPerSecondWhileLoading : 0.0);
 }
@@ -149,7 +154,9 @@ void testApp::draw() {
     view.noteFrame();
     if (view.settings.overlay) {
         const PlayerContext context = session.context(ofGetSystemTimeMicros());
-        view.drawOverlay(overlayFacts(context, view.framesPerSecond()), width, height);
+        OverlayFacts facts = overlayFacts(context, view.framesPerSecond());
+        facts.clockLine = clockOverlayLine(session.clock);
+        view.drawOverlay(facts, width, height);
     }
     drawNamedPathLegends(session.paths, visualizer, view.drawColourLegend(visualizer, width, height), width, height);
 }

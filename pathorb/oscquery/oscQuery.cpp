@@ -21,6 +21,7 @@ std::vector<std::string> keysOf(const StatusPairs& pairs) {
 // The tree, with the object values as they are now.
 void describe(OscQuery& query, const PlayerContext& context, const StatusPairs& status, const StatusPairs& objects) {
     query.objectKeys = keysOf(objects);
+    query.statusKeys = keysOf(status);
     query.published.setNodes(describeNamespace(context.registry.commands, status, objects));
 }
 
@@ -90,7 +91,9 @@ void publishOscQueryValues(OscQuery& query, const PlayerContext& context) {
     if (!query.server) return;
     StatusPairs values = gatherStatus(context.registry.status, context);
     const StatusPairs objects = gatherStatus(context.registry.objectValues, context);
-    if (keysOf(objects) != query.objectKeys) describe(query, context, values, objects);
+    if (keysOf(objects) != query.objectKeys || keysOf(values) != query.statusKeys) {
+        describe(query, context, values, objects);
+    }
     values.insert(values.end(), objects.begin(), objects.end());
     query.published.publish(valuesToPublish(query.memory, values, context.nowMicros));
     query.replies.release();

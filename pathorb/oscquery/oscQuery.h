@@ -45,6 +45,8 @@ struct OscQuery {
     // The keys of the object values the tree was last described with: a path loaded or
     // removed describes it again.
     std::vector<std::string> objectKeys;
+    // And of the status pairs: pairs that come and go (an outside clock's) describe it again.
+    std::vector<std::string> statusKeys;
     std::unique_ptr<QueryServer> server;
     std::unique_ptr<DnsSdAdvert> advert;
 };

@@ -26,6 +26,7 @@ constexpr const char* kPathProgressPushAddress = "/pathorb/path/loading";
 constexpr const char* kRateCommand = "/pathorb/rate";
 constexpr const char* kClockCommand = "/pathorb/clock";
 constexpr const char* kPathLoadCommand = "/pathorb/path/load";
+constexpr const char* kClockStatePushAddress = "/pathorb/clock/state";
 // The id the per-path commands (/pathorb/path/...) know the main path by.
 constexpr const char* kMainPathId = "main";
 
@@ -53,5 +54,8 @@ constexpr SentMessage kPlayerSends[] = {
     {kPathStatePushAddress, "ID STATE", "push: a named path's state: waiting, playing or ended, on every change"},
     {kPathProgressPushAddress, "FILE FRACTION",
      "push: how far a named path's load (/pathorb/path/load, load-long) has read its file, 0 to 1"},
+    {kClockStatePushAddress, "STATE [REASON]",
+     "push: an outside clock's state: locked, free-wheel or lost (REASON: its JACK server went away), on every "
+     "change"},
     {kPathIdsAddress, "ID ...", "named paths' ids, before the done of a /pathorb/path/list that one reply cannot hold"},
 };

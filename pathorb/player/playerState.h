@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "player/outsideClockHooks.h"
 #include "player/playClock.h"
 #include "player/subscriptions.h"
 #include "player/timeClockHooks.h"
@@ -78,6 +79,9 @@ struct PlayerState {
     PushMemory pushes;
     // The "time" clock, which the table's loader keeps the times for; set by the wiring.
     TimeClockHooks timeClock;
+    // An outside clock the playback step follows, when one is chosen; set by the wiring.
+    OutsideClockHooks outsideClock;
+    bool followsOutsideClock() const { return outsideClock.following && outsideClock.following(); }
 
     // True while the playback step must be exactly the core's.
     bool behavesAsCore() const {

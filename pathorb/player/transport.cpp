@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "playback.h"
+#include "player/pathTiming.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ int64_t currentRowInTable(const VisualizerState& visualizer) {
 }
 
 void leaveWaiting(VisualizerState& visualizer) { visualizer.animationStarted = true; }
+
+// A source that can be driven plays and pauses itself; the player follows its reading.
+bool handedToOutsideClock(PlayerState& player, bool rolling) {
+    return player.outsideClock.roll && player.outsideClock.roll(rolling);
+}
 
 void markEnded(PlayerState& player) {
     player.ended = true;
@@ -132,6 +138,7 @@ const char* playbackStateName(const VisualizerState& visualizer, const PlayerSta
 
 void play(VisualizerState& visualizer, PlayerState& player) {
     leaveWaiting(visualizer);
+    if (handedToOutsideClock(player, true)) return;
     if (player.ended && tableRows(visualizer) > 0) {
         visualizer.currentRow = static_cast<int>(spanStart(playSpan(visualizer, player), player.direction));
     }
@@ -143,6 +150,7 @@ void play(VisualizerState& visualizer, PlayerState& player) {
 
 void pause(VisualizerState& visualizer, PlayerState& player) {
     leaveWaiting(visualizer);
+    if (handedToOutsideClock(player, false)) return;
     player.paused = true;
 }
 
@@ -241,6 +249,12 @@ void countClockSeconds(PlayerState& player, int64_t nowMicros) {
 
 bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros) {
     dropRangeBeyondTable(visualizer, player);
+    if (player.outsideClock.reading) {
+        if (const std::optional<OutsideClockReading> reading = player.outsideClock.reading(nowMicros)) {
+            followOutsideClock(visualizer, player, *reading, nowMicros);
+            return true;
+        }
+    }
     if (player.rowNamed) {
         // The row a command named is the row this frame draws; play goes on from it.
         player.rowNamed = false;
@@ -294,6 +308,52 @@ bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int el
     const int64_t moved = rows > 0 ? std::min<int64_t>(count, std::numeric_limits<int>::max()) : 0;
     player.achieved.note(nowMicros, static_cast<int>(moved));
     return framesClock && count > 0;
+}
+
+namespace {
+
+// The main row on the clock under the clocks of rows: the position rule, with the
+// player's loop mode and range, as every other track.
+std::optional<PathPlace> placeMainOnRows(const VisualizerState& visualizer, const PlayerState& player) {
+    const int rows = tableRows(visualizer);
+    if (rows == 0) return std::nullopt;
+    PathTiming timing;
+    timing.loop = player.loop;
+    const RowRange span = playSpan(visualizer, player);
+    PathPlace place =
+        placeOnClock(timing, player.playClock, static_cast<std::size_t>(rows), visualizer.playbackFps, {}, span);
+    if (place.phase == PathPhase::waiting) place.row = static_cast<std::size_t>(span.first);
+    return place;
+}
+
+}  // namespace
+
+void followOutsideClock(VisualizerState& visualizer, PlayerState& player, const OutsideClockReading& reading,
+                        int64_t nowMicros) {
+    leaveWaiting(visualizer);
+    player.paused = !reading.rolling;
+    // The source has the playhead: a row a command named gives way to it, and the clocks
+    // of elapsed time count afresh once it is let go.
+    player.rowNamed = false;
+    player.exactAnchor.set = false;
+    player.clockReadMicros.reset();
+    const double rate = visualizer.playbackFps;
+    player.playClock.countInRows(player.clock != ClockMode::time, rate);
+    player.playClock.setSeconds(reading.seconds, rate);
+    const int before = visualizer.currentRow;
+    bool ended = false;
+    std::optional<TimedMove> timed;
+    if (player.clock == ClockMode::time && player.timeClock.due) timed = player.timeClock.due(visualizer, player);
+    if (timed) {
+        visualizer.currentRow = timed->row;
+        ended = timed->ended;
+    } else if (const std::optional<PathPlace> place = placeMainOnRows(visualizer, player)) {
+        visualizer.currentRow = static_cast<int>(place->row);
+        ended = player.loop == LoopMode::once && place->phase == PathPhase::ended;
+    }
+    if (ended && !player.ended) markEnded(player);
+    player.ended = ended;
+    player.achieved.note(nowMicros, before == visualizer.currentRow ? 0 : 1);
 }
 
 void keepRowInTable(VisualizerState& visualizer) {

@@ -30,6 +30,8 @@
 int tableRows(const VisualizerState& visualizer);
 const char* playbackStateName(const VisualizerState& visualizer, const PlayerState& player);
 
+// While an outside clock that can be driven is followed (JACK's transport), play and
+// pause start and stop it instead, and the player follows it from its next reading.
 void play(VisualizerState& visualizer, PlayerState& player);
 void pause(VisualizerState& visualizer, PlayerState& player);
 void togglePause(VisualizerState& visualizer, PlayerState& player);
@@ -54,6 +56,12 @@ void seek(VisualizerState& visualizer, PlayerState& player, int64_t row);
 int64_t rowAtFraction(const VisualizerState& visualizer, double fraction);
 
 bool playerPlaybackStep(VisualizerState& visualizer, PlayerState& player, int elapsedMillis, int64_t nowMicros);
+// An outside clock's reading (outsideClockHooks.h), which the playback step applies in
+// place of moving by its own clock: the one clock goes to its seconds, the main row to
+// the row the position rule (pathTiming.h) finds on it, with the loop mode and the
+// range as ever, and the player plays while it rolls and pauses where it stops.
+void followOutsideClock(VisualizerState& visualizer, PlayerState& player, const OutsideClockReading& reading,
+                        int64_t nowMicros);
 
 // The transport is the one writer of the playhead beside the core's own Goto and step:
 // a finished load, a reload and the time clock ask it to move.

@@ -18,13 +18,15 @@ std::string formatted(const char* format, Values... values) {
 std::vector<std::string> overlayLines(const OverlayFacts& facts) {
     // Without rows there is no row to show, whatever a Goto asked for.
     const std::string row = facts.rows > 0 ? std::to_string(facts.row) : "-";
-    return {
+    std::vector<std::string> lines{
         formatted("row %s / %d   file %s", row.c_str(), facts.rows, facts.fileName.c_str()),
         formatted("rate %.1f set, %.1f achieved rows/s   %.1f frames/s", facts.setRate, facts.achievedRate,
                   facts.framesPerSecond),
         formatted("%s   %s   %s clock%s", facts.playState.c_str(), facts.loopMode.c_str(), facts.clockMode.c_str(),
                   facts.loadProgress ? formatted("   loading %.0f%%", *facts.loadProgress * 100.0).c_str() : ""),
     };
+    if (!facts.clockLine.empty()) lines.push_back(facts.clockLine);
+    return lines;
 }
 
 void FrameRateMeter::noteFrame(double nowSeconds) {

@@ -18,6 +18,7 @@ struct OverlayFacts {
     std::string fileName;
     double framesPerSecond = 0.0;
     std::optional<double> loadProgress;  // fraction read while a load runs
+    std::string clockLine;               // an outside clock's source and timecode; "" none
 };
 
 std::vector<std::string> overlayLines(const OverlayFacts& facts);

@@ -405,6 +405,11 @@ TEST(Overlay, LinesAndFrameRate) {
     facts.rows = 0;
     facts.row = 5;
     EXPECT_EQ(overlayLines(facts)[0], "row - / 0   file 3dpoints.csv");
+    // Following an outside clock, a fourth line shows its source and timecode.
+    EXPECT_EQ(overlayLines(facts).size(), 3u);
+    facts.clockLine = "ltc clock locked   01:00:00:12";
+    EXPECT_EQ(overlayLines(facts).size(), 4u);
+    EXPECT_EQ(overlayLines(facts)[3], "ltc clock locked   01:00:00:12");
 
     FrameRateMeter meter;
     EXPECT_EQ(meter.framesPerSecond(), 0.0);

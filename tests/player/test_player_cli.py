@@ -14,10 +14,12 @@ from player_peer import harness  # noqa: E402
 
 USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--rate R] [--clock MODE] [--trail N] "
          "[--overlay] [--camera MODE] [--placement RULE] [--up AXIS] [--time-column N] [--watch] [--max-rows N] "
-         "[--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] [--oscquery [PORT]] "
-         "[--oscquery-origin ORIGIN] [--oscquery-local-clients] [--psn] [--psn-target ADDRESS[:PORT]] "
-         "[--psn-scale F] [--psn-origin X,Y,Z] [--psn-rate HZ] [--adm-osc HOST:PORT] [--adm-osc-rate HZ] "
-         "[--adm-osc-box X0,Y0,Z0,X1,Y1,Z1] [--tcp PORT] [--tcp-framing size|slip|auto] [FILE...]")
+         "[--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] [--clock-source WORD] "
+         "[--jack-server NAME] [--clock-port PORT] [--clock-offset TIMECODE] [--clock-delay MS] "
+         "[--clock-free-wheel SECONDS] [--oscquery [PORT]] [--oscquery-origin ORIGIN] [--oscquery-local-clients] "
+         "[--psn] [--psn-target ADDRESS[:PORT]] [--psn-scale F] [--psn-origin X,Y,Z] [--psn-rate HZ] "
+         "[--adm-osc HOST:PORT] [--adm-osc-rate HZ] [--adm-osc-box X0,Y0,Z0,X1,Y1,Z1] [--tcp PORT] "
+         "[--tcp-framing size|slip|auto] [FILE...]")
 OTHER_PORT = 9700
 TIMEOUT = 20.0
 
