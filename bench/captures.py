@@ -4,12 +4,12 @@ first send to its done, against reading the same bytes with cat to /dev/null (bo
 the page cache); and the memory a row it takes (VmRSS after the load less before, over
 the markers' rows: x, y, z, a time and the residual a row). A fresh visualizer a round.
 """
+import array
+import math
 import os
 import subprocess
 import sys
 import time
-
-import numpy
 
 import frame_rate
 import paths
@@ -29,23 +29,51 @@ BYTES_PER_ROW_TARGET = 40
 SCALE = 0.1
 
 
-def write_capture(path, frames):
+# The frames in bulk, by numpy in the reference interpreter (the one bench.py may run
+# under need not have it): argv is the file, the frames, the markers and the scale.
+NUMPY_FRAMES = """
+import sys
+import numpy
+path, frames, markers, scale = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+frame = numpy.arange(frames, dtype=numpy.float64)[:, None]
+marker = numpy.arange(markers, dtype=numpy.float64)[None, :]
+angle = frame * 0.01 + marker
+radius = 10 * (marker + 1)
+words = numpy.empty((frames, markers, 4), dtype="<i2")
+words[:, :, 0] = numpy.round(radius * numpy.cos(angle) / scale)
+words[:, :, 1] = numpy.round(radius * numpy.sin(angle) / scale)
+words[:, :, 2] = numpy.round((marker * 10 + (frame % 200)) / scale)
+words[:, :, 3] = 0x0100 | ((frame + marker) % 20).astype(numpy.int16)
+with open(path, "ab") as f:
+    f.write(words.tobytes())
+"""
+
+
+def frames_in_python(path, frames):
+    """The same frames one value at a time, where no interpreter has numpy (quick runs)."""
+    words = array.array("h")
+    for frame in range(frames):
+        for marker in range(MARKERS):
+            angle = frame * 0.01 + marker
+            radius = 10 * (marker + 1)
+            words.extend([round(radius * math.cos(angle) / SCALE), round(radius * math.sin(angle) / SCALE),
+                          round((marker * 10 + frame % 200) / SCALE), 0x0100 | (frame + marker) % 20])
+    if sys.byteorder != "little":
+        words.byteswap()
+    with open(path, "ab") as f:
+        f.write(words.tobytes())
+
+
+def write_capture(settings, path, frames):
     """Markers circling at their own radius and height, as 16-bit words times SCALE, with
     a residual and one camera's bit; no analog channels."""
     labels = ["M%03d" % marker for marker in range(MARKERS)]
-    head = c3d_writer.header_and_parameters("intel", labels, frames, False, SCALE, 0, rate=100.0)
-    frame = numpy.arange(frames, dtype=numpy.float64)[:, None]
-    marker = numpy.arange(MARKERS, dtype=numpy.float64)[None, :]
-    angle = frame * 0.01 + marker
-    radius = 10 * (marker + 1)
-    words = numpy.empty((frames, MARKERS, 4), dtype="<i2")
-    words[:, :, 0] = numpy.round(radius * numpy.cos(angle) / SCALE)
-    words[:, :, 1] = numpy.round(radius * numpy.sin(angle) / SCALE)
-    words[:, :, 2] = numpy.round((marker * 10 + (frame % 200)) / SCALE)
-    words[:, :, 3] = 0x0100 | ((frame + marker) % 20).astype(numpy.int16)
     with open(path, "wb") as f:
-        f.write(head)
-        f.write(words.tobytes())
+        f.write(c3d_writer.header_and_parameters("intel", labels, frames, False, SCALE, 0, rate=100.0))
+    if settings.python:
+        subprocess.run([settings.python, "-c", NUMPY_FRAMES, path, str(frames), str(MARKERS), str(SCALE)], check=True)
+    else:
+        frames_in_python(path, frames)
 
 
 def cat_seconds(path):
@@ -77,7 +105,7 @@ def run(settings):
     cwd = settings.directory("captures")
     frame_rate.write_path(os.path.join(cwd, "path.csv"))
     path = os.path.join(cwd, "capture.c3d")
-    write_capture(path, frames)
+    write_capture(settings, path, frames)
     cat_seconds(path)  # into the page cache
     loads, cats = [], []
     for _ in range(settings.rounds):
