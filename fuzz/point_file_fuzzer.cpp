@@ -213,7 +213,7 @@ NamedLoadResult readNamed(unsigned threads, std::size_t chunkBytes, int timeColu
     NamedReadOptions options;
     options.threads = threads;
     options.chunkBytes = chunkBytes;
-    options.timeColumn = timeColumn;
+    options.columns.timeColumn = timeColumn;
     return readNamedPointFile(pointFilePath, options);
 }
 

@@ -255,25 +255,60 @@ const char* describe(WholeNumber refused) {
     return "holds a field that is not a number";
 }
 
-// Reads one line's fields into the slots they reach: field f (from 1) goes to the
-// coordinate f while f <= 3 and to the time slot when f is the time column. Returns a
-// bit for each slot the line set; with whole numbers, a field that is not one sets
-// `refused` and ends the line.
+// Why a line's field was refused: the whole number's fault, or a field by position that
+// is empty or that the line does not reach; and which field (from 1).
+struct FieldRefusal {
+    WholeNumber number = WholeNumber::number;
+    bool empty = false;
+    bool missing = false;
+    std::size_t field = 0;
+    bool any() const { return number != WholeNumber::number || empty || missing; }
+};
+
+// A refused field as a refusal says it; by position naming its column.
+std::string describe(const FieldRefusal& refused, const PointFileDialect& dialect) {
+    if (!dialect.fieldsByPosition) return describe(refused.number);
+    std::string column = "column " + std::to_string(refused.field);
+    if (dialect.columnNames && refused.field >= 1 && refused.field <= dialect.columnNames->size())
+        column += " (\"" + (*dialect.columnNames)[refused.field - 1] + "\")";
+    if (refused.empty) return "holds nothing in " + column;
+    if (refused.missing) return "ends before " + column;
+    return std::string(describe(refused.number)) + " in " + column;
+}
+
+// Reads one line's fields into the slots they reach: field f (from 1) goes to the slot
+// the settings give it (x, y and z in fields 1 to 3 by default, and the time column).
+// Returns a bit for each slot the line set; with whole numbers, a field that is not one
+// sets `refused` and ends the line.
 class LineFields {
 public:
-    LineFields(const PointFileDialect& dialect, int timeColumn)
+    LineFields(const PointFileDialect& dialect, const ParseSettings& settings)
         : dialect(dialect),
-          timeColumn(static_cast<std::size_t>(std::max(timeColumn, 0))),
-          lastField(std::max(kCoordinatesPerRow, this->timeColumn)),
-          plainSeparator(dialect.wholeNumbers ? dialect.separator : ',') {}
+          timeColumn(static_cast<std::size_t>(std::max(settings.timeColumn, 0))),
+          plainSeparator(dialect.wholeNumbers ? dialect.separator : ',') {
+        std::size_t last = timeColumn;
+        for (std::size_t field : settings.axisFields) last = std::max(last, field);
+        lastField = last;
+        slotOfField.assign(lastField + 1, 0);
+        for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) {
+            slotOfField[settings.axisFields[axis]] = static_cast<unsigned char>(axis + 1);
+            neededSlots |= 1u << (axis + 1);
+        }
+        // Three fields of a line are its x, y and z, whichever fields they are, only when
+        // they are its first three; by position a line must reach every axis.
+        plainLines = slotOfField.size() > kCoordinatesPerRow && slotOfField[1] != 0 && slotOfField[2] != 0 &&
+                     slotOfField[3] != 0 && (!dialect.fieldsByPosition || lastField == kCoordinatesPerRow);
+        byPosition = dialect.fieldsByPosition && dialect.wholeNumbers && dialect.separator != kBlankRunsSeparator;
+    }
 
-    unsigned read(const char* begin, const char* end, LineValues& values, WholeNumber& refused) const {
-        refused = WholeNumber::number;
+    unsigned read(const char* begin, const char* end, LineValues& values, FieldRefusal& refused) const {
+        refused = FieldRefusal{};
         if (!dialect.wholeNumbers) return readAtof(begin, end, values);
-        if (dialect.separator == kBlankRunsSeparator) return readWhole(begin, end, isBlank, values, refused);
         const char separator = dialect.separator;
-        return readWhole(
-            begin, end, [separator](char c) { return c == separator; }, values, refused);
+        const auto isSeparator = [separator](char c) { return c == separator; };
+        if (byPosition) return readByPosition(begin, end, isSeparator, values, refused);
+        if (dialect.separator == kBlankRunsSeparator) return readWhole(begin, end, isBlank, values, refused);
+        return readWhole(begin, end, isSeparator, values, refused);
     }
 
     // The line at cursor when it is three short plain decimals between separators ended
@@ -282,7 +317,7 @@ public:
     // for any other line, and read() reads it. Where its fields start is found from the
     // bytes alone, so that reading one line's numbers need not wait for the last line's.
     const char* readPlain(const char* cursor, const char* end, LineValues& values, unsigned& setSlots) const {
-        if (end - cursor < kMarkedBytes + kShortDecimalReadable) return nullptr;
+        if (!plainLines || end - cursor < kMarkedBytes + kShortDecimalReadable) return nullptr;
         std::uint64_t separators = 0;
         std::uint64_t lineFeeds = 0;
         markLineBytes(cursor, plainSeparator, separators, lineFeeds);
@@ -302,24 +337,75 @@ public:
         if (!plain || (dialect.longestLine != 0 && static_cast<std::size_t>(lineEnd) > dialect.longestLine))
             return nullptr;
         setSlots = 0;
-        for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) place(axis + 1, xyz[axis], values, setSlots);
+        for (std::size_t field = 1; field <= kCoordinatesPerRow; ++field)
+            place(field, xyz[field - 1], values, setSlots);
         return cursor + lineEnd;
     }
 
     bool readsTimes() const { return timeColumn != 0; }
 
 private:
+    bool wanted(std::size_t field) const {
+        return field <= lastField && (slotOfField[field] != 0 || field == timeColumn);
+    }
+
     // Stores a field's value in its slots; false after the last field read.
     bool place(std::size_t field, double value, LineValues& values, unsigned& setSlots) const {
-        if (field <= kCoordinatesPerRow) {
-            values[field] = value;
-            setSlots |= 1u << field;
+        if (field <= lastField) {
+            if (const unsigned slot = slotOfField[field]) {
+                values[slot] = value;
+                setSlots |= 1u << slot;
+            }
         }
         if (field == timeColumn) {
             values[kTimeSlot] = value;
             setSlots |= 1u << kTimeSlot;
         }
-        return field != lastField;
+        return field < lastField;
+    }
+
+    // Fields by position: every separator ends one, and only the fields read are looked
+    // into. A line must reach x, y and z; the time it does not reach is the line before's.
+    template <typename IsSeparator>
+    unsigned readByPosition(const char* begin, const char* end, IsSeparator isSeparator, LineValues& values,
+                            FieldRefusal& refused) const {
+        unsigned setSlots = 0;
+        std::size_t field = 1;
+        for (const char* cursor = begin;; ++field) {
+            const char* fieldEnd = nullptr;
+            double value = 0.0;
+            if (wanted(field)) {
+                fieldEnd = plainWholeField(cursor, end, isSeparator, value);
+                if (!fieldEnd) {
+                    fieldEnd = cursor;
+                    while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
+                    refused.field = field;
+                    if (isBlankLine(cursor, fieldEnd)) {
+                        refused.empty = true;
+                        break;
+                    }
+                    refused.number = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
+                    if (refused.number != WholeNumber::number) break;
+                }
+                if (!place(field, value, values, setSlots)) break;
+            } else {
+                fieldEnd = static_cast<const char*>(
+                    std::memchr(cursor, dialect.separator, static_cast<std::size_t>(end - cursor)));
+                if (!fieldEnd) fieldEnd = end;
+            }
+            if (fieldEnd == end) break;
+            cursor = fieldEnd + 1;
+        }
+        if (!refused.any() && (setSlots & neededSlots) != neededSlots) {
+            refused.missing = true;
+            for (std::size_t axis = 1; axis <= kCoordinatesPerRow && refused.field == 0; ++axis) {
+                if (!(setSlots & (1u << axis))) {
+                    refused.field = static_cast<std::size_t>(std::find(slotOfField.begin(), slotOfField.end(), axis) -
+                                                             slotOfField.begin());
+                }
+            }
+        }
+        return setSlots;
     }
 
     // Each field's number is read from its start to the line's end (no number holds a
@@ -332,8 +418,7 @@ private:
             while (cursor != end && *cursor == ',') ++cursor;
             if (cursor == end) break;
             double value = 0.0;
-            const bool wanted = field <= kCoordinatesPerRow || field == timeColumn;
-            if (wanted) cursor = toDouble.readField(cursor, end, value);
+            if (wanted(field)) cursor = toDouble.readField(cursor, end, value);
             while (cursor != end && *cursor != ',') ++cursor;
             if (!place(field++, value, values, setSlots)) break;
         }
@@ -342,15 +427,15 @@ private:
 
     template <typename IsSeparator>
     unsigned readWhole(const char* begin, const char* end, IsSeparator isSeparator, LineValues& values,
-                       WholeNumber& refused) const {
+                       FieldRefusal& refused) const {
         unsigned setSlots = 0;
         std::size_t field = 1;
         for (const char* cursor = begin;;) {
             while (cursor != end && isSeparator(*cursor)) ++cursor;
             if (cursor == end) break;
-            const bool wanted = field <= kCoordinatesPerRow || field == timeColumn;
+            const bool read = wanted(field);
             double value = 0.0;
-            const char* fieldEnd = wanted ? plainWholeField(cursor, end, isSeparator, value) : nullptr;
+            const char* fieldEnd = read ? plainWholeField(cursor, end, isSeparator, value) : nullptr;
             if (!fieldEnd) {
                 fieldEnd = cursor;
                 while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
@@ -359,8 +444,11 @@ private:
                     cursor = fieldEnd;
                     continue;
                 }
-                if (wanted) refused = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
-                if (refused != WholeNumber::number) break;
+                if (read) refused.number = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
+                if (refused.number != WholeNumber::number) {
+                    refused.field = field;
+                    break;
+                }
             }
             if (!place(field++, value, values, setSlots)) break;
             cursor = fieldEnd;
@@ -386,7 +474,12 @@ private:
     const PointFileDialect& dialect;
     const AtofFieldConverter toDouble;
     std::size_t timeColumn;
-    std::size_t lastField;
+    std::size_t lastField = 0;
+    // The coordinate slot (1 to 3) each field up to the last read fills; 0: none.
+    std::vector<unsigned char> slotOfField;
+    unsigned neededSlots = 0;
+    bool plainLines = true;
+    bool byPosition = false;
     // What stands between the fields of a plain line: a single blank is a run of blanks.
     char plainSeparator;
 };
@@ -428,14 +521,14 @@ std::size_t countLines(std::FILE* file, ReadBuffer& buffer, ParseProgress* progr
 class SequentialBuilder {
 public:
     SequentialBuilder(ParsedPointFile& into, std::size_t expectedRows, const ParseSettings& settings)
-        : rows(into.rows), times(into.times), lines(settings.dialect, settings.timeColumn) {
+        : rows(into.rows), times(into.times), lines(settings.dialect, settings) {
         prepareRows(rows, expectedRows);
         times.clear();
         if (lines.readsTimes()) times.reserve(expectedRows);
     }
 
     bool addLine(const char* begin, const char* end) {
-        WholeNumber unused;
+        FieldRefusal unused;
         addRow(lines.read(begin, end, scratch, unused));
         return true;
     }
@@ -672,7 +765,8 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettin
         // the time column until one reaches it: a table without times then takes no
         // memory for them.
         const auto timeColumn = static_cast<std::size_t>(std::max(settings.timeColumn, 0));
-        chunk.reachesTime = timeColumn == 0;
+        // By position the parse finds whether any line reaches the time.
+        chunk.reachesTime = timeColumn == 0 || dialect.fieldsByPosition;
         const auto addRow = [&](const char* begin, const char* end) {
             ++chunk.rows;
             if (!chunk.reachesTime) chunk.reachesTime = countFields(begin, end, dialect, timeColumn) >= timeColumn;
@@ -713,7 +807,7 @@ public:
           rows(into.rows),
           times(into.times),
           dialect(settings.dialect),
-          lines(settings.dialect, settings.timeColumn),
+          lines(settings.dialect, settings),
           readsTimes(readsTimes) {
         chunk.unresolvedRows.fill(kUnset);
     }
@@ -729,10 +823,10 @@ public:
             ++chunk.parsedRows;  // more lines than counted: the file changed in between
             return false;
         }
-        WholeNumber refused;
+        FieldRefusal refused;
         const unsigned setSlots = lines.read(begin, end, scratch, refused);
-        if (refused != WholeNumber::number) {
-            refuse(line, begin, end, describe(refused));
+        if (refused.any()) {
+            refuse(line, begin, end, describe(refused, dialect));
             return false;
         }
         addRow(setSlots, line);
@@ -792,7 +886,7 @@ private:
         chunk.timeOrder.note(scratch[kTimeSlot], static_cast<std::size_t>(line));
     }
 
-    void refuse(std::uint64_t line, const char* begin, const char* end, const char* why) {
+    void refuse(std::uint64_t line, const char* begin, const char* end, const std::string& why) {
         chunk.refusal = LineRefusal{line, "line " + std::to_string(line) + ": " + quoteLine(begin, end) + " " + why};
     }
 
@@ -976,7 +1070,7 @@ double ParseProgress::fraction() const {
 
 bool PointFileDialect::isFileCommands() const {
     return separator == ',' && !anyLineEnd && !skipBlankLines && !wholeNumbers && !decimalComma && longestLine == 0 &&
-           startOffset == 0 && firstLineNumber == 1;
+           startOffset == 0 && firstLineNumber == 1 && !fieldsByPosition;
 }
 
 ParseOutcome parsePointFile(const char* path, const ParseSettings& settings, ParsedPointFile& into) {

@@ -17,10 +17,12 @@
 // split is held to.
 //
 // Optionally one more field, column timeColumn counting from 1 as fields are counted
-// above, is read as seconds into `times`, under the same carrying rule.
+// above, is read as seconds into `times`, under the same carrying rule. x, y and z are
+// fields 1 to 3 unless axisFields names others.
 //
 // Safe to call from any thread; touches nothing but its arguments.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +83,14 @@ struct PointFileDialect {
     // Each field read is one finite decimal number (decimalField.h: readWholeNumber),
     // or the load is refused at its line. Fields beyond the last one read are not looked at.
     bool wholeNumbers = false;
-    bool decimalComma = false;    // with wholeNumbers: "3,5" is 3.5
+    bool decimalComma = false;  // with wholeNumbers: "3,5" is 3.5
+    // With wholeNumbers and a separator other than blanks: each separator ends a field,
+    // so that an empty one keeps its place (the columns a header names). A line must
+    // then reach x, y and z, each a number; one that ends before the time column keeps
+    // the time of the line before. Refusals name the column, by columnNames when given
+    // (field 1 first; it must outlive the parse).
+    bool fieldsByPosition = false;
+    const std::vector<std::string>* columnNames = nullptr;
     std::size_t longestLine = 0;  // bytes; a longer line is refused (0: no limit)
     // Where the lines to read begin (past a byte-order mark and a header), and the
     // number of the line that starts there.
@@ -95,6 +104,8 @@ struct ParseSettings {
     unsigned threads = 0;  // 0: one a processor; 1: the sequential reader
     std::size_t chunkBytes = kDefaultParseChunkBytes;
     int timeColumn = 0;  // 0: no time column
+    // The fields (from 1, as they are counted) that hold x, y and z.
+    std::array<std::size_t, 3> axisFields{1, 2, 3};
     PointFileDialect dialect;
     ParseProgress* progress = nullptr;
     // Called by a split read once the lines are counted, before they are parsed: the

@@ -241,7 +241,7 @@ class LoadingOverUdp(unittest.TestCase):
         self.assertEqual(self.answer("/pathorb/load", "plain.csv")[0], "/pathorb/done")
         self.assertEqual(self.answer("/pathorb/clock", "time"),
                          ("/pathorb/fail", ["clock", "the table has no time column"]))
-        self.assertEqual(self.answer("/pathorb/load", "backwards.csv"), ("/pathorb/done", ["load", 3, 1]))
+        self.assertEqual(self.answer("/pathorb/load", "backwards.csv"), ("/pathorb/done", ["load", 3, 1, "x=x,y=y,z=z,t=t"]))
         self.assertEqual(self.answer("/pathorb/clock", "time"),
                          ("/pathorb/fail", ["clock", "line 4: time 0.5 goes back from 1"]))
         self.assertEqual(self.status()["clock"], "frames")

@@ -1,0 +1,210 @@
+// The columns of named point files as users have them: chosen by the header's names
+// (any case, prefixes and units, a capture export's first marker, an index column before
+// them), by the user's names, or by position around a time column; the columns chosen
+// said for a file with a header; rows of units skipped; columns not chosen not read; and
+// refusals that name the line and the column. Each shape is read on one thread and split.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "loading/namedPointFile.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct Shape {
+    const char* name;
+    std::string content;
+    std::string columns;  // --columns
+    int timeColumn;       // --time-column; 0: not given
+    std::vector<PointRow> rows;
+    std::vector<double> times;
+    std::string chosen;  // the columns the load says it read
+    int skipped;
+};
+
+const Shape kShapes[] = {
+    {"the time first",
+     "t,x,y,z\n0,1,2,3\n0.5,4,5,6\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, {2, 4, 5, 6}},
+     {0, 0.5},
+     "x=x,y=y,z=z,t=t",
+     1},
+    {"a drone log's units in brackets",
+     "Time [msec],x [m],y [m],z [m]\n0,1,2,3\n20,4,5,6\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, {2, 4, 5, 6}},
+     {0, 20},
+     "x=x [m],y=y [m],z=z [m],t=Time [msec]",
+     1},
+    {"pandas' index column", ",x,y,z\n0,1,2,3\n1,4,5,6\n", "", 0, {{1, 1, 2, 3}, {2, 4, 5, 6}}, {}, "x=x,y=y,z=z", 1},
+    {"a wide capture export: its first marker",
+     "Frame,Time,LASI:X,LASI:Y,LASI:Z,RASI:X,RASI:Y,RASI:Z\n1,0.00,10,20,30,40,50,60\n2,0.01,11,21,31,41,51,61\n",
+     "",
+     0,
+     {{1, 10, 20, 30}, {2, 11, 21, 31}},
+     {0, 0.01},
+     "x=LASI:X,y=LASI:Y,z=LASI:Z,t=Time",
+     1},
+    {"a row of units under the header",
+     "Frame,Time,LASI:X,LASI:Y,LASI:Z\n,s,mm,mm,mm\n\n1,0,1,2,3\n",
+     "",
+     0,
+     {{1, 1, 2, 3}},
+     {0},
+     "x=LASI:X,y=LASI:Y,z=LASI:Z,t=Time",
+     3},
+    {"a text column after x, y and z",
+     "x,y,z,label\n1,2,3,start\n4,5,6,end\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, {2, 4, 5, 6}},
+     {},
+     "x=x,y=y,z=z",
+     1},
+    {"a value column is no time",
+     "x,y,z,speed\n1,2,3,9\n4,5,6,1\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, {2, 4, 5, 6}},
+     {},
+     "x=x,y=y,z=z",
+     1},
+    {"prefixes, upper case and decimal commas",
+     "POS_X;POS_Y;POS_Z;timestamp\n1,5;2;3;10\n",
+     "",
+     0,
+     {{1, 1.5, 2, 3}},
+     {10},
+     "x=POS_X,y=POS_Y,z=POS_Z,t=timestamp",
+     1},
+    {"dotted names in another order",
+     "position.z,position.x,position.y\n3,1,2\n",
+     "",
+     0,
+     {{1, 1, 2, 3}},
+     {},
+     "x=position.x,y=position.y,z=position.z",
+     1},
+    {"tabs and quoted names",
+     "\"X [m]\"\t\"Y [m]\"\t\"Z [m]\"\n1\t2\t3\n",
+     "",
+     0,
+     {{1, 1, 2, 3}},
+     {},
+     "x=X [m],y=Y [m],z=Z [m]",
+     1},
+    {"the user's names",
+     "stamp,up,north,east\n0,3,2,1\n1,6,5,4\n",
+     "x=east,y=north,z=up,t=stamp",
+     0,
+     {{1, 1, 2, 3}, {2, 4, 5, 6}},
+     {0, 1},
+     "x=east,y=north,z=up,t=stamp",
+     1},
+    {"a user's name beside names found",
+     "x,y,z,height\n1,2,3,9\n",
+     "z=height",
+     0,
+     {{1, 1, 2, 9}},
+     {},
+     "x=x,y=y,z=height",
+     1},
+    {"the time column given, no time named",
+     "x,y,z,when\n1,2,3,7\n",
+     "",
+     4,
+     {{1, 1, 2, 3}},
+     {7},
+     "x=x,y=y,z=z,t=when",
+     1},
+    {"no header, the time first", "0,1,2,3\n1,4,5,6\n", "", 1, {{1, 1, 2, 3}, {2, 4, 5, 6}}, {0, 1}, "", 0},
+    {"no header, the time in the middle", "1,0,2,3\n", "", 2, {{1, 1, 2, 3}}, {0}, "", 0},
+    {"no header, as before", "1,2,3,4\n5\n", "", 0, {{1, 1, 2, 3}, {2, 5, 2, 3}}, {4, 4}, "", 0},
+    {"a header of other names, by position", "a,b,c,d\n1,2,3,4\n", "", 0, {{1, 1, 2, 3}}, {4}, "x=a,y=b,z=c,t=d", 1},
+    {"a header split by its own separator", "x y z\n1;2;3\n", "", 0, {{1, 1, 2, 3}}, {}, "x=x,y=y,z=z", 1},
+};
+
+NamedLoadResult read(const std::string& path, const std::string& columns, int timeColumn, unsigned threads,
+                     std::size_t chunkBytes) {
+    NamedReadOptions options;
+    options.columns = ColumnRequest{};
+    if (!columns.empty()) options.columns.names = std::get<ColumnNames>(parseColumnNames(columns));
+    if (timeColumn != 0) {
+        options.columns.timeColumn = timeColumn;
+        options.columns.timeColumnGiven = true;
+    }
+    options.threads = threads;
+    options.chunkBytes = chunkBytes;
+    return readNamedPointFile(path, options);
+}
+
+TEST(PointColumns, ReadsEachShapeAsMeant) {
+    TempDir dir;
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        dir.write("points.csv", shape.content);
+        for (const auto& [threads, chunkBytes] :
+             {std::pair<unsigned, std::size_t>{1, kDefaultParseChunkBytes}, {2, 5}}) {
+            const NamedLoadResult result =
+                read(dir.file("points.csv"), shape.columns, shape.timeColumn, threads, chunkBytes);
+            ASSERT_TRUE(result.loaded) << result.failure;
+            EXPECT_EQ(result.table.rows, shape.rows);
+            EXPECT_EQ(result.table.times, shape.times);
+            EXPECT_EQ(result.columns, shape.chosen);
+            EXPECT_EQ(result.linesSkipped, shape.skipped);
+        }
+    }
+}
+
+struct Refusal {
+    const char* name;
+    std::string content;
+    std::string columns;
+    std::string failure;  // after "<path>: "
+};
+
+const Refusal kRefusals[] = {
+    {"a name the header lacks", "x,y,z\n1,2,3\n", "x=east", "the header names no column \"east\" (x=east)"},
+    {"names without a header", "1,2,3\n", "t=stamp", "the file has no header to name its columns (t=stamp)"},
+    {"a word in a column read", "x,y,z,label\n1,2,3,a\n1,abc,3,b\n", "",
+     "line 3: \"1,abc,3,b\" holds a field that is not a number in column 2 (\"y\")"},
+    {"a time that is no number", "t,x,y,z\n0,1,2,3\nsoon,1,2,3\n", "",
+     "line 3: \"soon,1,2,3\" holds a field that is not a number in column 1 (\"t\")"},
+    {"x and y without z", "x,y,w\n1,2,3\n", "",
+     "the header names no z column (z, or a name ending in it as pos_z or z [m]; --columns names one)"},
+    {"axes of different names", "pos_x,pos_y,z\n1,2,3\n", "",
+     "the header's x, y and z columns do not share a name (as pos_x, pos_y, pos_z)"},
+    {"the time named as an axis", "a,b,c\n1,2,3\n", "x=a,y=b,z=c,t=c", "column 3 cannot be both z and the time"},
+};
+
+TEST(PointColumns, RefusesNamingTheLineAndTheColumn) {
+    TempDir dir;
+    for (const Refusal& refusal : kRefusals) {
+        SCOPED_TRACE(refusal.name);
+        dir.write("bad.csv", refusal.content);
+        for (unsigned threads : {1u, 2u}) {
+            const NamedLoadResult result = read(dir.file("bad.csv"), refusal.columns, 0, threads, 3);
+            EXPECT_FALSE(result.loaded);
+            EXPECT_EQ(result.failure, dir.file("bad.csv") + ": " + refusal.failure);
+        }
+    }
+}
+
+TEST(PointColumns, NamesAsTheOptionTakesThem) {
+    const auto parsed = parseColumnNames(" X = east , t=Time [s]");
+    ASSERT_TRUE(std::holds_alternative<ColumnNames>(parsed));
+    EXPECT_EQ(std::get<ColumnNames>(parsed).text(), "x=east,t=Time [s]");
+    EXPECT_FALSE(std::get<ColumnNames>(parseColumnNames("")).any());
+    for (const char* bad : {"east", "w=east", "x=", "x=a,x=b"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(std::get<std::string>(parseColumnNames(bad)), kColumnNamesForm);
+    }
+}
+
+}  // namespace
