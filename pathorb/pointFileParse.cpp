@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +41,8 @@ constexpr std::size_t kCoordinatesPerRow = 3;
 // Where a line's values go while it is parsed: [unused, x, y, z, time].
 constexpr std::size_t kTimeSlot = 4;
 constexpr std::size_t kSlots = 5;
+// The slot numbers of value columns, from the first, which go beside the line's values.
+constexpr unsigned kFirstValueSlot = 8;
 using LineValues = std::array<double, kSlots>;
 // Asks the kernel to map pages writable at once (Linux 5.14 on; older kernels refuse it).
 #ifdef MADV_POPULATE_WRITE
@@ -288,8 +291,15 @@ public:
           plainSeparator(dialect.wholeNumbers ? dialect.separator : ',') {
         std::size_t last = timeColumn;
         for (std::size_t field : settings.axisFields) last = std::max(last, field);
+        byPosition = dialect.fieldsByPosition && dialect.wholeNumbers && dialect.separator != kBlankRunsSeparator;
+        const std::size_t valueColumns = byPosition ? std::min(settings.valueFields.size(), kMostValueColumns) : 0;
+        for (std::size_t value = 0; value < valueColumns; ++value)
+            last = std::max(last, settings.valueFields[value].second);
         lastField = last;
         slotOfField.assign(lastField + 1, 0);
+        for (std::size_t value = 0; value < valueColumns; ++value)
+            slotOfField[settings.valueFields[value].second] = static_cast<unsigned char>(kFirstValueSlot + value);
+        valueColumnCount = valueColumns;
         for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) {
             slotOfField[settings.axisFields[axis]] = static_cast<unsigned char>(axis + 1);
             neededSlots |= 1u << (axis + 1);
@@ -298,15 +308,18 @@ public:
         // they are its first three; by position a line must reach every axis.
         plainLines = slotOfField.size() > kCoordinatesPerRow && slotOfField[1] != 0 && slotOfField[2] != 0 &&
                      slotOfField[3] != 0 && (!dialect.fieldsByPosition || lastField == kCoordinatesPerRow);
-        byPosition = dialect.fieldsByPosition && dialect.wholeNumbers && dialect.separator != kBlankRunsSeparator;
     }
 
-    unsigned read(const char* begin, const char* end, LineValues& values, FieldRefusal& refused) const {
+    // columnValues: room for a value of each value column, which by position a line
+    // fills (NaN for an empty field); a bit of textColumns is set for each whose field is
+    // neither empty nor a number.
+    unsigned read(const char* begin, const char* end, LineValues& values, FieldRefusal& refused,
+                  float* columnValues = nullptr, std::uint64_t* textColumns = nullptr) const {
         refused = FieldRefusal{};
         if (!dialect.wholeNumbers) return readAtof(begin, end, values);
         const char separator = dialect.separator;
         const auto isSeparator = [separator](char c) { return c == separator; };
-        if (byPosition) return readByPosition(begin, end, isSeparator, values, refused);
+        if (byPosition) return readByPosition(begin, end, isSeparator, values, refused, columnValues, textColumns);
         if (dialect.separator == kBlankRunsSeparator) return readWhole(begin, end, isBlank, values, refused);
         return readWhole(begin, end, isSeparator, values, refused);
     }
@@ -343,6 +356,7 @@ public:
     }
 
     bool readsTimes() const { return timeColumn != 0; }
+    std::size_t valueColumns() const { return valueColumnCount; }
 
 private:
     bool wanted(std::size_t field) const {
@@ -368,24 +382,43 @@ private:
     // into. A line must reach x, y and z; the time it does not reach is the line before's.
     template <typename IsSeparator>
     unsigned readByPosition(const char* begin, const char* end, IsSeparator isSeparator, LineValues& values,
-                            FieldRefusal& refused) const {
+                            FieldRefusal& refused, float* columnValues, std::uint64_t* textColumns) const {
         unsigned setSlots = 0;
         std::size_t field = 1;
+        if (columnValues) {
+            for (std::size_t value = 0; value < valueColumns(); ++value)
+                columnValues[value] = std::numeric_limits<float>::quiet_NaN();
+        }
         for (const char* cursor = begin;; ++field) {
             const char* fieldEnd = nullptr;
             double value = 0.0;
-            if (wanted(field)) {
+            const unsigned slot = field <= lastField ? slotOfField[field] : 0;
+            if (slot >= kFirstValueSlot) {
+                fieldEnd = cursor;
+                while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
+                if (columnValues && !isBlankLine(cursor, fieldEnd)) {
+                    if (readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value) == WholeNumber::number) {
+                        columnValues[slot - kFirstValueSlot] = static_cast<float>(value);
+                    } else if (textColumns) {
+                        *textColumns |= std::uint64_t{1} << (slot - kFirstValueSlot);
+                    }
+                }
+                if (field == lastField) break;
+            } else if (wanted(field)) {
                 fieldEnd = plainWholeField(cursor, end, isSeparator, value);
                 if (!fieldEnd) {
                     fieldEnd = cursor;
                     while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
-                    refused.field = field;
                     if (isBlankLine(cursor, fieldEnd)) {
+                        refused.field = field;
                         refused.empty = true;
                         break;
                     }
                     refused.number = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
-                    if (refused.number != WholeNumber::number) break;
+                    if (refused.number != WholeNumber::number) {
+                        refused.field = field;
+                        break;
+                    }
                 }
                 if (!place(field, value, values, setSlots)) break;
             } else {
@@ -477,6 +510,7 @@ private:
     std::size_t lastField = 0;
     // The coordinate slot (1 to 3) each field up to the last read fills; 0: none.
     std::vector<unsigned char> slotOfField;
+    std::size_t valueColumnCount = 0;
     unsigned neededSlots = 0;
     bool plainLines = true;
     bool byPosition = false;
@@ -646,6 +680,8 @@ struct Chunk {
     bool shortRead = false;
     // A line reaches the time column (counted by the dialects whose count looks at lines).
     bool reachesTime = false;
+    // A bit for each value column a field of which is neither empty nor a number.
+    std::uint64_t textColumns = 0;
 };
 
 // Reads [offset, end) of a file in pieces, noting a read that ends early.
@@ -807,8 +843,10 @@ public:
           rows(into.rows),
           times(into.times),
           dialect(settings.dialect),
+          columns(into.columns),
           lines(settings.dialect, settings),
-          readsTimes(readsTimes) {
+          readsTimes(readsTimes),
+          lineColumnValues(lines.valueColumns()) {
         chunk.unresolvedRows.fill(kUnset);
     }
 
@@ -824,7 +862,7 @@ public:
             return false;
         }
         FieldRefusal refused;
-        const unsigned setSlots = lines.read(begin, end, scratch, refused);
+        const unsigned setSlots = lines.read(begin, end, scratch, refused, lineColumnValues.data(), &chunk.textColumns);
         if (refused.any()) {
             refuse(line, begin, end, describe(refused, dialect));
             return false;
@@ -875,6 +913,8 @@ private:
             times[index] = scratch[kTimeSlot];
             if (setSlots & (1u << kTimeSlot)) noteTime(line);
         }
+        for (std::size_t column = 0; column < lineColumnValues.size(); ++column)
+            columns[column].values[index] = lineColumnValues[column];
         ++chunk.parsedRows;
     }
 
@@ -895,10 +935,12 @@ private:
     std::vector<PointRow>& rows;
     std::vector<double>& times;
     const PointFileDialect& dialect;
+    std::vector<ValueColumn>& columns;
     LineFields lines;
     LineValues scratch{};
     unsigned slotsSet = 0;  // a bit for each slot a line of the chunk has set
     bool readsTimes;
+    std::vector<float> lineColumnValues;  // the line's value of each value column
 };
 
 void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, const ParseSettings& settings,
@@ -1010,6 +1052,27 @@ std::size_t chunkBufferBytes(const ParseSettings& settings) {
     return std::min(kLargestChunkBuffer, std::max(kSmallestChunkBuffer, settings.chunkBytes));
 }
 
+// Value columns are read by position only, and at most kMostValueColumns of them.
+void prepareValueColumns(const ParseSettings& settings, std::size_t rows, std::vector<ValueColumn>& columns) {
+    columns.clear();
+    const PointFileDialect& dialect = settings.dialect;
+    if (!(dialect.fieldsByPosition && dialect.wholeNumbers && dialect.separator != kBlankRunsSeparator)) return;
+    const std::size_t count = std::min(settings.valueFields.size(), kMostValueColumns);
+    for (std::size_t column = 0; column < count; ++column)
+        columns.push_back({settings.valueFields[column].first, std::vector<float>(rows)});
+}
+
+// Leaves out the value columns with a field that is no number.
+void keepNumberColumns(const std::vector<Chunk>& chunks, std::vector<ValueColumn>& columns) {
+    std::uint64_t text = 0;
+    for (const Chunk& chunk : chunks) text |= chunk.textColumns;
+    std::vector<ValueColumn> kept;
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        if (!(text & (std::uint64_t{1} << column))) kept.push_back(std::move(columns[column]));
+    }
+    columns = std::move(kept);
+}
+
 ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std::vector<Chunk>& chunks,
                         unsigned threads, const ParseSettings& settings, ParsedPointFile& into) {
     ParseProgress* const progress = settings.progress;
@@ -1039,6 +1102,7 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
     if (readsTimes) populate(into.times.data(), into.times.capacity() * sizeof(double), threads);
     into.rows.resize(rows);
     into.times.resize(readsTimes ? rows : 0);
+    prepareValueColumns(settings, rows, into.columns);
     forEachChunk(chunks.size(), threads, bufferBytes, [&](std::size_t index, ReadBuffer& buffer) {
         parseChunk(fd, chunks[index], buffer, into, settings, readsTimes);
     });
@@ -1053,6 +1117,7 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
         if (chunk.parsedRows != chunk.rows) return ParseOutcome::changedWhileRead;
     }
     resolveCarriedValues(chunks, into, readsTimes);
+    keepNumberColumns(chunks, into.columns);
     return ParseOutcome::parsed;
 }
 
@@ -1111,6 +1176,7 @@ ParseOutcome parseOpenPointFile(int fd, const char* path, const ParseSettings& s
         if (!stillTheSameFile(fd, path, status)) return ParseOutcome::changedWhileRead;
         into.rows.clear();
         into.times.clear();
+        into.columns.clear();
         into.maxX = into.maxY = into.maxZ = 0.0;
         into.blankLines = 0;
         into.timeFault.reset();

@@ -30,10 +30,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state.h"
 #include "timeColumn.h"
+#include "valueColumn.h"
 
 // The UTF-8 byte-order mark editors and spreadsheets may write before a file's text.
 inline constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
@@ -57,6 +59,8 @@ inline std::string namedFileTooLarge() {
 
 // Bytes of the file a chunk of the split nominally holds; chunks end at a line end.
 constexpr std::size_t kDefaultParseChunkBytes = std::size_t{8} << 20;
+// The most value columns a read keeps.
+constexpr std::size_t kMostValueColumns = 64;
 // The separator value that stands for runs of spaces and tabs.
 constexpr char kBlankRunsSeparator = ' ';
 
@@ -106,6 +110,10 @@ struct ParseSettings {
     int timeColumn = 0;  // 0: no time column
     // The fields (from 1, as they are counted) that hold x, y and z.
     std::array<std::size_t, 3> axisFields{1, 2, 3};
+    // Fields by position (dialect.fieldsByPosition) read as value columns, with their
+    // names (at most kMostValueColumns): a field that is not a number leaves its column
+    // out of the table, an empty one is NaN.
+    std::vector<std::pair<std::string, std::size_t>> valueFields;
     PointFileDialect dialect;
     ParseProgress* progress = nullptr;
     // Called by a split read once the lines are counted, before they are parsed: the
@@ -124,6 +132,8 @@ struct ParsedPointFile {
     // One a row when a time column was asked for and at least one line reaches it;
     // empty otherwise.
     std::vector<double> times;
+    // The value columns asked for whose every field is a number or empty, one value a row.
+    std::vector<ValueColumn> columns;
     // The largest x, y and z of the rows as the loader has always noted them: the first
     // row's value, then every strictly larger one (0.0 without rows).
     double maxX = 0.0;

@@ -217,6 +217,7 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
     settings.chunkBytes = options.chunkBytes;
     settings.timeColumn = static_cast<int>(columns.timeField);
     settings.axisFields = columns.axisFields;
+    settings.valueFields = columns.values;
     settings.dialect = preamble.dialect;
     settings.dialect.fieldsByPosition = columns.byName && preamble.dialect.separator != kBlankRunsSeparator;
     settings.dialect.columnNames = &columns.header;

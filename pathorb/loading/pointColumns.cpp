@@ -148,6 +148,20 @@ std::string describe(const ChosenColumns& chosen) {
     return text;
 }
 
+std::vector<std::pair<std::string, std::size_t>> valueColumnsOf(const ChosenColumns& chosen) {
+    std::vector<std::pair<std::string, std::size_t>> values;
+    for (std::size_t field = 1; field <= chosen.header.size(); ++field) {
+        const std::string name = lowered(chosen.header[field - 1]);
+        const bool read =
+            std::find(chosen.axisFields.begin(), chosen.axisFields.end(), field) != chosen.axisFields.end() ||
+            field == chosen.timeField;
+        const bool seen =
+            std::any_of(values.begin(), values.end(), [&](const auto& value) { return value.first == name; });
+        if (!name.empty() && !read && !seen) values.emplace_back(name, field);
+    }
+    return values;
+}
+
 std::string noColumnNamed(std::size_t slot, const std::string& name) {
     return std::string("the header names no column \"") + name + "\" (" + kSlotNames[slot] + "=" + name + ")";
 }
@@ -246,5 +260,6 @@ std::variant<ChosenColumns, std::string> chooseColumns(const std::vector<std::st
         }
     }
     chosen.described = describe(chosen);
+    if (chosen.byName && request.keepValueColumns) chosen.values = valueColumnsOf(chosen);
     return chosen;
 }

@@ -16,6 +16,8 @@
 // must name a column of the header. A header that names no axis is read by position,
 // as a file without one.
 //
+// Value columns, when asked for, are the other columns a header chosen by name names.
+//
 // By position x, y and z are the first three fields that are not the time column; the
 // time column is the time column setting (--time-column, /pathorb/time-column; 4 by
 // default). With a header whose columns are chosen by name it is the time's name, else
@@ -49,6 +51,9 @@ struct ColumnRequest {
     ColumnNames names;
     int timeColumn = kDefaultTimeColumn;  // from 1; 0: none
     bool timeColumnGiven = false;
+    // The header's other named columns are read as value columns (a named path's colour
+    // by value); else they are not looked at.
+    bool keepValueColumns = false;
 };
 
 // Where a file's x, y, z and time are.
@@ -61,6 +66,9 @@ struct ChosenColumns {
     std::vector<std::string> header;
     // "x=NAME,y=NAME,z=NAME[,t=NAME]" as the header names them; "" without a header.
     std::string described;
+    // With keepValueColumns and columns by name: the header's other named columns (their
+    // names in lower case, each once) and their fields.
+    std::vector<std::pair<std::string, std::size_t>> values;
 };
 
 // The header's fields split at the separator (' ': runs of blanks), trimmed, quotes off.

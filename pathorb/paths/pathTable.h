@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "state.h"
+#include "valueColumn.h"
 
 // A path's id: 1 to kLongestPathId bytes of printable ASCII other than spaces, as
 // commands, long-form files and appends name paths.
@@ -27,10 +28,7 @@ struct PathTable {
     std::vector<PointRow> rows;
     std::array<double, 3> maxima{};
     std::vector<double> times;
-    struct ValueColumn {
-        std::string name;  // as the header names it, in lower case
-        std::vector<float> values;
-    };
+    using ValueColumn = ::ValueColumn;
     std::vector<ValueColumn> columns;
 };
 

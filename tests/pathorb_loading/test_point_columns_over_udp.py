@@ -78,6 +78,11 @@ class PointColumnsOverUdp(unittest.TestCase):
         self.assertEqual(self.answer("/pathorb/load", "plain.csv"), ("/pathorb/done", ["load", 2, 0]))
         self.assertEqual(self.answer("/pathorb/path/load", "drone", "drone.csv"),
                          ("/pathorb/done", ["path/load", "drone", 2]))
+        # A named path keeps the other columns of numbers, to be coloured by.
+        self.assertEqual(self.answer("/pathorb/path/load", "fast", "speed.csv"),
+                         ("/pathorb/done", ["path/load", "fast", 2]))
+        self.assertEqual(self.answer("/pathorb/path/colour-by", "fast", "speed")[0], "/pathorb/done")
+        self.assertEqual(self.answer("/pathorb/path/colour-by", "fast", "label")[0], "/pathorb/fail")
 
     def test_the_users_names_choose_the_columns(self):
         self.start()

@@ -162,6 +162,40 @@ TEST(PointColumns, ReadsEachShapeAsMeant) {
     }
 }
 
+// A named path keeps the header's other columns that hold numbers (an empty field NaN)
+// as value columns; a column with text is left out, and the main path reads none of them.
+TEST(PointColumns, OtherNumberColumnsAreValueColumns) {
+    TempDir dir;
+    dir.write("values.csv", "Frame,Time,LASI:X,LASI:Y,LASI:Z,label,RASI:X,Speed\n1,0,1,2,3,a,7,0.5\n2,1,4,5,6,b,8,\n");
+    for (const bool keep : {true, false}) {
+        for (unsigned threads : {1u, 2u}) {
+            SCOPED_TRACE(std::string(keep ? "kept" : "not kept") + ", threads " + std::to_string(threads));
+            NamedReadOptions options;
+            options.columns = ColumnRequest{};
+            options.columns.keepValueColumns = keep;
+            options.threads = threads;
+            options.chunkBytes = 7;
+            const NamedLoadResult result = readNamedPointFile(dir.file("values.csv"), options);
+            ASSERT_TRUE(result.loaded) << result.failure;
+            EXPECT_EQ(result.table.rows, (std::vector<PointRow>{{1, 1, 2, 3}, {2, 4, 5, 6}}));
+            if (!keep) {
+                EXPECT_TRUE(result.table.columns.empty());
+                continue;
+            }
+            const std::vector<ValueColumn>& columns = result.table.columns;
+            ASSERT_EQ(columns.size(), 3u);
+            EXPECT_EQ(columns[0].name, "frame");
+            EXPECT_EQ(columns[0].values, (std::vector<float>{1, 2}));
+            EXPECT_EQ(columns[1].name, "rasi:x");
+            EXPECT_EQ(columns[1].values, (std::vector<float>{7, 8}));
+            EXPECT_EQ(columns[2].name, "speed");
+            ASSERT_EQ(columns[2].values.size(), 2u);
+            EXPECT_EQ(columns[2].values[0], 0.5f);
+            EXPECT_TRUE(std::isnan(columns[2].values[1]));
+        }
+    }
+}
+
 struct Refusal {
     const char* name;
     std::string content;
