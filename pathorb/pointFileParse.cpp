@@ -259,13 +259,12 @@ const char* describe(WholeNumber refused) {
 }
 
 // Why a line's field was refused: the whole number's fault, or a field by position that
-// is empty or that the line does not reach; and which field (from 1).
+// is empty; and which field (from 1).
 struct FieldRefusal {
     WholeNumber number = WholeNumber::number;
     bool empty = false;
-    bool missing = false;
     std::size_t field = 0;
-    bool any() const { return number != WholeNumber::number || empty || missing; }
+    bool any() const { return number != WholeNumber::number || empty; }
 };
 
 // A refused field as a refusal says it; by position naming its column.
@@ -275,7 +274,6 @@ std::string describe(const FieldRefusal& refused, const PointFileDialect& dialec
     if (dialect.columnNames && refused.field >= 1 && refused.field <= dialect.columnNames->size())
         column += " (\"" + (*dialect.columnNames)[refused.field - 1] + "\")";
     if (refused.empty) return "holds nothing in " + column;
-    if (refused.missing) return "ends before " + column;
     return std::string(describe(refused.number)) + " in " + column;
 }
 
@@ -409,14 +407,17 @@ private:
                 if (!fieldEnd) {
                     fieldEnd = cursor;
                     while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
-                    if (isBlankLine(cursor, fieldEnd)) {
+                    const bool empty = isBlankLine(cursor, fieldEnd);
+                    const WholeNumber number = empty ? WholeNumber::notANumber
+                                                     : readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
+                    // A coordinate that is no number makes the row a gap; a time must be one.
+                    const bool coordinate = slot != 0 && field != timeColumn;
+                    if (coordinate && (number == WholeNumber::notANumber || number == WholeNumber::notFinite)) {
+                        value = gapCoordinate();
+                    } else if (number != WholeNumber::number) {
                         refused.field = field;
-                        refused.empty = true;
-                        break;
-                    }
-                    refused.number = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
-                    if (refused.number != WholeNumber::number) {
-                        refused.field = field;
+                        refused.empty = empty;
+                        refused.number = empty ? WholeNumber::number : number;
                         break;
                     }
                 }
@@ -429,14 +430,12 @@ private:
             if (fieldEnd == end) break;
             cursor = fieldEnd + 1;
         }
-        if (!refused.any() && (setSlots & neededSlots) != neededSlots) {
-            refused.missing = true;
-            for (std::size_t axis = 1; axis <= kCoordinatesPerRow && refused.field == 0; ++axis) {
-                if (!(setSlots & (1u << axis))) {
-                    refused.field = static_cast<std::size_t>(std::find(slotOfField.begin(), slotOfField.end(), axis) -
-                                                             slotOfField.begin());
-                }
-            }
+        // A line that does not reach every axis, or holds no number for one, is a gap.
+        bool gap = (setSlots & neededSlots) != neededSlots;
+        for (std::size_t axis = 1; axis <= kCoordinatesPerRow && !gap; ++axis) gap = isGapCoordinate(values[axis]);
+        if (gap) {
+            for (std::size_t axis = 1; axis <= kCoordinatesPerRow; ++axis) values[axis] = gapCoordinate();
+            setSlots |= neededSlots;
         }
         return setSlots;
     }
@@ -1001,14 +1000,14 @@ void resolveCarriedValues(std::vector<Chunk>& chunks, ParsedPointFile& into, boo
         into.timeFault.reset();
     }
     // The loader notes the first row's value whatever it is, a NaN included, and no value
-    // is larger than a NaN.
+    // is larger than a NaN; gaps hold no value.
     double* const results[] = {nullptr, &into.maxX, &into.maxY, &into.maxZ};
     for (std::size_t axis = 1; axis <= kCoordinatesPerRow; ++axis) {
         if (into.rows.empty()) {
             *results[axis] = 0.0;
         } else {
             const double first = into.rows.front()[axis];
-            *results[axis] = std::isnan(first) ? first : maxima[axis].value;
+            *results[axis] = std::isnan(first) && !isGapCoordinate(first) ? first : maxima[axis].value;
         }
     }
 }

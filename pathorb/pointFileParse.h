@@ -89,10 +89,12 @@ struct PointFileDialect {
     bool wholeNumbers = false;
     bool decimalComma = false;  // with wholeNumbers: "3,5" is 3.5
     // With wholeNumbers and a separator other than blanks: each separator ends a field,
-    // so that an empty one keeps its place (the columns a header names). A line must
-    // then reach x, y and z, each a number; one that ends before the time column keeps
-    // the time of the line before. Refusals name the column, by columnNames when given
-    // (field 1 first; it must outlive the parse).
+    // so that an empty one keeps its place (the columns a header names). A line that
+    // does not reach x, y and z, or whose field for one is empty or not a finite number
+    // (but for one out of range or too long, refused), is a gap row (state.h); one that
+    // ends before the time column keeps the time of the line before, and an empty time
+    // is refused. Refusals name the column, by columnNames when given (field 1 first; it
+    // must outlive the parse). The maxima pass gaps by.
     bool fieldsByPosition = false;
     const std::vector<std::string>* columnNames = nullptr;
     std::size_t longestLine = 0;  // bytes; a longer line is refused (0: no limit)

@@ -117,8 +117,9 @@ void testApp::draw() {
     drewSinceUpdate = true;
     const CycleColour colour =
         view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));
-    // With no row at currentRow (nothing loaded, an empty load) only the floor shows.
-    if (const auto position = spherePosition(visualizer)) {
+    // With no row at currentRow (nothing loaded, an empty load) only the floor shows; a
+    // gap row has no point to show.
+    if (const auto position = spherePosition(visualizer); position && !currentRowIsGap(visualizer)) {
         drawSpheres(*position, view.shadowSphereY(), colour);
     }
     drawNamedPaths(session.paths, visualizer, view.shadowSphereY(), width, height);

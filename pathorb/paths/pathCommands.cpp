@@ -218,8 +218,11 @@ PathPlace placeNow(const NamedPath& path, const PlayerContext& context) {
 CommandOutcome statusCommand(NamedPath& path, PlayerCall& call) {
     dropRowsBeyondPathCap(path);
     const PathPlace place = placeNow(path, call.context);
-    return CommandOutcome::done(
-        {path.id, static_cast<int32_t>(place.row), rowsOf(path), std::string(pathPhaseName(place.phase))});
+    std::vector<ReplyValue> values{path.id, static_cast<int32_t>(place.row), rowsOf(path),
+                                   std::string(pathPhaseName(place.phase))};
+    // A gap row has no point: the path is not drawn there.
+    if (place.row < path.table.rows.size() && isGapRow(path.table.rows[place.row])) values.emplace_back("gap");
+    return CommandOutcome::done(values);
 }
 
 CommandOutcome clockCommand(PathSet&, PlayerCall& call) {
@@ -289,7 +292,8 @@ void addPathCommands(CommandTable& table, PathSet& set) {
                onPath(set, colourByCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/follow", "s", "the follow camera tracks path id (\"\": the main path)",
                on(set, followCommand), DuringLoads::answerAtOnce});
-    table.add({"/pathorb/path/status", "s", "path id's row, rows and state (waiting, playing or ended)",
+    table.add({"/pathorb/path/status", "s",
+               "path id's row, rows and state (waiting, playing or ended), and \"gap\" on a row without a point",
                onPath(set, statusCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/clock", "n", "the named paths' clock to this many seconds", on(set, clockCommand),
                DuringLoads::answerAtOnce});

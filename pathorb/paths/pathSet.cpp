@@ -20,9 +20,11 @@ constexpr std::array<std::array<float, 3>, 9> kPathColours = {{
 
 void noteExtent(NamedPath& path) {
     const std::vector<PointRow>& rows = path.table.rows;
-    if (rows.empty()) return;
-    for (std::size_t axis = 0; axis < 3; ++axis) path.lowest[axis] = path.highest[axis] = rows.front()[axis + 1];
+    const auto point = std::find_if(rows.begin(), rows.end(), [](const PointRow& row) { return !isGapRow(row); });
+    if (point == rows.end()) return;
+    for (std::size_t axis = 0; axis < 3; ++axis) path.lowest[axis] = path.highest[axis] = (*point)[axis + 1];
     for (const PointRow& row : rows) {
+        if (isGapRow(row)) continue;
         for (std::size_t axis = 0; axis < 3; ++axis) {
             path.lowest[axis] = std::min(path.lowest[axis], row[axis + 1]);
             path.highest[axis] = std::max(path.highest[axis], row[axis + 1]);
@@ -139,7 +141,8 @@ std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerSta
 std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id,
                                                 const VisualizerState& main) {
     const NamedPath* path = findPath(set, id);
-    if (!path || !path->visible || path->table.rows.empty()) return std::nullopt;
+    if (!path || !path->visible || path->table.rows.empty() || isGapRow(path->table.rows[path->place.row]))
+        return std::nullopt;
     const std::array<double, 3> maxima = sceneMaxima(set, main);
     return placePoint(path->table.rows[path->place.row], maxima[0], maxima[1], maxima[2]);
 }

@@ -207,6 +207,8 @@ void playerStatus(const PlayerContext& context, StatusPairs& pairs) {
     pairs.emplace_back("clock", std::string(clockModeName(player.clock)));
     pairs.emplace_back("file", player.file);
     pairs.emplace_back("subscribers", static_cast<int32_t>(player.subscribers.all().size()));
+    // 1 while the row drawn is a gap (state.h): the path has no point there.
+    pairs.emplace_back("gap", static_cast<int32_t>(currentRowIsGap(visualizer) ? 1 : 0));
 }
 
 }  // namespace

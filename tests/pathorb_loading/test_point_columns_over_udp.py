@@ -103,10 +103,10 @@ class PointColumnsOverUdp(unittest.TestCase):
 
     def test_refusals_name_the_line_and_the_column(self):
         self.start()
-        self.write("words.csv", "t,x,y,z\n0,1,2,3\n1,4,five,6\n")
+        self.write("words.csv", "t,x,y,z\n0,1,2,3\nsoon,4,5,6\n")
         self.assertEqual(self.answer("/pathorb/load", "words.csv"),
-                         ("/pathorb/fail", ["load", 'words.csv: line 3: "1,4,five,6" holds a field that is not a '
-                                                    'number in column 3 ("y")']))
+                         ("/pathorb/fail", ["load", 'words.csv: line 3: "soon,4,5,6" holds a field that is not a '
+                                                    'number in column 1 ("t")']))
 
     def test_the_command_lines_file_by_the_names_given(self):
         self.write("enu.csv", "stamp,up,north,east\n0,3,2,1\n1,6,5,4\n")

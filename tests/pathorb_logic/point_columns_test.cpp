@@ -14,6 +14,24 @@
 
 namespace {
 
+// A gap row (state.h): the row number, no point.
+PointRow gap(double row) {
+    PointRow point{row, 0, 0, 0};
+    makeGapRow(point);
+    return point;
+}
+
+// Rows as their bits: a gap's NaNs equal only themselves.
+std::vector<std::string> bitsOf(const std::vector<PointRow>& rows) {
+    std::vector<std::string> bits;
+    for (const PointRow& row : rows) {
+        std::string text;
+        for (double value : row) text += isGapCoordinate(value) ? std::string("gap ") : std::to_string(value) + " ";
+        bits.push_back(text);
+    }
+    return bits;
+}
+
 struct Shape {
     const char* name;
     std::string content;
@@ -128,6 +146,39 @@ const Shape kShapes[] = {
     {"no header, as before", "1,2,3,4\n5\n", "", 0, {{1, 1, 2, 3}, {2, 5, 2, 3}}, {4, 4}, "", 0},
     {"a header of other names, by position", "a,b,c,d\n1,2,3,4\n", "", 0, {{1, 1, 2, 3}}, {4}, "x=a,y=b,z=c,t=d", 1},
     {"a header split by its own separator", "x y z\n1;2;3\n", "", 0, {{1, 1, 2, 3}}, {}, "x=x,y=y,z=z", 1},
+    // Gaps: an empty field, pandas' NaN, a word, a line short of z; the columns stay put.
+    {"an empty field is a gap",
+     "x,y,z\n1,2,3\n2,,200\n4,5,6\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, gap(2), {3, 4, 5, 6}},
+     {},
+     "x=x,y=y,z=z",
+     1},
+    {"pandas' NaN with its index and times",
+     ",t,x,y,z\n0,0,,,\n1,0.5,1,2,3\n2,1,nan,5,6\n",
+     "",
+     0,
+     {gap(1), {2, 1, 2, 3}, gap(3)},
+     {0, 0.5, 1},
+     "x=x,y=y,z=z,t=t",
+     1},
+    {"a word and a short line",
+     "x;y;z\n1;2;3\n1;n/a;3\n4;5\n7;8;9\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, gap(2), gap(3), {4, 7, 8, 9}},
+     {},
+     "x=x,y=y,z=z",
+     1},
+    {"a gap first: the maxima pass it by",
+     "x,y,z\n,,\n-1,-2,-3\n",
+     "",
+     0,
+     {gap(1), {2, -1, -2, -3}},
+     {},
+     "x=x,y=y,z=z",
+     1},
 };
 
 NamedLoadResult read(const std::string& path, const std::string& columns, int timeColumn, unsigned threads,
@@ -154,7 +205,7 @@ TEST(PointColumns, ReadsEachShapeAsMeant) {
             const NamedLoadResult result =
                 read(dir.file("points.csv"), shape.columns, shape.timeColumn, threads, chunkBytes);
             ASSERT_TRUE(result.loaded) << result.failure;
-            EXPECT_EQ(result.table.rows, shape.rows);
+            EXPECT_EQ(bitsOf(result.table.rows), bitsOf(shape.rows));
             EXPECT_EQ(result.table.times, shape.times);
             EXPECT_EQ(result.columns, shape.chosen);
             EXPECT_EQ(result.linesSkipped, shape.skipped);
@@ -206,8 +257,9 @@ struct Refusal {
 const Refusal kRefusals[] = {
     {"a name the header lacks", "x,y,z\n1,2,3\n", "x=east", "the header names no column \"east\" (x=east)"},
     {"names without a header", "1,2,3\n", "t=stamp", "the file has no header to name its columns (t=stamp)"},
-    {"a word in a column read", "x,y,z,label\n1,2,3,a\n1,abc,3,b\n", "",
-     "line 3: \"1,abc,3,b\" holds a field that is not a number in column 2 (\"y\")"},
+    {"a number out of range in a column read", "x,y,z,label\n1,2,3,a\n1,1e300,3,b\n", "",
+     "line 3: \"1,1e300,3,b\" holds a number out of range in column 2 (\"y\")"},
+    {"an empty time", "t,x,y,z\n0,1,2,3\n,1,2,3\n", "", "line 3: \",1,2,3\" holds nothing in column 1 (\"t\")"},
     {"a time that is no number", "t,x,y,z\n0,1,2,3\nsoon,1,2,3\n", "",
      "line 3: \"soon,1,2,3\" holds a field that is not a number in column 1 (\"t\")"},
     {"x and y without z", "x,y,w\n1,2,3\n", "",
@@ -226,6 +278,25 @@ TEST(PointColumns, RefusesNamingTheLineAndTheColumn) {
             const NamedLoadResult result = read(dir.file("bad.csv"), refusal.columns, 0, threads, 3);
             EXPECT_FALSE(result.loaded);
             EXPECT_EQ(result.failure, dir.file("bad.csv") + ": " + refusal.failure);
+        }
+    }
+}
+
+// The loader's rule over the rows that are points: the first one's value, then every
+// larger one; no gap counts, and a table of gaps alone has maxima 0.
+TEST(PointColumns, MaximaPassGapsBy) {
+    TempDir dir;
+    const std::pair<std::string, std::array<double, 3>> cases[] = {
+        {"x,y,z\n,,\n-1,-2,-3\n-5,,\n-4,-9,-1\n", {-1, -2, -1}},
+        {"x,y,z\n,,\nnan,1,1\n", {0, 0, 0}},
+    };
+    for (const auto& [content, maxima] : cases) {
+        SCOPED_TRACE(content);
+        dir.write("gaps.csv", content);
+        for (unsigned threads : {1u, 2u}) {
+            const NamedLoadResult result = read(dir.file("gaps.csv"), "", 0, threads, 4);
+            ASSERT_TRUE(result.loaded) << result.failure;
+            EXPECT_EQ((std::array<double, 3>{result.table.maxX, result.table.maxY, result.table.maxZ}), maxima);
         }
     }
 }
