@@ -18,6 +18,7 @@
 
 #include "decimalField.h"
 #include "fileDescriptor.h"
+#include "isoTime.h"
 #include "lineScan.h"
 
 namespace {
@@ -263,17 +264,21 @@ const char* describe(WholeNumber refused) {
 struct FieldRefusal {
     WholeNumber number = WholeNumber::number;
     bool empty = false;
+    bool notIsoTime = false;
     std::size_t field = 0;
-    bool any() const { return number != WholeNumber::number || empty; }
+    bool any() const { return number != WholeNumber::number || empty || notIsoTime; }
 };
 
 // A refused field as a refusal says it; by position naming its column.
 std::string describe(const FieldRefusal& refused, const PointFileDialect& dialect) {
-    if (!dialect.fieldsByPosition) return describe(refused.number);
+    if (!dialect.fieldsByPosition) {
+        return refused.notIsoTime ? "holds a time that is not an ISO 8601 date-time" : describe(refused.number);
+    }
     std::string column = "column " + std::to_string(refused.field);
     if (dialect.columnNames && refused.field >= 1 && refused.field <= dialect.columnNames->size())
         column += " (\"" + (*dialect.columnNames)[refused.field - 1] + "\")";
     if (refused.empty) return "holds nothing in " + column;
+    if (refused.notIsoTime) return "holds a time that is not an ISO 8601 date-time in " + column;
     return std::string(describe(refused.number)) + " in " + column;
 }
 
@@ -402,6 +407,14 @@ private:
                     }
                 }
                 if (field == lastField) break;
+            } else if (field == timeColumn && dialect.isoTimes) {
+                fieldEnd = cursor;
+                while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
+                if (!readTime(cursor, fieldEnd, value, refused)) {
+                    refused.field = field;
+                    break;
+                }
+                if (!place(field, value, values, setSlots)) break;
             } else if (wanted(field)) {
                 fieldEnd = plainWholeField(cursor, end, isSeparator, value);
                 if (!fieldEnd) {
@@ -440,6 +453,19 @@ private:
         return setSlots;
     }
 
+    // An ISO 8601 date-time in seconds since the epoch; false (noted in refused) for
+    // anything else.
+    static bool readTime(const char* begin, const char* end, double& value, FieldRefusal& refused) {
+        const std::optional<double> seconds = readIsoTime(begin, end);
+        if (!seconds) {
+            refused.empty = isBlankLine(begin, end);
+            refused.notIsoTime = !refused.empty;
+            return false;
+        }
+        value = *seconds;
+        return true;
+    }
+
     // Each field's number is read from its start to the line's end (no number holds a
     // comma), and the search for the comma that ends the field goes on from where the
     // number ends: mostly at that comma.
@@ -467,7 +493,8 @@ private:
             if (cursor == end) break;
             const bool read = wanted(field);
             double value = 0.0;
-            const char* fieldEnd = read ? plainWholeField(cursor, end, isSeparator, value) : nullptr;
+            const bool isoTime = field == timeColumn && dialect.isoTimes;
+            const char* fieldEnd = read && !isoTime ? plainWholeField(cursor, end, isSeparator, value) : nullptr;
             if (!fieldEnd) {
                 fieldEnd = cursor;
                 while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
@@ -476,8 +503,12 @@ private:
                     cursor = fieldEnd;
                     continue;
                 }
-                if (read) refused.number = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
-                if (refused.number != WholeNumber::number) {
+                if (isoTime) {
+                    readTime(cursor, fieldEnd, value, refused);
+                } else if (read) {
+                    refused.number = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
+                }
+                if (refused.any()) {
                     refused.field = field;
                     break;
                 }

@@ -91,6 +91,8 @@ public:
     int timeColumnSetting() const { return columns.timeColumn; }
     void setColumnNames(const ColumnNames& names) { columns.names = names; }
     const ColumnNames& columnNames() const { return columns.names; }
+    void setTimeUnit(const std::string& unit) { columns.timeUnit = unit; }
+    const std::string& timeUnit() const { return columns.timeUnit; }
     // How a named file is read now: by the named files' rules, with the column choice.
     LoadRequest namedRequest(const std::string& path, Confinement confinement) const {
         return LoadRequest{path, true, columns, confinement};

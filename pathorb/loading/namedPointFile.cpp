@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fileDescriptor.h"
+#include "isoTime.h"
 #include "loading/loadFailure.h"
 #include "loading/pointColumns.h"
 #include "player/pathConfinement.h"
@@ -82,6 +83,7 @@ struct Preamble {
     int linesSkipped = 0;
     bool tooLong = false;
     std::optional<std::string> header;
+    std::string firstRow;  // the first data line
 };
 
 PointFileDialect namedDialect() {
@@ -111,7 +113,10 @@ Preamble readPreamble(int fd, ParseProgress* progress) {
             return true;
         }
         dialect.separator = detectSeparator(line);
-        if (!isHeader(line, dialect.separator)) return false;  // the first data line
+        if (!isHeader(line, dialect.separator)) {
+            preamble.firstRow = line;
+            return false;  // the first data line
+        }
         if (preamble.header) {
             if (unitsSeen || !isUnitRow(line, detectSeparator(*preamble.header))) return false;
             unitsSeen = true;
@@ -136,6 +141,27 @@ std::optional<std::vector<std::string>> headerOf(const Preamble& preamble) {
     std::vector<std::string> fields = headerFields(*preamble.header, preamble.dialect.separator);
     if (fields.size() == 1) fields = headerFields(*preamble.header, detectSeparator(*preamble.header));
     return fields;
+}
+
+// Whether the first row's time field is an ISO 8601 date-time: the time column's form.
+bool holdsIsoTime(const Preamble& preamble, const PointFileDialect& dialect, std::size_t timeField) {
+    if (timeField == 0) return false;
+    std::vector<std::string> fields = headerFields(preamble.firstRow, dialect.separator);
+    // Fields are counted as the rows' are: by position, or without the empty ones.
+    if (!dialect.fieldsByPosition) {
+        fields.erase(std::remove_if(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); }),
+                     fields.end());
+    }
+    if (timeField > fields.size()) return false;
+    const std::string& field = fields[timeField - 1];
+    return readIsoTime(field.data(), field.data() + field.size()).has_value();
+}
+
+// Times in seconds: scaled from their unit, and date-times from the first row's.
+void toSecondsFromStart(std::vector<double>& times, double secondsPerUnit, bool fromStart) {
+    if (times.empty() || (secondsPerUnit == 1.0 && !fromStart)) return;
+    const double start = fromStart ? times.front() : 0.0;
+    for (double& time : times) time = (time - start) * secondsPerUnit;
 }
 
 std::string describe(ParseOutcome outcome, const ParsedPointFile& parsed) {
@@ -221,11 +247,14 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
     settings.dialect = preamble.dialect;
     settings.dialect.fieldsByPosition = columns.byName && preamble.dialect.separator != kBlankRunsSeparator;
     settings.dialect.columnNames = &columns.header;
+    settings.dialect.isoTimes = holdsIsoTime(preamble, settings.dialect, columns.timeField);
     settings.progress = options.progress;
     ParsedPointFile parsed;
     const ParseOutcome outcome = parseOpenPointFile(fd.get(), path.c_str(), settings, parsed);
     const std::string failure = describe(outcome, parsed);
     if (!failure.empty()) return failed(path, refusedAsUtf16(fd.get(), outcome) ? utf16Refusal() : failure);
+    toSecondsFromStart(parsed.times, settings.dialect.isoTimes ? 1.0 : columns.secondsPerTimeUnit,
+                       settings.dialect.isoTimes);
 
     NamedLoadResult result;
     result.loaded = true;

@@ -21,22 +21,26 @@
 //   - the separator of the first data line: a tab, else a semicolon, else a comma, else
 //     runs of spaces. With semicolons a comma in a field is a decimal comma ("3,5").
 // Every field read (x, y, z and the time column; fields after the last of them, and by
-// position those not chosen, are not looked at) is one finite decimal number from its first character to its last, blanks
-// around it allowed, of magnitude at most kLargestWholeNumber; a line with fewer than
-// three fields keeps the previous line's remaining coordinates. Anything else is refused
-// with the reason, naming the file and the first bad line (quoted, escaped): a field that
-// is not such a number, a line longer than kLongestNamedLine, a file that cannot be
-// opened, is not a regular file (a FIFO, a device), changes while it is read, or holds
-// no row. Point files in the file command's own format give the same numbers either way.
+// position those not chosen, are not looked at) is one finite decimal number from its
+// first character to its last, blanks around it allowed, of magnitude at most
+// kLargestWholeNumber; a line with fewer than three fields keeps the previous line's
+// remaining coordinates. With columns chosen by the header's names a field of x, y or z
+// that is empty or not a number makes its row a gap (state.h). Anything else is refused
+// with the reason, naming the file and the first bad line (quoted, escaped) and, with a
+// header, the column: a field that is not such a number, a line longer than
+// kLongestNamedLine, a file that cannot be opened, is not a regular file (a FIFO, a
+// device), changes while it is read, or holds no row. Point files in the file command's
+// own format give the same numbers either way.
 //
 // The loader (loading/backgroundLoads.h) installs the table only when the read succeeded,
 // so a failed load leaves the table it had.
 //
-// With a time column (counted from 1 among a line's fields) its field is also read as
-// seconds into `times`, one a row, by the same carrying rule; a line that does not reach
-// it keeps the time of the line before. `times` stays empty when no line reaches it, and
-// timeFault names the first line whose time goes back (a table may be loaded so, but not
-// played at its times).
+// With a time column (counted from 1 among a line's fields) its field is also read into
+// `times`, one a row, by the same carrying rule, in seconds: numbers in the column's unit
+// (loading/pointColumns.h), or ISO 8601 date-times (isoTime.h; when the first row's is
+// one) from the first row's; a line that does not reach it keeps the time of the line
+// before. `times` stays empty when no line reaches it, and timeFault names the first line
+// whose time goes back (a table may be loaded so, but not played at its times).
 
 // Columns by the defaults, but no time column: x, y and z alone.
 inline ColumnRequest noTimeColumn() {

@@ -162,11 +162,42 @@ std::vector<std::pair<std::string, std::size_t>> valueColumnsOf(const ChosenColu
     return values;
 }
 
+// The unit the time column's name gives: in brackets or parentheses at its end, or its
+// last word.
+double unitOfName(const std::string& field) {
+    const std::string name = lowered(field);
+    std::string unit;
+    if (!name.empty() && (name.back() == ']' || name.back() == ')')) {
+        const std::size_t at = name.rfind(name.back() == ']' ? '[' : '(');
+        if (at != std::string::npos) unit = trimmed(name.substr(at + 1, name.size() - at - 2));
+    } else {
+        const std::size_t cut = name.find_last_of(kWordSeparators);
+        if (cut != std::string::npos) unit = name.substr(cut + 1);
+    }
+    return secondsPerUnit(unit).value_or(1.0);
+}
+
 std::string noColumnNamed(std::size_t slot, const std::string& name) {
     return std::string("the header names no column \"") + name + "\" (" + kSlotNames[slot] + "=" + name + ")";
 }
 
 }  // namespace
+
+std::optional<double> secondsPerUnit(const std::string& unit) {
+    struct Unit {
+        const char* name;
+        double seconds;
+    };
+    static const Unit kUnits[] = {
+        {"s", 1},       {"sec", 1},          {"secs", 1},          {"second", 1},          {"seconds", 1},
+        {"ms", 1e-3},   {"msec", 1e-3},      {"millis", 1e-3},     {"milliseconds", 1e-3}, {"us", 1e-6},
+        {"usec", 1e-6}, {"\xc2\xb5s", 1e-6}, {"micros", 1e-6},     {"microseconds", 1e-6}, {"ns", 1e-9},
+        {"nsec", 1e-9}, {"nanos", 1e-9},     {"nanoseconds", 1e-9}};
+    for (const Unit& known : kUnits) {
+        if (unit == known.name) return known.seconds;
+    }
+    return std::nullopt;
+}
 
 bool ColumnNames::any() const {
     return std::any_of(names.begin(), names.end(), [](const std::string& name) { return !name.empty(); });
@@ -232,6 +263,7 @@ std::variant<ChosenColumns, std::string> chooseColumns(const std::vector<std::st
         if (request.names.any()) return "the file has no header to name its columns (" + request.names.text() + ")";
         chosen.timeField = settingTime;
         chosen.axisFields = axesByPosition(chosen.timeField);
+        if (!request.timeUnit.empty()) chosen.secondsPerTimeUnit = secondsPerUnit(request.timeUnit).value_or(1.0);
         return chosen;
     }
     chosen.header = *header;
@@ -260,6 +292,9 @@ std::variant<ChosenColumns, std::string> chooseColumns(const std::vector<std::st
         }
     }
     chosen.described = describe(chosen);
+    if (chosen.timeField != kNone && chosen.timeField <= header->size())
+        chosen.secondsPerTimeUnit = unitOfName((*header)[chosen.timeField - 1]);
+    if (!request.timeUnit.empty()) chosen.secondsPerTimeUnit = secondsPerUnit(request.timeUnit).value_or(1.0);
     if (chosen.byName && request.keepValueColumns) chosen.values = valueColumnsOf(chosen);
     return chosen;
 }

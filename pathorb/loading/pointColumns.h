@@ -11,7 +11,9 @@
 //     without anything before it win; else the first x whose y and z follow it (a
 //     capture export's first marker).
 //   - The time is "t", "time", "timestamp", "seconds", "sec" or "secs", or a name whose
-//     first word is "time" or "timestamp" ("Time [msec]", "timestamp_ns").
+//     first word is "time" or "timestamp" ("Time [msec]", "timestamp_ns"). Its unit is
+//     the user's (--time-unit), else what its name's unit in brackets or last word says
+//     ("msec", "ms", "us", "ns"), else seconds.
 // The user's names (--columns, /pathorb/columns) are compared the same way, and each
 // must name a column of the header. A header that names no axis is read by position,
 // as a file without one.
@@ -25,6 +27,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -54,12 +57,22 @@ struct ColumnRequest {
     // The header's other named columns are read as value columns (a named path's colour
     // by value); else they are not looked at.
     bool keepValueColumns = false;
+    // The unit of the time column's numbers ("s", "ms", "us" or "ns"); "": the unit its
+    // header's name gives ("Time [msec]", "timestamp_ns"), else seconds.
+    std::string timeUnit;
 };
+
+constexpr const char* kTimeUnitChoices =
+    "the time unit is \"s\", \"ms\", \"us\" or \"ns\" (\"\": by the column's name)";
+// Seconds in one of the unit named ("s", "sec", "ms", "msec", "us", "usec", "µs", "ns",
+// "nsec" and their long names); nothing for another word.
+std::optional<double> secondsPerUnit(const std::string& unit);
 
 // Where a file's x, y, z and time are.
 struct ChosenColumns {
     std::array<std::size_t, 3> axisFields{1, 2, 3};  // fields from 1
     std::size_t timeField = 0;                       // 0: none
+    double secondsPerTimeUnit = 1.0;                 // of the time column's numbers
     // Chosen by name: each separator ends a field (an empty one keeps its place).
     bool byName = false;
     // The header's fields as it has them, trimmed (empty without a header).

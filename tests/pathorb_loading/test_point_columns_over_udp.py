@@ -101,6 +101,23 @@ class PointColumnsOverUdp(unittest.TestCase):
         self.assertEqual(self.answer("/pathorb/columns", ""), ("/pathorb/done", ["columns", ""]))
         self.assertEqual(self.answer("/pathorb/load", "xyz.csv"), ("/pathorb/done", ["load", 1, 1, "x=x,y=y,z=z"]))
 
+    def test_times_as_they_come(self):
+        self.start()
+        self.write("iso.csv", "time,x,y,z\n2026-03-01T12:00:00Z,1,2,3\n2026-03-01T12:00:00.5Z,4,5,6\n")
+        self.write("ms.csv", "t,x,y,z\n0,1,2,3\n500,4,5,6\n")
+        self.assertEqual(self.answer("/pathorb/load", "iso.csv"), ("/pathorb/done", ["load", 2, 1, "x=x,y=y,z=z,t=time"]))
+        self.assertEqual(self.answer("/pathorb/clock", "time"), ("/pathorb/done", ["clock", "time"]))
+        # Half a second from the first row to the second: row 1 alone lies within 0.4 to 0.6.
+        self.assertEqual(self.answer("/pathorb/range", 0.4, 0.6), ("/pathorb/done", ["range", 1, 1]))
+        self.assertEqual(self.answer("/pathorb/range")[0], "/pathorb/done")
+        self.assertEqual(self.answer("/pathorb/clock", "frames")[0], "/pathorb/done")
+        self.assertEqual(self.answer("/pathorb/time-unit", "ms"), ("/pathorb/done", ["time-unit", "ms"]))
+        self.assertEqual(self.status()["time-unit"], "ms")
+        self.assertEqual(self.answer("/pathorb/time-unit", "minutes")[0], "/pathorb/fail")
+        self.assertEqual(self.answer("/pathorb/load", "ms.csv"), ("/pathorb/done", ["load", 2, 1, "x=x,y=y,z=z,t=t"]))
+        self.assertEqual(self.answer("/pathorb/clock", "time"), ("/pathorb/done", ["clock", "time"]))
+        self.assertEqual(self.answer("/pathorb/range", 0.4, 0.6), ("/pathorb/done", ["range", 1, 1]))
+
     def test_refusals_name_the_line_and_the_column(self):
         self.start()
         self.write("words.csv", "t,x,y,z\n0,1,2,3\nsoon,4,5,6\n")

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ struct Shape {
     std::vector<double> times;
     std::string chosen;  // the columns the load says it read
     int skipped;
+    std::string timeUnit = "";  // --time-unit
 };
 
 const Shape kShapes[] = {
@@ -57,7 +60,7 @@ const Shape kShapes[] = {
      "",
      0,
      {{1, 1, 2, 3}, {2, 4, 5, 6}},
-     {0, 20},
+     {0, 0.02},
      "x=x [m],y=y [m],z=z [m],t=Time [msec]",
      1},
     {"pandas' index column", ",x,y,z\n0,1,2,3\n1,4,5,6\n", "", 0, {{1, 1, 2, 3}, {2, 4, 5, 6}}, {}, "x=x,y=y,z=z", 1},
@@ -146,6 +149,58 @@ const Shape kShapes[] = {
     {"no header, as before", "1,2,3,4\n5\n", "", 0, {{1, 1, 2, 3}, {2, 5, 2, 3}}, {4, 4}, "", 0},
     {"a header of other names, by position", "a,b,c,d\n1,2,3,4\n", "", 0, {{1, 1, 2, 3}}, {4}, "x=a,y=b,z=c,t=d", 1},
     {"a header split by its own separator", "x y z\n1;2;3\n", "", 0, {{1, 1, 2, 3}}, {}, "x=x,y=y,z=z", 1},
+    // Times as they come: units by name or by option, ISO 8601 date-times from the first.
+    {"nanoseconds by the name",
+     "timestamp_ns;x;y;z\n1000000000;1;2;3\n1500000000;4;5;6\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, {2, 4, 5, 6}},
+     {1, 1.5},
+     "x=x,y=y,z=z,t=timestamp_ns",
+     1},
+    {"microseconds in parentheses",
+     "t (us),x,y,z\n250,1,2,3\n",
+     "",
+     0,
+     {{1, 1, 2, 3}},
+     {0.00025},
+     "x=x,y=y,z=z,t=t (us)",
+     1},
+    {"milliseconds by option",
+     "t,x,y,z\n0,1,2,3\n1500,4,5,6\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, {2, 4, 5, 6}},
+     {0, 1.5},
+     "x=x,y=y,z=z,t=t",
+     1,
+     "ms"},
+    {"the option over the name",
+     "time_ms,x,y,z\n2,1,2,3\n",
+     "",
+     0,
+     {{1, 1, 2, 3}},
+     {2},
+     "x=x,y=y,z=z,t=time_ms",
+     1,
+     "s"},
+    {"ISO 8601 date-times with zones",
+     "time,x,y,z\n2026-03-01T12:00:00Z,1,2,3\n2026-03-01 12:00:00.250z,4,5,6\n"
+     "2026-03-01T13:00:01+01:00,7,8,9\n2026-03-01T11:00:02-0100,1,1,1\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, {2, 4, 5, 6}, {3, 7, 8, 9}, {4, 1, 1, 1}},
+     {0, 0.25, 1, 2},
+     "x=x,y=y,z=z,t=time",
+     1},
+    {"ISO 8601 without a header",
+     "1,2,3,2026-12-31T23:59:59.5Z\n4,5,6,2027-01-01T00:00:00.5Z\n",
+     "",
+     0,
+     {{1, 1, 2, 3}, {2, 4, 5, 6}},
+     {0, 1},
+     "",
+     0},
     // Gaps: an empty field, pandas' NaN, a word, a line short of z; the columns stay put.
     {"an empty field is a gap",
      "x,y,z\n1,2,3\n2,,200\n4,5,6\n",
@@ -182,9 +237,10 @@ const Shape kShapes[] = {
 };
 
 NamedLoadResult read(const std::string& path, const std::string& columns, int timeColumn, unsigned threads,
-                     std::size_t chunkBytes) {
+                     std::size_t chunkBytes, const std::string& timeUnit = "") {
     NamedReadOptions options;
     options.columns = ColumnRequest{};
+    options.columns.timeUnit = timeUnit;
     if (!columns.empty()) options.columns.names = std::get<ColumnNames>(parseColumnNames(columns));
     if (timeColumn != 0) {
         options.columns.timeColumn = timeColumn;
@@ -203,10 +259,12 @@ TEST(PointColumns, ReadsEachShapeAsMeant) {
         for (const auto& [threads, chunkBytes] :
              {std::pair<unsigned, std::size_t>{1, kDefaultParseChunkBytes}, {2, 5}}) {
             const NamedLoadResult result =
-                read(dir.file("points.csv"), shape.columns, shape.timeColumn, threads, chunkBytes);
+                read(dir.file("points.csv"), shape.columns, shape.timeColumn, threads, chunkBytes, shape.timeUnit);
             ASSERT_TRUE(result.loaded) << result.failure;
             EXPECT_EQ(bitsOf(result.table.rows), bitsOf(shape.rows));
-            EXPECT_EQ(result.table.times, shape.times);
+            ASSERT_EQ(result.table.times.size(), shape.times.size());
+            for (std::size_t row = 0; row < shape.times.size(); ++row)
+                EXPECT_NEAR(result.table.times[row], shape.times[row], 1e-9) << "row " << row;
             EXPECT_EQ(result.columns, shape.chosen);
             EXPECT_EQ(result.linesSkipped, shape.skipped);
         }
@@ -260,6 +318,9 @@ const Refusal kRefusals[] = {
     {"a number out of range in a column read", "x,y,z,label\n1,2,3,a\n1,1e300,3,b\n", "",
      "line 3: \"1,1e300,3,b\" holds a number out of range in column 2 (\"y\")"},
     {"an empty time", "t,x,y,z\n0,1,2,3\n,1,2,3\n", "", "line 3: \",1,2,3\" holds nothing in column 1 (\"t\")"},
+    {"a date-time among date-times that is none",
+     "x,y,z,time\n1,2,3,2026-03-01T12:00:00Z\n1,2,3,2026-02-30T12:00:00Z\n", "",
+     "line 3: \"1,2,3,2026-02-30T12:00:00Z\" holds a time that is not an ISO 8601 date-time in column 4 (\"time\")"},
     {"a time that is no number", "t,x,y,z\n0,1,2,3\nsoon,1,2,3\n", "",
      "line 3: \"soon,1,2,3\" holds a field that is not a number in column 1 (\"t\")"},
     {"x and y without z", "x,y,w\n1,2,3\n", "",
@@ -299,6 +360,26 @@ TEST(PointColumns, MaximaPassGapsBy) {
             EXPECT_EQ((std::array<double, 3>{result.table.maxX, result.table.maxY, result.table.maxZ}), maxima);
         }
     }
+}
+
+// Without a zone a date-time is the machine's local time, by its zone's rules: across the
+// change to summer time an hour of the clock is no hour.
+TEST(PointColumns, DateTimesWithoutAZoneAreLocalTime) {
+    const char* const before = std::getenv("TZ");
+    const std::string kept = before ? before : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    TempDir dir;
+    dir.write("local.csv", "time,x,y,z\n2026-03-29T01:59:59,1,2,3\n2026-03-29T03:00:00,4,5,6\n");
+    const NamedLoadResult result = read(dir.file("local.csv"), "", 0, 1, kDefaultParseChunkBytes);
+    if (before) {
+        ::setenv("TZ", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    ASSERT_TRUE(result.loaded) << result.failure;
+    EXPECT_EQ(result.table.times, (std::vector<double>{0, 1}));
 }
 
 TEST(PointColumns, NamesAsTheOptionTakesThem) {

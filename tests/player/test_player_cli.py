@@ -13,7 +13,7 @@ import player_peer  # noqa: E402
 from player_peer import harness  # noqa: E402
 
 USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--trail N] [--overlay] [--camera MODE] "
-         "[--time-column N] [--columns x=NAME,...] [--watch] [--max-rows N] [--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] "
+         "[--time-column N] [--columns x=NAME,...] [--time-unit UNIT] [--watch] [--max-rows N] [--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] "
          "[--oscquery [PORT]] [--oscquery-origin ORIGIN] [--oscquery-local-clients] [FILE]")
 OTHER_PORT = 9700
 TIMEOUT = 20.0
