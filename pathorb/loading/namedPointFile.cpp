@@ -14,6 +14,7 @@
 #include "fileDescriptor.h"
 #include "isoTime.h"
 #include "loading/loadFailure.h"
+#include "loading/localMetres.h"
 #include "loading/pointColumns.h"
 #include "player/pathConfinement.h"
 
@@ -253,6 +254,9 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
     const ParseOutcome outcome = parseOpenPointFile(fd.get(), path.c_str(), settings, parsed);
     const std::string failure = describe(outcome, parsed);
     if (!failure.empty()) return failed(path, refusedAsUtf16(fd.get(), outcome) ? utf16Refusal() : failure);
+    if (columns.geodetic) {
+        if (const std::optional<std::string> why = placeInLocalMetres(parsed)) return failed(path, *why);
+    }
     toSecondsFromStart(parsed.times, settings.dialect.isoTimes ? 1.0 : columns.secondsPerTimeUnit,
                        settings.dialect.isoTimes);
 

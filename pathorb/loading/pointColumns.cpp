@@ -126,6 +126,40 @@ std::size_t timeByName(const std::vector<std::string>& header) {
     return kNone;
 }
 
+constexpr const char* kLatitudeNames[] = {"lat", "latitude"};
+constexpr const char* kLongitudeNames[] = {"lon", "lng", "long", "longitude"};
+constexpr const char* kHeightNames[] = {"alt", "ele", "elevation", "altitude"};
+constexpr const char* kGeodeticNames[] = {"lat", "lon", "alt"};
+
+template <std::size_t N>
+std::size_t fieldOfGeodetic(const std::vector<std::string>& header, const char* const (&names)[N]) {
+    for (std::size_t index = 0; index < header.size(); ++index) {
+        const std::string bare = bareName(header[index]);
+        const std::size_t cut = bare.find_last_of(kWordSeparators);
+        if (isOneOf(bare, names) || (cut != std::string::npos && isOneOf(bare.substr(cut + 1), names)))
+            return index + 1;
+    }
+    return kNone;
+}
+
+// Latitude, longitude and height by their names; nothing when the header names neither
+// latitude nor longitude, the reason when it names some but not all.
+std::variant<std::array<std::size_t, 3>, std::string, std::monostate> geodeticByName(
+    const std::vector<std::string>& header) {
+    const std::array<std::size_t, 3> fields{fieldOfGeodetic(header, kLatitudeNames),
+                                            fieldOfGeodetic(header, kLongitudeNames),
+                                            fieldOfGeodetic(header, kHeightNames)};
+    if (fields[0] == kNone && fields[1] == kNone) return std::monostate{};
+    if (fields[0] == kNone) return std::string("the header names a longitude but no latitude column (lat, latitude)");
+    if (fields[1] == kNone)
+        return std::string("the header names a latitude but no longitude column (lon, lng, long, longitude)");
+    if (fields[2] == kNone)
+        return std::string(
+            "the header names latitude and longitude but no height column (alt, ele, elevation, "
+            "altitude)");
+    return fields;
+}
+
 std::array<std::size_t, 3> axesByPosition(std::size_t timeField) {
     std::array<std::size_t, 3> axes{};
     std::size_t field = 1;
@@ -142,7 +176,8 @@ std::string describe(const ChosenColumns& chosen) {
     };
     std::string text;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        text += std::string(axis ? "," : "") + kSlotNames[axis] + "=" + nameOf(chosen.axisFields[axis]);
+        const char* slot = chosen.geodetic ? kGeodeticNames[axis] : kSlotNames[axis];
+        text += std::string(axis ? "," : "") + slot + "=" + nameOf(chosen.axisFields[axis]);
     }
     if (chosen.timeField != kNone) text += ",t=" + nameOf(chosen.timeField);
     return text;
@@ -274,8 +309,13 @@ std::variant<ChosenColumns, std::string> chooseColumns(const std::vector<std::st
         given[slot] = fieldNamed(*header, name);
         if (given[slot] == kNone) return noColumnNamed(slot, name);
     }
-    const auto axes = axesByName(*header, {given[0], given[1], given[2]});
+    auto axes = axesByName(*header, {given[0], given[1], given[2]});
     if (const auto* why = std::get_if<std::string>(&axes)) return *why;
+    if (std::holds_alternative<std::monostate>(axes)) {
+        axes = geodeticByName(*header);
+        if (const auto* why = std::get_if<std::string>(&axes)) return *why;
+        chosen.geodetic = std::holds_alternative<std::array<std::size_t, 3>>(axes);
+    }
     if (const auto* fields = std::get_if<std::array<std::size_t, 3>>(&axes)) {
         chosen.byName = true;
         chosen.axisFields = *fields;

@@ -18,6 +18,10 @@
 // must name a column of the header. A header that names no axis is read by position,
 // as a file without one.
 //
+// A header that names no axis but latitude ("lat", "latitude"), longitude ("lon", "lng",
+// "long", "longitude") and height ("alt", "ele", "elevation", "altitude"), each alone or
+// as a name's last word, is read as geodetic coordinates.
+//
 // Value columns, when asked for, are the other columns a header chosen by name names.
 //
 // By position x, y and z are the first three fields that are not the time column; the
@@ -75,9 +79,13 @@ struct ChosenColumns {
     double secondsPerTimeUnit = 1.0;                 // of the time column's numbers
     // Chosen by name: each separator ends a field (an empty one keeps its place).
     bool byName = false;
+    // axisFields hold latitude, longitude (degrees) and height (metres above the
+    // ellipsoid), to be placed in local metres (loading/localMetres.h).
+    bool geodetic = false;
     // The header's fields as it has them, trimmed (empty without a header).
     std::vector<std::string> header;
-    // "x=NAME,y=NAME,z=NAME[,t=NAME]" as the header names them; "" without a header.
+    // "x=NAME,y=NAME,z=NAME[,t=NAME]" as the header names them ("lat=", "lon=", "alt="
+    // for geodetic ones); "" without a header.
     std::string described;
     // With keepValueColumns and columns by name: the header's other named columns (their
     // names in lower case, each once) and their fields.

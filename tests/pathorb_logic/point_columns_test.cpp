@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -380,6 +381,66 @@ TEST(PointColumns, DateTimesWithoutAZoneAreLocalTime) {
     ::tzset();
     ASSERT_TRUE(result.loaded) << result.failure;
     EXPECT_EQ(result.table.times, (std::vector<double>{0, 1}));
+}
+
+// GeographicLib's own tool: each "lat lon height" as local east, north, up metres around
+// the origin given.
+std::vector<std::array<double, 3>> cartConvert(const std::array<double, 3>& origin,
+                                               const std::vector<std::array<double, 3>>& points) {
+    TempDir dir;
+    std::string input;
+    for (const auto& point : points)
+        input += std::to_string(point[0]) + " " + std::to_string(point[1]) + " " + std::to_string(point[2]) + "\n";
+    dir.write("in.txt", input);
+    char command[512];
+    std::snprintf(command, sizeof command, "CartConvert -p 9 -l %.9f %.9f %.9f < %s", origin[0], origin[1], origin[2],
+                  dir.file("in.txt").c_str());
+    std::vector<std::array<double, 3>> placed;
+    if (FILE* pipe = ::popen(command, "r")) {
+        std::array<double, 3> point{};
+        while (std::fscanf(pipe, "%lf %lf %lf", &point[0], &point[1], &point[2]) == 3) placed.push_back(point);
+        ::pclose(pipe);
+    }
+    return placed;
+}
+
+// Latitude, longitude and height columns are placed in local east-north-up metres around
+// the first point, as GeographicLib's CartConvert places them, to a millimetre; gaps stay.
+TEST(PointColumns, LatitudeAndLongitudeInLocalMetres) {
+    const std::vector<std::array<double, 3>> points = {
+        {52.5, 13.4, 34}, {52.5009, 13.4012, 40.5}, {52.49, 13.38, -3}, {-33.9, 151.2, 10}};
+    TempDir dir;
+    std::string content = "time,GPS Lat [deg],lon,ele\n";
+    for (std::size_t row = 0; row < points.size(); ++row) {
+        content += std::to_string(row) + "," + std::to_string(points[row][0]) + "," + std::to_string(points[row][1]) +
+                   "," + std::to_string(points[row][2]) + "\n";
+        if (row == 1) content += "1.5,,13.4,34\n";
+    }
+    dir.write("track.csv", content);
+    const NamedLoadResult result = read(dir.file("track.csv"), "", 0, 2, 16);
+    ASSERT_TRUE(result.loaded) << result.failure;
+    EXPECT_EQ(result.columns, "lat=GPS Lat [deg],lon=lon,alt=ele,t=time");
+    const std::vector<std::array<double, 3>> expected = cartConvert(points[0], points);
+    ASSERT_EQ(expected.size(), points.size()) << "CartConvert (geographiclib-tools) ran";
+    std::vector<PointRow> rows = result.table.rows;
+    ASSERT_EQ(rows.size(), points.size() + 1);
+    EXPECT_TRUE(isGapRow(rows[2]));
+    rows.erase(rows.begin() + 2);
+    std::array<double, 3> maxima{};
+    for (std::size_t row = 0; row < points.size(); ++row) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(rows[row][axis + 1], expected[row][axis], 1e-3) << "row " << row << " axis " << axis;
+            maxima[axis] = row == 0 ? rows[row][axis + 1] : std::max(maxima[axis], rows[row][axis + 1]);
+        }
+    }
+    EXPECT_EQ((std::array<double, 3>{result.table.maxX, result.table.maxY, result.table.maxZ}), maxima);
+    dir.write("bad.csv", "lat,lon,alt\n52,13,0\n91,13,0\n");
+    EXPECT_EQ(read(dir.file("bad.csv"), "", 0, 1, kDefaultParseChunkBytes).failure,
+              dir.file("bad.csv") + ": row 2: latitude 91 lies beyond 90 degrees");
+    dir.write("flat.csv", "lat,lon\n52,13\n");
+    EXPECT_EQ(read(dir.file("flat.csv"), "", 0, 1, kDefaultParseChunkBytes).failure,
+              dir.file("flat.csv") +
+                  ": the header names latitude and longitude but no height column (alt, ele, elevation, altitude)");
 }
 
 TEST(PointColumns, NamesAsTheOptionTakesThem) {
