@@ -215,8 +215,9 @@ void playerStatus(const PlayerContext& context, StatusPairs& pairs) {
 
 void addPlayerCommands(CommandTable& table) {
     table.add({"/pathorb/load", "s[n]",
-               "load the named CSV file, optionally set the rate; done carries rows read and lines skipped", load,
-               DuringLoads::wait});
+               "load the named CSV file, optionally set the rate; done carries rows read, lines skipped and, for a "
+               "file with a header, the columns read",
+               load, DuringLoads::wait});
     table.add({"/pathorb/play", "", "start or resume playing; after \"once\" ended, start over", transportCommand<play>,
                DuringLoads::wait});
     table.add({"/pathorb/pause", "", "hold at the current row; the scene keeps drawing", transportCommand<pause>,
