@@ -158,6 +158,16 @@ bool holdsIsoTime(const Preamble& preamble, const PointFileDialect& dialect, std
     return readIsoTime(field.data(), field.data() + field.size()).has_value();
 }
 
+// A time going back names the column a header names it by; a date-time's is said as one
+// (its seconds since the epoch would say nothing).
+void nameTimeFaultsColumn(ParsedPointFile& parsed, const ChosenColumns& columns, bool isoTimes) {
+    if (!parsed.timeFault) return;
+    if (isoTimes) parsed.timeFault->reason = "the date-time goes back from the line before's";
+    if (columns.timeField == 0 || columns.timeField > columns.header.size()) return;
+    parsed.timeFault->reason +=
+        " in column " + std::to_string(columns.timeField) + " (\"" + columns.header[columns.timeField - 1] + "\")";
+}
+
 // Times in seconds: scaled from their unit, and date-times from the first row's.
 void toSecondsFromStart(std::vector<double>& times, double secondsPerUnit, bool fromStart) {
     if (times.empty() || (secondsPerUnit == 1.0 && !fromStart)) return;
@@ -257,6 +267,7 @@ NamedLoadResult readNamedPointFile(const std::string& path, const NamedReadOptio
     if (columns.geodetic) {
         if (const std::optional<std::string> why = placeInLocalMetres(parsed)) return failed(path, *why);
     }
+    nameTimeFaultsColumn(parsed, columns, settings.dialect.isoTimes);
     toSecondsFromStart(parsed.times, settings.dialect.isoTimes ? 1.0 : columns.secondsPerTimeUnit,
                        settings.dialect.isoTimes);
 

@@ -443,6 +443,27 @@ TEST(PointColumns, LatitudeAndLongitudeInLocalMetres) {
                   ": the header names latitude and longitude but no height column (alt, ele, elevation, altitude)");
 }
 
+// A time that goes back leaves the table loadable (played by rows) but not at its times;
+// the fault names its line and, with a header, its column.
+TEST(PointColumns, ATimeGoingBackNamesItsLineAndColumn) {
+    TempDir dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {"x,y,z,Time [ms]\n1,2,3,0\n\n4,5,6,500\n7,8,9,250\n",
+         "time 250 goes back from 500 in column 4 (\"Time [ms]\")"},
+        {"time,x,y,z\n2026-03-01T12:00:01Z,1,2,3\n2026-03-01T12:00:00Z,1,2,3\n",
+         "the date-time goes back from the line before's in column 1 (\"time\")"},
+    };
+    for (const auto& [content, reason] : cases) {
+        SCOPED_TRACE(content);
+        dir.write("back.csv", content);
+        const NamedLoadResult result = read(dir.file("back.csv"), "", 0, 2, 6);
+        ASSERT_TRUE(result.loaded) << result.failure;
+        ASSERT_TRUE(result.table.timeFault);
+        EXPECT_EQ(result.table.timeFault->line, content[0] == 'x' ? 5u : 3u);
+        EXPECT_EQ(result.table.timeFault->reason, reason);
+    }
+}
+
 TEST(PointColumns, NamesAsTheOptionTakesThem) {
     const auto parsed = parseColumnNames(" X = east , t=Time [s]");
     ASSERT_TRUE(std::holds_alternative<ColumnNames>(parsed));
