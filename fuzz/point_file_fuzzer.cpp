@@ -274,7 +274,7 @@ void checkNamedRead(std::size_t fileSize) {
         }
     }
     for (double time : whole.table.times) {
-        if (!(std::fabs(time) <= kLargestWholeNumber)) fail("a named load holds a time out of range");
+        if (!(std::fabs(time) <= kLargestTimeNumber)) fail("a named load holds a time out of range");
     }
     for (const ValueColumn& column : whole.table.columns) {
         if (column.values.size() != whole.table.rows.size()) fail("a value column without one value a row");

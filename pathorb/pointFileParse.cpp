@@ -421,8 +421,8 @@ private:
                     fieldEnd = cursor;
                     while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
                     const bool empty = isBlankLine(cursor, fieldEnd);
-                    const WholeNumber number = empty ? WholeNumber::notANumber
-                                                     : readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
+                    const WholeNumber number =
+                        empty ? WholeNumber::notANumber : readNumber(field, cursor, fieldEnd, value);
                     // A coordinate that is no number makes the row a gap; a time must be one.
                     const bool coordinate = slot != 0 && field != timeColumn;
                     if (coordinate && (number == WholeNumber::notANumber || number == WholeNumber::notFinite)) {
@@ -451,6 +451,15 @@ private:
             setSlots |= neededSlots;
         }
         return setSlots;
+    }
+
+    // A field's whole number; a time may be larger than a coordinate (nanoseconds since
+    // the epoch are some 1.7e18).
+    WholeNumber readNumber(std::size_t field, const char* begin, const char* end, double& value) const {
+        const WholeNumber number = readWholeNumber(begin, end, dialect.decimalComma, value);
+        if (number == WholeNumber::outOfRange && field == timeColumn && std::fabs(value) <= kLargestTimeNumber)
+            return WholeNumber::number;
+        return number;
     }
 
     // An ISO 8601 date-time in seconds since the epoch; false (noted in refused) for
@@ -506,7 +515,7 @@ private:
                 if (isoTime) {
                     readTime(cursor, fieldEnd, value, refused);
                 } else if (read) {
-                    refused.number = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
+                    refused.number = readNumber(field, cursor, fieldEnd, value);
                 }
                 if (refused.any()) {
                     refused.field = field;

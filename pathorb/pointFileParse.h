@@ -59,6 +59,9 @@ inline std::string namedFileTooLarge() {
 
 // Bytes of the file a chunk of the split nominally holds; chunks end at a line end.
 constexpr std::size_t kDefaultParseChunkBytes = std::size_t{8} << 20;
+// The largest magnitude of a time column's number with whole numbers (a coordinate's is
+// kLargestWholeNumber): nanoseconds since the epoch for some thirty thousand years.
+constexpr double kLargestTimeNumber = 1e21;
 // The most value columns a read keeps.
 constexpr std::size_t kMostValueColumns = 64;
 // The separator value that stands for runs of spaces and tabs.
