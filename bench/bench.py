@@ -13,6 +13,7 @@ import sys
 import traceback
 
 import append
+import captures
 import command_latency
 import cues
 import frame_rate
@@ -27,6 +28,7 @@ import programs
 import recording
 import recording_memory
 import report
+import show_outputs
 import view_trail
 
 # Each section measures (run) and writes its rows of the table (rows).
@@ -43,8 +45,10 @@ SECTIONS = {
     "view_trail": view_trail,
     "append": append,
     "paths": paths,
+    "captures": captures,
     "recording": recording,
     "recording_memory": recording_memory,
+    "show_outputs": show_outputs,
 }
 
 

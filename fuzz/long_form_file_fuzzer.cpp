@@ -16,6 +16,7 @@
 #include <string>
 
 #include "decimalField.h"
+#include "loading/loadFailure.h"
 #include "paths/longFormFile.h"
 
 namespace {
@@ -129,7 +130,14 @@ PathTablesRead readBothWays(const std::string& content) {
     return fromFile;
 }
 
-// CR LF ends every line the LF ends did, so the lines and their numbers are the same.
+// CR LF ends every line the LF ends did, so the lines and their numbers are the same. A
+// file of UTF-16 text is told by its bytes' pattern, which carriage returns change: either
+// form that looks like it is refused as what it is, not read by lines.
+bool looksLikeUtf16Text(const std::string& content) {
+    const auto* head = reinterpret_cast<const unsigned char*>(content.data());
+    return looksLikeUtf16(head, std::min(content.size(), kUtf16SampleBytes));
+}
+
 void checkCarriageReturns(const std::string& content, const PathTablesRead& read) {
     if (content.find('\r') != std::string::npos) return;
     std::string withCarriageReturns;
@@ -137,6 +145,7 @@ void checkCarriageReturns(const std::string& content, const PathTablesRead& read
         if (byte == '\n') withCarriageReturns += '\r';
         withCarriageReturns += byte;
     }
+    if (looksLikeUtf16Text(content) || looksLikeUtf16Text(withCarriageReturns)) return;
     if (!sameRead(readBothWays(withCarriageReturns), read)) fail("CR LF line ends read differently from LF");
 }
 

@@ -2,13 +2,17 @@
 """Writes the fuzzers' starting corpora: the datagrams the two programs exchange, in
 the forms the receiver must take apart; point files from the sample path and the
 loader's edge cases; single fields of such files; long-form files from the sample
-drone show and the forms spreadsheets write; and what OSCQuery clients send its server.
+drone show and the forms spreadsheets write; what OSCQuery clients send its server; and
+streams of OSC over TCP in both framings.
 
-Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR LONG_FORM_DIR OSCQUERY_DIR
+Usage: make_seed_corpus.py OSC_DIR POINT_FILE_DIR FIELD_DIR LONG_FORM_DIR OSCQUERY_DIR MANY_PATH_DIR
+                          STREAM_DIR
 """
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from harness import osc_bundle, osc_message, osc_string  # noqa: E402
@@ -105,6 +109,40 @@ def long_form_files():
     yield "control_bytes", b"id,x,y,z\na\x1b[2J,1,2,\xff\n"
 
 
+def many_path_files():
+    """The many-path file fuzzer's form: a byte choosing the reader (0 GPX, 1 C3D, 2 TRC),
+    then the file."""
+    for name, data in gpx_files():
+        yield "gpx_" + name, b"\x00" + data
+    writer = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "paths", "c3d_writer.py")
+    with tempfile.TemporaryDirectory() as folder:
+        for processor in ("intel", "dec", "mips"):
+            for floats in ([], ["--floats"]):
+                path = os.path.join(folder, "capture.c3d")
+                subprocess.run([sys.executable, writer, path, "--processor", processor, "--frames", "8"] + floats,
+                               check=True)
+                with open(path, "rb") as f:
+                    yield "c3d_%s%s" % (processor, "_floats" if floats else ""), b"\x01" + f.read()
+    yield "trc", (b"\x02PathFileType\t4\t(X/Y/Z)\tf.trc\r\nNumFrames\tNumMarkers\tUnits\r\n2\t2\tmm\r\n"
+                  b"Frame#\tTime\tA\t\t\tB\r\n\t\tX1\tY1\tZ1\tX2\tY2\tZ2\r\n\r\n"
+                  b"1\t0\t1\t2\t3\t4\t5\t6\r\n2\t0.01\t\t\t\t4\t5\t7\r\n")
+
+
+def gpx_files():
+    point = '<trkpt lat="47.6%d" lon="-122.3%d"><ele>%d</ele><time>2026-07-01T10:00:0%dZ</time></trkpt>'
+    points = "".join(point % (row, row, 50 + row, row) for row in range(4))
+    yield "track_and_route", ('<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" '
+                              'xmlns="http://www.topografix.com/GPX/1/1">\n<trk><name>walk</name><trkseg>%s</trkseg>'
+                              '<trkseg>%s</trkseg></trk>\n<rte><rtept lat="1" lon="2"/></rte>\n</gpx>\n'
+                              % (points, points)).encode()
+    yield "prefixed_1_0", (b'<gpx:gpx xmlns:gpx="http://www.topografix.com/GPX/1/0" version="1.0"><gpx:trk>'
+                           b'<gpx:trkseg><gpx:trkpt lat="10" lon="20"><gpx:time>2026-07-01T12:00:00+02:00</gpx:time>'
+                           b'</gpx:trkpt></gpx:trkseg></gpx:trk></gpx:gpx>')
+    yield "entities", (b'<?xml version="1.0"?><!DOCTYPE gpx [<!ENTITY a "aaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
+                       b'<gpx><trk><name>&b;</name><trkseg><trkpt lat="1" lon="1"/></trkseg></trk></gpx>')
+    yield "not_gpx", b'<?xml version="1.0"?>\n<kml>\n</kml>\n'
+
+
 def fields():
     texts = ["-12.5", " 3e2 ", "3.2000", "0", "-0", "+.5", "5.", "1e", "1e+", ".e5", "1e308", "1e309", "-1e-320",
              "4.9e-324", "2.2250738585072011e-308", "1.7976931348623157e308", "9007199254740993",
@@ -138,15 +176,38 @@ def oscquery_inputs():
     yield "binary01", framed(2, b"", osc_bundle(osc_message("/pathorb/load", "path.csv")))
 
 
+def streams():
+    """The stream fuzzer's form: one byte (framing: 0 size, 1 SLIP, 2 automatic, in its
+    low two bits; the bytes a read, in the rest), then the stream."""
+    def sized(packet):
+        return struct.pack(">i", len(packet)) + packet
+
+    def slip(packet):
+        return b"\xc0" + packet.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\xdc") + b"\xc0"
+
+    packets = [packet for _, packet in datagrams() if len(packet) < 4096][:12]
+    packets.append(osc_message("/pathorb/append/blob", 3, ("b", struct.pack(">i", 12) + struct.pack("<3f", -2.0, 6.84375, 1.0))))
+    for number, packet in enumerate(packets):
+        yield "size%02d" % number, bytes([0 | (7 << 2)]) + sized(packet) + sized(packet)
+        yield "slip%02d" % number, bytes([1 | (1 << 2)]) + slip(packet) + b"\xc0" + slip(packet)
+        yield "auto%02d" % number, bytes([2]) + (slip(packet) if number % 2 else sized(packet))
+    yield "size_too_long", bytes([0]) + struct.pack(">i", 1 << 20)
+    yield "size_cut_short", bytes([2 | (3 << 2)]) + sized(osc_message("/pathorb/ping"))[:-3]
+
+
 def write(folder, name, data):
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
 
 
 def main():
-    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir = sys.argv[1:6]
-    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir):
+    osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir, stream_dir = sys.argv[1:8]
+    for folder in (osc_dir, point_dir, field_dir, long_form_dir, oscquery_dir, many_path_dir, stream_dir):
         os.makedirs(folder, exist_ok=True)
+    for name, data in many_path_files():
+        write(many_path_dir, name, data)
+    for name, data in streams():
+        write(stream_dir, name, data)
     for name, data in oscquery_inputs():
         write(oscquery_dir, name, data)
     for name, data in long_form_files():

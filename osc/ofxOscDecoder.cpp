@@ -19,12 +19,16 @@ int32_t readInt32(const char* data) {
                                 uint32_t{bytes[3]});
 }
 
+// Bundles within bundles, at most: more than a datagram has room for, so that only a
+// stream's larger packets can reach it, and their decoding stays within a thread's stack.
+constexpr int kDeepestBundle = 4096;
+
 // True when every element size of the bundle, at every depth, is a non-negative multiple
 // of four that stays inside its parent. oscpack must never see anything else: an element
 // size of -4 sends its bundle parser round in an endless loop.
-bool elementSizesFit(const char* data, std::size_t size) {
+bool elementSizesFit(const char* data, std::size_t size, int depth = 0) {
     if (!isBundle(data, size)) return true;
-    if (size < kBundleHeaderSize) return false;
+    if (size < kBundleHeaderSize || depth >= kDeepestBundle) return false;
     std::size_t offset = kBundleHeaderSize;
     while (offset < size) {
         if (size - offset < kSizeFieldSize) return false;
@@ -33,7 +37,7 @@ bool elementSizesFit(const char* data, std::size_t size) {
         if (elementSize < 0 || elementSize % 4 != 0 || static_cast<std::size_t>(elementSize) > size - offset) {
             return false;
         }
-        if (!elementSizesFit(data + offset, static_cast<std::size_t>(elementSize))) return false;
+        if (!elementSizesFit(data + offset, static_cast<std::size_t>(elementSize), depth + 1)) return false;
         offset += static_cast<std::size_t>(elementSize);
     }
     return true;
@@ -299,8 +303,8 @@ std::vector<ofxOscMessage> decodeOscDatagram(const char* data, std::size_t size,
 }
 
 std::vector<ofxOscMessage> decodeReceivedDatagram(const char* data, std::size_t size, const std::string& remoteHost,
-                                                  int remotePort, const WideAddresses& wide) {
-    if (size > kLargestOscDatagram || (size > kNarrowDatagramLimit && !wide.any())) return {};
+                                                  int remotePort, const WideAddresses& wide, std::size_t largest) {
+    if (size > largest || (size > kNarrowDatagramLimit && !wide.any())) return {};
     std::vector<ofxOscMessage> messages = decodeOscDatagram(data, size, remoteHost, remotePort, wide);
     if (size <= kNarrowDatagramLimit) return messages;
     std::vector<ofxOscMessage> taken;

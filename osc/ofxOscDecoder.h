@@ -45,11 +45,14 @@ std::vector<ofxOscMessage> decodeOscDatagram(const char* data, std::size_t size,
 
 // The listener's limits: from a datagram longer than kNarrowDatagramLimit bytes only the
 // messages taken widely are taken, from any datagram UDP carries
-// (kLargestOscDatagram bytes).
+// (kLargestOscDatagram bytes). A stream (OSC over TCP) carries packets of up to
+// kLargestOscStreamPacket bytes under the same rule: a bulk append that no datagram holds.
 constexpr std::size_t kNarrowDatagramLimit = 4098;
 constexpr std::size_t kLargestOscDatagram = 65507;  // the largest UDP payload over IPv4
+constexpr std::size_t kLargestOscStreamPacket = 16u << 20;
 
-// What the listener takes from one received datagram: decodeOscDatagram's messages
-// within those limits.
+// What the listener takes from one received datagram (or a stream's packet, with largest
+// kLargestOscStreamPacket): decodeOscDatagram's messages within those limits.
 std::vector<ofxOscMessage> decodeReceivedDatagram(const char* data, std::size_t size, const std::string& remoteHost,
-                                                  int remotePort, const WideAddresses& wide);
+                                                  int remotePort, const WideAddresses& wide,
+                                                  std::size_t largest = kLargestOscDatagram);

@@ -59,6 +59,11 @@ void handleFrameMessages(Session& session, ofxOscReceiver& receiver, ReplySender
     // The player's messages that WebSocket clients sent, handled alike.
     handleCommandsAroundLoads(session.oscQuery.inbox, loading.held, loading.loads, commands, waits, arrived);
     arriving.settle();
+    // And those of the connections of OSC over TCP.
+    if (session.tcp.server) {
+        handleCommandsAroundLoads(*session.tcp.server, loading.held, loading.loads, commands, waits, arrived);
+        arriving.settle();
+    }
     const auto mayGo = [&](const RoutedMessage& message) {
         return !(loading.loads.busy() && message.routing.waitsForLoads);
     };

@@ -18,7 +18,7 @@
 
 #include "decimalField.h"
 #include "fileDescriptor.h"
-#include "isoTime.h"
+#include "isoDateTime.h"
 #include "lineScan.h"
 
 namespace {
@@ -465,7 +465,8 @@ private:
     // An ISO 8601 date-time in seconds since the epoch; false (noted in refused) for
     // anything else.
     static bool readTime(const char* begin, const char* end, double& value, FieldRefusal& refused) {
-        const std::optional<double> seconds = readIsoTime(begin, end);
+        const std::optional<double> seconds =
+            readIsoDateTime(std::string_view(begin, static_cast<std::size_t>(end - begin)));
         if (!seconds) {
             refused.empty = isBlankLine(begin, end);
             refused.notIsoTime = !refused.empty;

@@ -100,7 +100,7 @@ struct PointFileDialect {
     // must outlive the parse). The maxima pass gaps by.
     bool fieldsByPosition = false;
     const std::vector<std::string>* columnNames = nullptr;
-    // With wholeNumbers: the time column holds ISO 8601 date-times (isoTime.h), read as
+    // With wholeNumbers: the time column holds ISO 8601 date-times (isoDateTime.h), read as
     // seconds since the epoch; a field that is none is refused.
     bool isoTimes = false;
     std::size_t longestLine = 0;  // bytes; a longer line is refused (0: no limit)

@@ -16,14 +16,16 @@
 #include "player/rangeCommands.h"
 #include "player/receiverStatus.h"
 #include "recording/recordingCommands.h"
+#include "showOutputs/showOutputCommands.h"
+#include "tcp/oscTcp.h"
 #include "view/viewCommands.h"
 #include "view/viewOptions.h"
 
 namespace {
 
 // The framing cameras and the floor take in the visible named paths.
-std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const VisualizerState& visualizer) {
-    const auto box = visiblePathsBox(paths, visualizer);
+std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const Placement& placement) {
+    const auto box = visiblePathsBox(paths, placement);
     if (!box) return std::nullopt;
     PathBounds bounds;
     bounds.grow({box->lowest.x, box->lowest.y, box->lowest.z});
@@ -34,7 +36,7 @@ std::optional<PathBounds> boundsOfPaths(const PathSet& paths, const VisualizerSt
 }  // namespace
 
 Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
-    : visualizer(visualizer), budget(replies), oscQuery(budget), replies(oscQuery.replies) {
+    : visualizer(visualizer), budget(replies), routing(budget), oscQuery(routing), replies(routing) {
     // Each extension adds its entries here, once; their order is the order of --help,
     // /pathorb/namespace and /pathorb/status.
     addPlayerCommands(registry.commands);
@@ -65,7 +67,12 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     addCueCommands(registry.commands, cues);
     addCueStatus(registry.status, cues);
     addOscQueryOptions(registry.options, oscQuery.settings, launch);
+    addShowOutputCommands(registry.commands, showOutputs);
+    addShowOutputStatus(registry.status, showOutputs);
+    addShowOutputOptions(registry.options, showOutputs);
     addReceiverStatus(registry.status, [this] { return commandPort ? commandPort->datagramsDropped() : 0; });
+    addTcpOptions(registry.options, tcp.settings);
+    addTcpStatus(registry.status, tcp);
     registry.loader = loaderHooks(loading);
     registry.tracks = otherTracksOf(paths);
     player.timeClock = timeClockHooks(loading);
@@ -74,11 +81,13 @@ Session::Session(VisualizerState& visualizer, PlayerReplies& replies)
     paths.fileRequest = [this](const std::string& file, Confinement confinement) {
         return loading.loads.namedRequest(file, confinement);
     };
-    view.otherBounds = [this]() { return boundsOfPaths(paths, this->visualizer); };
-    view.followedSphere = [this]() -> std::optional<SpherePosition> {
+    view.otherBounds = [this](const Placement& placement) { return boundsOfPaths(paths, placement); };
+    view.followedSphere = [this](const Placement& placement) -> std::optional<SpherePosition> {
         if (paths.followed.empty()) return std::nullopt;
-        return visiblePathSphere(paths, paths.followed, this->visualizer);
+        return visiblePathSphere(paths, paths.followed, placement);
     };
+    view.sceneMaxima = [this] { return ::sceneMaxima(paths, this->visualizer); };
+    view.otherBox = [this] { return boxOfPaths(paths); };
 }
 
 PlayerContext Session::context(int64_t nowMicros) { return {visualizer, player, replies, registry, launch, nowMicros}; }

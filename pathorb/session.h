@@ -13,9 +13,12 @@
 #include "player/registry.h"
 #include "player/replies.h"
 #include "player/replyBudget.h"
+#include "player/routingReplies.h"
 #include "recording/offscreenRecording.h"
 #include "recording/windowCapture.h"
+#include "showOutputs/showOutputs.h"
 #include "state.h"
+#include "tcp/oscTcp.h"
 #include "view/sceneView.h"
 
 // One run of the visualizer beside the core: the player's transport, the loading, the
@@ -41,9 +44,11 @@ struct Session {
     VisualizerState& visualizer;
     // The bounds of replies beyond loopback, on the sink given (replyBudget.h).
     ReplyBudget budget;
-    // Before replies: its sink is the session's (UDP through the budget, WebSocket
-    // clients beside).
+    // The session's sink: UDP through the budget, the streams' peers (OSCQuery's
+    // WebSocket clients, OSC over TCP) beside.
+    RoutingReplies routing;
     OscQuery oscQuery;
+    OscTcp tcp;
     PlayerReplies& replies;
     PlayerState player;
     CueQueue cues;
@@ -53,6 +58,8 @@ struct Session {
     WindowCapture capture;
     LaunchSettings launch;
     RecordSettings record;
+    // PosiStageNet and ADM-OSC, off unless asked for.
+    ShowOutputs showOutputs;
     PlayerRegistry registry;
     // The receiver of the command port, once the app has set it up: status reports what
     // it dropped.

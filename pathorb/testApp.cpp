@@ -3,6 +3,7 @@
 #include "testApp.h"
 
 #include <GL/gl.h>
+#include <errno.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "scene.h"
 #include "spherePlacement.h"
 #include "state.h"
+#include "tcp/oscTcp.h"
 #include "view/sceneView.h"
 #include "view/stillLayer.h"
 #include "view/viewCommands.h"
@@ -50,6 +52,12 @@ void testApp::setup() {
         return loadLaunchFile(session.loading, path, state, player);
     };
     if (!applyLaunchSettings(launch, visualizer, session.player, loadFile)) std::exit(1);
+    PlayerContext starting = session.context(ofGetSystemTimeMicros());
+    const auto betweenFrames = [this](PlayerContext& context) { finishPathLoads(session.paths, context); };
+    if (!runStartMessages(launch.startMessages, starting, betweenFrames)) std::exit(1);
+    // As after a message: the clock follows the main row.
+    followMainRow(session.paths, starting);
+    hintAtCrowdedRows();
     // The player answers every message of its namespace, so it takes them all.
     receiver.takeWidely(kPlayerPrefix);
     // And the address patterns that reach it (/*/ping): its dispatcher answers those too.
@@ -64,6 +72,16 @@ void testApp::setup() {
     if (!startOscQuery(session.oscQuery, session.context(ofGetSystemTimeMicros()), launch.port, launch.listenAddress)) {
         std::exit(1);
     }
+    if (!startTcp(session.tcp, session.routing, launch.listenAddress)) std::exit(1);
+}
+
+// Once, for the file named on the command line: the core's placement of a track far from
+// the origin shows no path.
+void testApp::hintAtCrowdedRows() const {
+    const LaunchSettings& launch = session.launch;
+    if (!launch.fileNamed || session.view.settings.placement != PlacementRule::core) return;
+    if (!coreCrowdsRows(boxOfRows(visualizer.pointTable), {visualizer.maxX, visualizer.maxY, visualizer.maxZ})) return;
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, crowdedRowsHint(launch.file).c_str());
 }
 
 // Empties the receiver's queue every frame, before the frame is drawn (frameMessages.h);
@@ -88,6 +106,8 @@ void testApp::advancePlayback() {
     PlayerContext afterStep = session.context(ofGetSystemTimeMicros());
     advancePaths(session.paths, afterStep);
     view.notePlayback(visualizer, session.player.direction == Direction::forward);
+    // Every track has found the row this frame shows.
+    sendShowOutputs(session.showOutputs, visualizer, session.paths, ofGetSystemTimeMicros());
 }
 
 void testApp::draw() {
@@ -117,12 +137,13 @@ void testApp::draw() {
     drewSinceUpdate = true;
     const CycleColour colour =
         view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));
-    // With no row at currentRow (nothing loaded, an empty load) only the floor shows; a
-    // gap row has no point to show.
-    if (const auto position = spherePosition(visualizer); position && !currentRowIsGap(visualizer)) {
+    // Every track by one placement; with no row at currentRow (nothing loaded, an empty
+    // load) only the floor shows, and a gap row has no point to show.
+    const Placement placement = view.placement(visualizer);
+    if (const auto position = spherePosition(visualizer, placement); position && !currentRowIsGap(visualizer)) {
         drawSpheres(*position, view.shadowSphereY(), colour);
     }
-    drawNamedPaths(session.paths, visualizer, view.shadowSphereY(), width, height);
+    drawNamedPaths(session.paths, visualizer, placement, view.shadowSphereY(), width, height);
 
     view.drawTrail(visualizer, width, height);
     view.noteFrame();
@@ -142,7 +163,8 @@ void testApp::drawStillPart(int width, int height) {
     noteStateBefore(stillDrawnFrom);
     const std::optional<CameraPose> pose = view.aimCamera(visualizer, width, height);
     view.noteCamera(pose, stillDrawnFrom);
-    noteNamedWholeTrails(session.paths, visualizer, width, height, stillDrawnFrom);
+    const Placement placement = view.placement(visualizer);
+    noteNamedWholeTrails(session.paths, visualizer, placement, width, height, stillDrawnFrom);
     const bool kept = stillLayer.holds(stillDrawnFrom, width, height);
     if (kept) {
         leaveBackgroundState();
@@ -159,7 +181,7 @@ void testApp::drawStillPart(int width, int height) {
         return;
     }
     view.drawFloor();
-    drawNamedWholeTrails(session.paths, visualizer, width, height);
+    drawNamedWholeTrails(session.paths, visualizer, placement, width, height);
     stillLayer.keep(stillDrawnFrom, width, height);
 }
 

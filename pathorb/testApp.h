@@ -39,6 +39,7 @@ private:
     void drawStillPart(int width, int height);
     // The playback step and what follows it (the clock, the named paths, the trail).
     void advancePlayback();
+    void hintAtCrowdedRows() const;
 
     // A frame was drawn since the last update: under the clocks of elapsed time, an
     // update with no frame between (a covered or hidden window is not drawn) moves the

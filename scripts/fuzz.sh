@@ -14,14 +14,18 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 build=${PATHORB_BUILD_PREFIX:-build}-fuzz
-targets=(osc_datagram_fuzzer point_file_fuzzer decimal_field_fuzzer long_form_file_fuzzer oscquery_server_fuzzer)
+targets=(osc_datagram_fuzzer point_file_fuzzer decimal_field_fuzzer long_form_file_fuzzer oscquery_server_fuzzer
+  many_path_file_fuzzer osc_stream_fuzzer)
 
 # Longest input for each target: the listener's datagram buffer, a point file of a few
 # hundred lines, a field of any plausible length, a long-form file a little past the
 # long-form reader's first read buffer, so that lines cross from one read to the next,
-# and a request past the OSCQuery server's header and body limits together.
+# a request past the OSCQuery server's header and body limits together, a GPX file past
+# the GPX reader's first read buffer, and a stream of a few packets past the stream
+# fuzzer's packet bound.
 declare -A max_len=([osc_datagram_fuzzer]=65507 [point_file_fuzzer]=16384 [decimal_field_fuzzer]=256
-  [long_form_file_fuzzer]=70000 [oscquery_server_fuzzer]=16384)
+  [long_form_file_fuzzer]=70000 [oscquery_server_fuzzer]=16384 [many_path_file_fuzzer]=70000
+  [osc_stream_fuzzer]=16384)
 # A single input taking this long is reported as a hang.
 per_input_timeout=10
 
@@ -33,7 +37,8 @@ cmake --build "$build" -j2 || { echo "fuzz: 0 passed, ${#targets[@]} failed"; ex
 seeds=$build/seeds
 rm -rf "$seeds"
 python3 fuzz/make_seed_corpus.py "$seeds/osc_datagram_fuzzer" "$seeds/point_file_fuzzer" "$seeds/decimal_field_fuzzer" \
-  "$seeds/long_form_file_fuzzer" "$seeds/oscquery_server_fuzzer" ||
+  "$seeds/long_form_file_fuzzer" "$seeds/oscquery_server_fuzzer" "$seeds/many_path_file_fuzzer" \
+  "$seeds/osc_stream_fuzzer" ||
   { echo "fuzz: 0 passed, ${#targets[@]} failed"; exit 1; }
 
 # The sanitizers' reports stop the target at the first finding; the leak check runs at

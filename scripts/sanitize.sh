@@ -4,9 +4,9 @@
 # asan: builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 #       (PATHORB_SANITIZE=ON) in ${PATHORB_BUILD_PREFIX:-build}-asan and runs the whole
 #       test suite there, with LeakSanitizer wherever no window is opened (see below).
-# tsan: builds the receiver's tests with ThreadSanitizer (PATHORB_TSAN=ON) in
-#       ${PATHORB_BUILD_PREFIX:-build}-tsan and runs them: the OSC receiver's own and the
-#       robustness test of its two threads.
+# tsan: builds the receivers' tests with ThreadSanitizer (PATHORB_TSAN=ON) in
+#       ${PATHORB_BUILD_PREFIX:-build}-tsan and runs them: the OSC receiver's own, the
+#       robustness test of its two threads, and the OSC over TCP server's.
 #
 # Every sanitizer report fails the test it happens in. Ends with "N passed, N failed"
 # over the tests of both runs and exits non-zero when any failed.
@@ -90,10 +90,11 @@ for run in "${runs[@]}"; do
       ;;
     tsan)
       build=$prefix-tsan
-      echo "== ThreadSanitizer: the receiver's tests in $build"
+      echo "== ThreadSanitizer: the receivers' tests in $build"
       if configure_and_build "$build" -DPATHORB_TSAN=ON &&
-        cmake --build "$build" -j"$jobs" --target osc_receiver_test robust_receiver_threads_test; then
-        ctest --test-dir "$build" --output-on-failure -R '^(osc_receiver|robust_receiver_threads)$' 2>&1 | tee "$log"
+        cmake --build "$build" -j"$jobs" --target osc_receiver_test robust_receiver_threads_test osc_tcp_server_test; then
+        ctest --test-dir "$build" --output-on-failure -R '^(osc_receiver|robust_receiver_threads|osc_tcp_server)$' 2>&1 |
+          tee "$log"
       else
         echo "build failed" >"$log"
       fi

@@ -8,7 +8,8 @@
 // stays rows + 1. The table's times stay one a row: a table with times takes only rows
 // with times, none before the row above it; a table with rows and no times takes no
 // times; an empty table takes either. A batch goes in whole or not at all: every value
-// finite, at least one row, whole rows, no more values than a datagram holds.
+// finite, at least one row, whole rows, no more values than the largest packet the
+// program takes holds (a stream's: OSC over TCP).
 
 #include <array>
 #include <cstddef>
@@ -17,10 +18,11 @@
 #include <variant>
 #include <vector>
 
+#include "ofxOscDecoder.h"
 #include "state.h"
 
-// A datagram (65,507 bytes at most) holds no more 4-byte numbers than this.
-constexpr std::size_t kMostAppendValues = 65507 / 4;
+// The largest packet taken (kLargestOscStreamPacket) holds no more 4-byte numbers than this.
+constexpr std::size_t kMostAppendValues = kLargestOscStreamPacket / 4;
 
 struct AppendBatch {
     std::vector<std::array<double, 3>> points;  // x, y, z

@@ -2,7 +2,7 @@
 
 // Geodetic rows (latitude and longitude in degrees, height in metres above the WGS84
 // ellipsoid, as GPS logs hold them) placed in local east-north-up metres around the
-// table's first point, by GeographicLib's LocalCartesian: x east, y north, z up. Gap rows
+// table's first point (eastNorthUp.h): x east, y north, z up. Gap rows
 // stay gaps; the maxima are noted again by the loader's rule over the rows placed.
 
 #include <optional>
@@ -10,6 +10,6 @@
 
 #include "pointFileParse.h"
 
-// Why the rows cannot be placed (a latitude beyond 90 degrees either way, a longitude
-// beyond 180), naming the row; nothing once they are.
+// Why the rows cannot be placed (a latitude and longitude that are no place, by
+// isGeographic), naming the row; nothing once they are.
 std::optional<std::string> placeInLocalMetres(ParsedPointFile& table);

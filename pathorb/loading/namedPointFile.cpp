@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fileDescriptor.h"
-#include "isoTime.h"
+#include "isoDateTime.h"
 #include "loading/loadFailure.h"
 #include "loading/localMetres.h"
 #include "loading/pointColumns.h"
@@ -155,7 +155,7 @@ bool holdsIsoTime(const Preamble& preamble, const PointFileDialect& dialect, std
     }
     if (timeField > fields.size()) return false;
     const std::string& field = fields[timeField - 1];
-    return readIsoTime(field.data(), field.data() + field.size()).has_value();
+    return readIsoDateTime(field).has_value();
 }
 
 // A time going back names the column a header names it by; a date-time's is said as one

@@ -37,7 +37,7 @@
 //
 // With a time column (counted from 1 among a line's fields) its field is also read into
 // `times`, one a row, by the same carrying rule, in seconds: numbers in the column's unit
-// (loading/pointColumns.h), or ISO 8601 date-times (isoTime.h; when the first row's is
+// (loading/pointColumns.h), or ISO 8601 date-times (isoDateTime.h; when the first row's is
 // one) from the first row's; a line that does not reach it keeps the time of the line
 // before. `times` stays empty when no line reaches it, and timeFault names the first line
 // whose time goes back (a table may be loaded so, but not played at its times).

@@ -73,7 +73,7 @@ bool startOscQuery(OscQuery& query, const PlayerContext& context, int oscPort, c
                      problem.c_str());
         return false;
     }
-    query.replies.attach(server.get());
+    query.replies.attach(StreamKind::webSocket, server.get());
     query.server = std::move(server);
     publishOscQueryValues(query, context);
     std::printf("oscquery on http://%s:%d/\n", listenAddress.c_str(), query.server->boundPort());

@@ -8,16 +8,16 @@
 #include "oscquery/dnsSdAdvert.h"
 #include "oscquery/publishedValues.h"
 #include "oscquery/queryServer.h"
-#include "oscquery/routingReplies.h"
 #include "oscquery/webSocketClients.h"
 #include "player/commandTable.h"
 #include "player/launchSettings.h"
 #include "player/optionTable.h"
+#include "player/routingReplies.h"
 
 // The namespace described over OSCQuery (HTTP and WebSocket on one TCP port), off unless
 // --oscquery asks for it. The session owns one OscQuery; its sink (replies) is the
-// session's reply sink, which passes everything to the UDP sink while no server runs,
-// so that without --oscquery nothing binds and nothing changes.
+// session's routing reply sink, to which its server is attached once it runs, so that
+// without --oscquery nothing binds and nothing changes.
 //
 // Main thread: startOscQuery once the command port is bound (the tree and HOST_INFO
 // name it), holdOscQueryReplies before commands and publishOscQueryValues after each
@@ -35,10 +35,10 @@ struct OscQuerySettings {
 };
 
 struct OscQuery {
-    explicit OscQuery(PlayerReplies& udp) : replies(udp) {}
+    explicit OscQuery(RoutingReplies& replies) : replies(replies) {}
 
     OscQuerySettings settings;
-    RoutingReplies replies;
+    RoutingReplies& replies;
     PublishedValues published;
     WebSocketInbox inbox;
     ValueMemory memory;

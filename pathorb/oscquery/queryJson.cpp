@@ -55,6 +55,10 @@ std::optional<json> rangeJson(NodeRange range, const LiveValues& values) {
         case NodeRange::cameraWords:
             return wordsRange({cameraModeName(CameraMode::fixed), cameraModeName(CameraMode::orbit),
                                cameraModeName(CameraMode::follow), cameraModeName(CameraMode::fit)});
+        case NodeRange::placementWords:
+            return wordsRange({placementRuleName(PlacementRule::core), placementRuleName(PlacementRule::fit)});
+        case NodeRange::upWords:
+            return wordsRange({upAxisName(UpAxis::y), upAxisName(UpAxis::z)});
         case NodeRange::loopWords:
             return wordsRange(
                 {loopModeName(LoopMode::loop), loopModeName(LoopMode::once), loopModeName(LoopMode::pingpong)});

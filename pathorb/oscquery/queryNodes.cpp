@@ -23,6 +23,8 @@ constexpr KnownRange kKnownRanges[] = {
     {"speed", NodeRange::speed},
     {"view/trail", NodeRange::trailRows},
     {"view/camera", NodeRange::cameraWords},
+    {"view/placement", NodeRange::placementWords},
+    {"view/up", NodeRange::upWords},
 };
 
 NodeRange rangeOf(const std::string& word) {

@@ -41,7 +41,9 @@ enum class NodeRange {
     clockWords,
     directionWords,
     stateWords,
-    cameraWords
+    cameraWords,
+    placementWords,
+    upWords
 };
 constexpr double kFaderRate = 1000.0;
 constexpr double kFaderSpeed = 10.0;

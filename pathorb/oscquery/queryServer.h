@@ -8,6 +8,7 @@
 #include "oscquery/publishedValues.h"
 #include "oscquery/queryJson.h"
 #include "oscquery/webSocketClients.h"
+#include "player/routingReplies.h"
 
 // The OSCQuery server: HTTP and WebSocket on one TCP port, on a thread of its own that
 // never touches the session. It reads the nodes and values the main thread published
@@ -28,7 +29,7 @@
 // a malformed frame closes the connection. A client that lets 1024 frames wait
 // unread is closed, so that one slow reader holds up nobody, and so is one that has
 // sent nothing for 20 seconds, not even the pong to the ping it got after 10.
-class QueryServer {
+class QueryServer : public StreamPeers {
 public:
     QueryServer(PublishedValues& published, WebSocketInbox& inbox);
     ~QueryServer();
@@ -47,6 +48,11 @@ public:
     // The targets (webSocketClients.h) of the clients whose connection ended since the
     // last call.
     std::vector<ReplyTarget> takeClosedClients();
+    // The same for the routing sink (player/routingReplies.h).
+    void sendToPeer(const ReplyTarget& target, std::string bytes) override {
+        sendToClient(webSocketClientOf(target), std::move(bytes));
+    }
+    std::vector<ReplyTarget> takeClosedPeers() override { return takeClosedClients(); }
 
     struct Impl;  // the server's thread's own (queryServer.cpp)
 

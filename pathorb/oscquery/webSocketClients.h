@@ -7,16 +7,16 @@
 
 #include "ofxOscMessage.h"
 #include "player/replies.h"
+#include "player/routingReplies.h"
 
-// A WebSocket client of the OSCQuery server is named in a ReplyTarget by its host and a
-// port beyond UDP's (kWebSocketTargetBase + its number), so that no UDP peer is ever
-// taken for it and a reply, a completion or a subscription reaches it the way a UDP
-// peer's does; the routing sink (routingReplies.h) sends such targets over the socket.
-constexpr int kWebSocketTargetBase = 65536;
-
-inline bool isWebSocketTarget(const ReplyTarget& target) { return target.port >= kWebSocketTargetBase; }
-inline int webSocketClientOf(const ReplyTarget& target) { return target.port - kWebSocketTargetBase; }
-inline int webSocketTargetPort(int client) { return kWebSocketTargetBase + client; }
+// A WebSocket client of the OSCQuery server is a stream's peer (player/routingReplies.h):
+// named in a ReplyTarget by its host and a port of the WebSocket range (its number past
+// the range's base), which the routing sink sends over its socket.
+inline bool isWebSocketTarget(const ReplyTarget& target) { return isStreamTargetOf(StreamKind::webSocket, target); }
+inline int webSocketClientOf(const ReplyTarget& target) {
+    return target.port - streamTargetBase(StreamKind::webSocket);
+}
+inline int webSocketTargetPort(int client) { return streamTargetBase(StreamKind::webSocket) + client; }
 
 // The OSC messages that WebSocket clients sent, in arrival order, for the update hook to
 // take as it takes the receiver's (hasWaitingMessages, getNextMessage). The server's

@@ -15,6 +15,8 @@
 
 #include "decimalField.h"
 #include "fileDescriptor.h"
+#include "loading/loadFailure.h"
+#include "namedFileBytes.h"
 #include "paths/delimitedFields.h"
 #include "pointFileParse.h"
 
@@ -129,6 +131,7 @@ public:
         keepNumberColumns();
         PathTablesRead read;
         read.tables = std::move(tables);
+        startTogether(read.tables);
         return read;
     }
 
@@ -250,40 +253,32 @@ PathTablesRead readLongFormText(const std::string& text, const std::string& name
         at += taken;
         return taken;
     };
-    return readLongForm(read, name);
+    PathTablesRead result = readLongForm(read, name);
+    const auto* head = reinterpret_cast<const unsigned char*>(text.data());
+    if (!result.failure.empty() && looksLikeUtf16(head, std::min(text.size(), kUtf16SampleBytes))) {
+        return {name + ": " + utf16Refusal(), {}};
+    }
+    return result;
 }
 
+namespace {
+
+// A UTF-16 file fails at its header of letters and zero bytes; saying why it does says
+// what to do.
+bool holdsUtf16(int fd) {
+    unsigned char head[kUtf16SampleBytes];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    return got > 0 && looksLikeUtf16(head, static_cast<std::size_t>(got));
+}
+
+}  // namespace
+
 PathTablesRead readLongFormFrom(int fd, const std::string& name, ParseProgress* progress) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return {name + ": is not a regular file", {}};
-    const std::string tooLarge = name + ": " + namedFileTooLarge();
-    if (static_cast<std::uint64_t>(status.st_size) > kLargestNamedFile) return {tooLarge, {}};
-    // From the file's start, whatever the caller read of it before, and without moving
-    // its offset; one byte past the bound at most, should the file grow while it is read.
-    std::uint64_t offset = 0;
-    int readError = 0;
-    bool cancelled = false;
-    if (progress) progress->bytesTotal = static_cast<std::uint64_t>(status.st_size);
-    const ReadBytes read = [&](char* into, std::size_t most) -> std::size_t {
-        if (progress && progress->cancel) {
-            cancelled = true;
-            return 0;
-        }
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(most, kLargestNamedFile + 1 - offset));
-        ssize_t got;
-        do {
-            got = ::pread(fd, into, wanted, static_cast<off_t>(offset));
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) readError = errno;
-        if (got <= 0) return 0;
-        offset += static_cast<std::uint64_t>(got);
-        if (progress) progress->bytesDone = offset;
-        return static_cast<std::size_t>(got);
-    };
-    PathTablesRead result = readLongForm(read, name);
-    if (cancelled) return {name + ": load cancelled", {}};
-    if (readError != 0) return {name + ": cannot be read: " + std::strerror(readError), {}};
-    if (offset > kLargestNamedFile) return {tooLarge, {}};
+    NamedFileBytes file(fd, progress);
+    if (!file.refusal().empty()) return {name + ": " + file.refusal(), {}};
+    PathTablesRead result = readLongForm(file.bytes(), name);
+    if (!file.failure().empty()) return {name + ": " + file.failure(), {}};
+    if (!result.failure.empty() && holdsUtf16(fd)) return {name + ": " + utf16Refusal(), {}};
     return result;
 }
 

@@ -10,7 +10,8 @@
 // Fields are separated by tabs, semicolons or commas (the header's first), and may be
 // quoted as spreadsheets quote them (paths/delimitedFields.h); lines end in LF, CRLF or
 // CR; blank lines are skipped. Each path takes its rows in file order, numbered from 1;
-// its times must not go back. Ids keep the order they first appear in.
+// its times must not go back, and the paths start on the file's times (paths/pathTable.h:
+// startTogether). Ids keep the order they first appear in.
 //
 // Every coordinate and time is one finite decimal number (decimalField.h:
 // readWholeNumber), quoted or not; an id is 1 to 64 bytes of printable ASCII other than
@@ -18,7 +19,7 @@
 // (pointFileParse.h: quoteLine): a missing column, a bad field, a quote left open, a line
 // without every column, a time going back, a line over kLongestLongFormLine, more than
 // kMostLongFormPaths ids, or no rows at all; and a file over kLargestNamedFile
-// (pointFileParse.h).
+// (pointFileParse.h). A file of UTF-16 text is refused as such (loading/loadFailure.h).
 
 #include <cstddef>
 #include <cstdint>

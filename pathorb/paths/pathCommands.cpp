@@ -19,6 +19,7 @@
 #include "player/pathConfinement.h"
 #include "player/playerState.h"
 #include "player/replies.h"
+#include "player/statusReport.h"
 #include "player/subscriptions.h"
 #include "player/transport.h"
 #include "view/viewCommands.h"
@@ -218,11 +219,56 @@ PathPlace placeNow(const NamedPath& path, const PlayerContext& context) {
 CommandOutcome statusCommand(NamedPath& path, PlayerCall& call) {
     dropRowsBeyondPathCap(path);
     const PathPlace place = placeNow(path, call.context);
-    std::vector<ReplyValue> values{path.id, static_cast<int32_t>(place.row), rowsOf(path),
-                                   std::string(pathPhaseName(place.phase))};
-    // A gap row has no point: the path is not drawn there.
-    if (place.row < path.table.rows.size() && isGapRow(path.table.rows[place.row])) values.emplace_back("gap");
-    return CommandOutcome::done(values);
+    return CommandOutcome::done(
+        {path.id, static_cast<int32_t>(place.row), rowsOf(path), std::string(pathPhaseName(place.phase))});
+}
+
+// The values of one row as the file gave them: its coordinates (or that it is a gap), its
+// time and each value column's, as key-value pairs after the id and the row.
+std::vector<ReplyValue> rowValues(const std::string& id, std::size_t row, const std::vector<PointRow>& rows,
+                                  const std::vector<double>& times,
+                                  const std::vector<PathTable::ValueColumn>& columns) {
+    std::vector<ReplyValue> values{id, std::string("row"), static_cast<int32_t>(row)};
+    const PointRow& point = rows[row];
+    if (isGapRow(point)) {
+        values.insert(values.end(), {std::string("gap"), int32_t{1}});
+    } else {
+        values.insert(values.end(), {std::string("x"), static_cast<float>(point[1]), std::string("y"),
+                                     static_cast<float>(point[2]), std::string("z"), static_cast<float>(point[3])});
+    }
+    if (times.size() == rows.size()) values.insert(values.end(), {std::string("time"), static_cast<float>(times[row])});
+    for (const PathTable::ValueColumn& column : columns) {
+        if (column.values.size() == rows.size()) values.insert(values.end(), {column.name, column.values[row]});
+    }
+    return values;
+}
+
+// The row a values command names: its second argument, else the row shown.
+std::optional<std::size_t> namedRow(PlayerCall& call, std::size_t shown, std::size_t rows) {
+    if (call.message.getNumArgs() < 2) return shown < rows ? std::optional<std::size_t>(shown) : std::nullopt;
+    const double row = numberArgument(call.message, 1);
+    if (!(row >= 0) || row >= static_cast<double>(rows) || row != std::floor(row)) return std::nullopt;
+    return static_cast<std::size_t>(row);
+}
+
+CommandOutcome valuesCommand(PathSet& set, PlayerCall& call) {
+    const std::string id = stringArgument(call.message, 0);
+    if (id == kMainPathId) {
+        const VisualizerState& main = call.context.visualizer;
+        const auto row =
+            namedRow(call, static_cast<std::size_t>(std::max(rowAsDrawn(main), 0)), main.pointTable.size());
+        if (!row)
+            return CommandOutcome::fail("no such row of the main path's " + std::to_string(main.pointTable.size()));
+        static const std::vector<double> none;
+        return CommandOutcome::done(rowValues(id, *row, main.pointTable, set.mainTimes ? set.mainTimes() : none, {}));
+    }
+    NamedPath* path = set.find(id);
+    if (!path) return CommandOutcome::fail(noPath(id));
+    dropRowsBeyondPathCap(*path);
+    const PathTable& table = path->table;
+    const auto row = namedRow(call, placeNow(*path, call.context).row, table.rows.size());
+    if (!row) return CommandOutcome::fail("no such row of the path's " + std::to_string(table.rows.size()));
+    return CommandOutcome::done(rowValues(id, *row, table.rows, table.times, table.columns));
 }
 
 CommandOutcome clockCommand(PathSet&, PlayerCall& call) {
@@ -260,10 +306,11 @@ void finishLoad(PathSet& set, PendingPathLoad& load) {
 }  // namespace
 
 void addPathCommands(CommandTable& table, PathSet& set) {
-    table.add({"/pathorb/path/load", "ss", "load a point file as the named path id (replacing one of that id)",
+    table.add({kPathLoadCommand, "ss", "load a point file as the named path id (replacing one of that id)",
                onId(set, loadCommand), DuringLoads::waitWhenNamingMainPath});
     table.add({"/pathorb/path/load-long", "s",
-               "load a long-form file (a header naming id, x, y, z [and t]): one named path an id",
+               "load a file of many paths: a long-form table (a header naming id, x, y, z [and t]), one named path "
+               "an id; GPX, a path a track or route; a C3D or TRC capture, a path a marker",
                on(set, loadLongCommand), DuringLoads::answerAtOnce});
     table.add(
         {"/pathorb/path/remove", "s", "remove the named path id", onId(set, removeCommand), DuringLoads::answerAtOnce});
@@ -292,9 +339,12 @@ void addPathCommands(CommandTable& table, PathSet& set) {
                onPath(set, colourByCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/follow", "s", "the follow camera tracks path id (\"\": the main path)",
                on(set, followCommand), DuringLoads::answerAtOnce});
-    table.add({"/pathorb/path/status", "s",
-               "path id's row, rows and state (waiting, playing or ended), and \"gap\" on a row without a point",
+    table.add({"/pathorb/path/status", "s", "path id's row, rows and state (waiting, playing or ended)",
                onPath(set, statusCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/path/values", "s[n]",
+               "the values of path id's row shown (or of row n) as its file gave them: x, y, z (or gap), time and "
+               "each value column, as key-value pairs",
+               on(set, valuesCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/path/clock", "n", "the named paths' clock to this many seconds", on(set, clockCommand),
                DuringLoads::answerAtOnce});
 }

@@ -32,13 +32,13 @@ SphereBatch namedSpheres;
 // The trail's vertices, built once for the scale and window they are for, thinned as the
 // main path's are (pathGeometry.h): a long path costs a frame what its shape on screen
 // does, not its rows.
-void buildTrail(NamedPath& path, const std::array<double, 3>& maxima, double pixelsAcross) {
+void buildTrail(NamedPath& path, const Placement& placement, double pixelsAcross) {
     PathTrailCache& trail = path.trail;
-    if (trail.built && trail.maxima == maxima && trail.pixelsAcross == pixelsAcross) return;
-    PathGeometry geometry = buildTableGeometry(path.table.rows, maxima, pixelsAcross, kSceneBoxDiagonal);
+    if (trail.built && trail.placement == placement && trail.pixelsAcross == pixelsAcross) return;
+    PathGeometry geometry = buildTableGeometry(path.table.rows, placement, pixelsAcross, kSceneBoxDiagonal);
     trail.vertices = std::move(geometry.vertices);
     trail.rows = std::move(geometry.rows);
-    trail.maxima = maxima;
+    trail.placement = placement;
     trail.pixelsAcross = pixelsAcross;
     trail.built = true;
     trail.build = ++trailsBuilt;
@@ -50,9 +50,9 @@ bool drawsWholeTrail(const NamedPath& path) { return drawsTrail(path) && path.tr
 double pixelsAcross(int width, int height) { return std::hypot(width, height); }
 
 // range: the path's colours by value, or nothing for its one colour.
-void drawTrail(const TrailLines& lines, NamedPath& path, const std::array<double, 3>& maxima, int width, int height,
+void drawTrail(const TrailLines& lines, NamedPath& path, const Placement& placement, int width, int height,
                std::optional<std::pair<double, double>> range) {
-    buildTrail(path, maxima, pixelsAcross(width, height));
+    buildTrail(path, placement, pixelsAcross(width, height));
     const PathTrailCache& trail = path.trail;
     const int row = static_cast<int>(path.place.row);
     const int lowRow = path.trailRows < 0 ? 0 : std::max(row - path.trailRows, 0);
@@ -66,7 +66,7 @@ void drawTrail(const TrailLines& lines, NamedPath& path, const std::array<double
     auto count = static_cast<int>(last - first);
     const bool toSphere = path.trailRows > 0 && !isGapRow(path.table.rows[path.place.row]);
     if (toSphere) {
-        const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
+        const SpherePosition at = place(path.table.rows[path.place.row], placement);
         strip.assign(trail.vertices.begin() + 3 * first, trail.vertices.begin() + 3 * last);
         strip.insert(strip.end(), {at.x, at.y, at.z});
         vertices = strip.data();
@@ -95,13 +95,14 @@ void drawTrail(const TrailLines& lines, NamedPath& path, const std::array<double
 }
 
 // The trails that whole (or not) asks for, in one pass of lines.
-void drawTrails(PathSet& set, const VisualizerState& main, int width, int height, bool whole) {
-    const std::array<double, 3> maxima = sceneMaxima(set, main);
+void drawTrails(PathSet& set, const VisualizerState& main, const Placement& placement, int width, int height,
+                bool whole) {
     std::optional<TrailLines> lines;
     for (NamedPath& path : set.paths) {
         if (!drawsTrail(path) || (path.trailRows < 0) != whole) continue;
         if (!lines) lines.emplace(kPathTrailWidth);
-        drawTrail(*lines, path, maxima, width, height, pathColourRange(path.colouring, path.table, main.playbackFps));
+        drawTrail(*lines, path, placement, width, height,
+                  pathColourRange(path.colouring, path.table, main.playbackFps));
     }
 }
 
@@ -111,12 +112,11 @@ bool hasNamedWholeTrails(const PathSet& set) {
     return std::any_of(set.paths.begin(), set.paths.end(), drawsWholeTrail);
 }
 
-void noteNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, int height,
+void noteNamedWholeTrails(PathSet& set, const VisualizerState& main, const Placement& placement, int width, int height,
                           std::vector<double>& drawnFrom) {
-    const std::array<double, 3> maxima = sceneMaxima(set, main);
     for (NamedPath& path : set.paths) {
         if (!drawsWholeTrail(path)) continue;
-        buildTrail(path, maxima, pixelsAcross(width, height));
+        buildTrail(path, placement, pixelsAcross(width, height));
         drawnFrom.push_back(static_cast<double>(path.trail.build));
         if (const auto range = pathColourRange(path.colouring, path.table, main.playbackFps)) {
             drawnFrom.insert(drawnFrom.end(),
@@ -127,17 +127,19 @@ void noteNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, 
     }
 }
 
-void drawNamedWholeTrails(PathSet& set, const VisualizerState& main, int width, int height) {
-    drawTrails(set, main, width, height, true);
+void drawNamedWholeTrails(PathSet& set, const VisualizerState& main, const Placement& placement, int width,
+                          int height) {
+    drawTrails(set, main, placement, width, height, true);
 }
 
-void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, int width, int height) {
+void drawNamedPaths(PathSet& set, const VisualizerState& main, const Placement& placement, float shadowY, int width,
+                    int height) {
     if (set.paths.empty()) return;
-    const std::array<double, 3> maxima = sceneMaxima(set, main);
     namedSpheres.clear();
     for (NamedPath& path : set.paths) {
+        // A path hidden at its row (a gap) shows no sphere there.
         if (!path.visible || path.table.rows.empty() || isGapRow(path.table.rows[path.place.row])) continue;
-        const SpherePosition at = placePoint(path.table.rows[path.place.row], maxima[0], maxima[1], maxima[2]);
+        const SpherePosition at = place(path.table.rows[path.place.row], placement);
         std::array<float, 3> colour = path.colour;
         if (const auto range = pathColourRange(path.colouring, path.table, main.playbackFps)) {
             colour = pathRowColour(path.colouring, path.place.row, *range);
@@ -145,7 +147,7 @@ void drawNamedPaths(PathSet& set, const VisualizerState& main, float shadowY, in
         namedSpheres.add(at, colour);
     }
     namedSpheres.draw(shadowY);
-    drawTrails(set, main, width, height, false);
+    drawTrails(set, main, placement, width, height, false);
 }
 
 void drawNamedPathLegends(PathSet& set, const VisualizerState& main, float top, int width, int height) {

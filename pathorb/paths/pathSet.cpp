@@ -18,36 +18,13 @@ constexpr std::array<std::array<float, 3>, 9> kPathColours = {{
     {0.090f, 0.745f, 0.812f},
 }};
 
-void noteExtent(NamedPath& path) {
-    const std::vector<PointRow>& rows = path.table.rows;
-    const auto point = std::find_if(rows.begin(), rows.end(), [](const PointRow& row) { return !isGapRow(row); });
-    if (point == rows.end()) return;
-    for (std::size_t axis = 0; axis < 3; ++axis) path.lowest[axis] = path.highest[axis] = (*point)[axis + 1];
-    for (const PointRow& row : rows) {
-        if (isGapRow(row)) continue;
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            path.lowest[axis] = std::min(path.lowest[axis], row[axis + 1]);
-            path.highest[axis] = std::max(path.highest[axis], row[axis + 1]);
-        }
-    }
-}
+void noteExtent(NamedPath& path) { path.extent = boxOfRows(path.table.rows); }
 
 // What is drawn from the table (its trail, its colours) is built again from the rows.
 void forgetWhatWasBuilt(NamedPath& path) {
     path.trail = PathTrailCache{};
     path.colouring.cache = PathColourValues{};
     noteExtent(path);
-}
-
-// The loader's rule for the maxima: the first row's values, then every strictly larger.
-void takeMaximaOfRows(PathTable& table) {
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        bool first = true;
-        for (const PointRow& row : table.rows) {
-            if (first || row[axis + 1] > table.maxima[axis]) table.maxima[axis] = row[axis + 1];
-            first = false;
-        }
-    }
 }
 
 const NamedPath* findPath(const PathSet& set, const std::string& id) {
@@ -68,6 +45,7 @@ NamedPath& PathSet::install(const std::string& id, PathTable table) {
         path->id = id;
         path->colour = kPathColours[coloursGiven++ % kPathColours.size()];
     }
+    path->timing.leadInSeconds = table.startSeconds;
     path->table = std::move(table);
     path->place = PathPlace{};
     forgetWhatWasBuilt(*path);
@@ -114,17 +92,22 @@ std::array<double, 3> sceneMaxima(const PathSet& set, const VisualizerState& mai
     return maxima;
 }
 
+DataBox boxOfPaths(const PathSet& set) {
+    DataBox box;
+    for (const NamedPath& path : set.paths) box.grow(path.extent);
+    return box;
+}
+
 // The placement is monotonic on each axis, so the placed corners of the rows' extent
-// bound every placed row.
-std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerState& main) {
-    const std::array<double, 3> maxima = sceneMaxima(set, main);
+// bound every placed row (an axis of no finite value places every row at its offset, as
+// the corner's 0 does).
+std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const Placement& placement) {
     std::optional<PlacedBox> box;
     for (const NamedPath& path : set.paths) {
         if (!path.visible || path.table.rows.empty()) continue;
-        const SpherePosition a =
-            placePoint({0.0, path.lowest[0], path.lowest[1], path.lowest[2]}, maxima[0], maxima[1], maxima[2]);
-        const SpherePosition b =
-            placePoint({0.0, path.highest[0], path.highest[1], path.highest[2]}, maxima[0], maxima[1], maxima[2]);
+        const DataBox& extent = path.extent;
+        const SpherePosition a = place({0.0, extent.lowest[0], extent.lowest[1], extent.lowest[2]}, placement);
+        const SpherePosition b = place({0.0, extent.highest[0], extent.highest[1], extent.highest[2]}, placement);
         const SpherePosition low{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
         const SpherePosition high{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
         if (!box) {
@@ -138,13 +121,12 @@ std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerSta
     return box;
 }
 
-std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id,
-                                                const VisualizerState& main) {
+std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id, const Placement& placement) {
     const NamedPath* path = findPath(set, id);
-    if (!path || !path->visible || path->table.rows.empty() || isGapRow(path->table.rows[path->place.row]))
+    if (!path || !path->visible || path->table.rows.empty() || isGapRow(path->table.rows[path->place.row])) {
         return std::nullopt;
-    const std::array<double, 3> maxima = sceneMaxima(set, main);
-    return placePoint(path->table.rows[path->place.row], maxima[0], maxima[1], maxima[2]);
+    }
+    return place(path->table.rows[path->place.row], placement);
 }
 
 void setClockToMainRow(PlayClock& clock, const VisualizerState& main, bool timeClock,

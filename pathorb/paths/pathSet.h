@@ -7,9 +7,10 @@
 //
 // The clock is the transport's (player/playClock.h), the one the main path moves on; a
 // seek, step, stop or Goto of the main path sets it to the main row's time (its row,
-// or its time under the "time" clock); /pathorb/path/clock sets it in seconds. The scene's scale for the named paths is
-// the main path's (its axis maxima) while it has rows, else the largest of the named paths'. Main thread only; a load
-// reads its file on a thread of its own.
+// or its time under the "time" clock); /pathorb/path/clock sets it in seconds. Every path is drawn with the scene's
+// placement (view/scenePlacement.h): under the core's, the axis maxima it divides by are the main path's while it has
+// rows, else the largest of the named paths'; the fit placement frames the box of every path's rows, the main path's
+// with them. Main thread only; a load reads its file on a thread of its own.
 
 #include <array>
 #include <cstdint>
@@ -29,11 +30,12 @@
 #include "player/pathTiming.h"
 #include "spherePlacement.h"
 #include "state.h"
+#include "view/scenePlacement.h"
 
 struct PathTrailCache {
     std::vector<float> vertices;  // x, y, z a vertex kept
     std::vector<int> rows;        // the row of each
-    std::array<double, 3> maxima{};
+    Placement placement;
     double pixelsAcross = 0.0;
     bool built = false;
     // Which build of the run this is: a picture of the trail is of one build.
@@ -51,9 +53,8 @@ struct NamedPath {
     PathTrailCache trail;
     PathColouring colouring;
     // Its rows' lowest and highest coordinates on each axis (x, y, z), for the box that
-    // the framing cameras take in.
-    std::array<double, 3> lowest{};
-    std::array<double, 3> highest{};
+    // the framing cameras take in and the fit placement frames.
+    DataBox extent;
     // Appends (pathAppendCommands.h): the most rows kept (0: all), and live follow: while
     // on, the row its latency behind the newest shown in place of the clock's.
     std::size_t maxRows = 0;
@@ -109,17 +110,19 @@ void appendToPath(NamedPath& path, const AppendBatch& batch);
 // Returns how many rows were dropped.
 std::size_t dropRowsBeyondPathCap(NamedPath& path);
 
-// The scene's scale for named paths (see above).
+// The axis maxima of the core's placement (see above).
 std::array<double, 3> sceneMaxima(const PathSet& set, const VisualizerState& main);
+// The box of every named path's rows, shown or hidden: hiding a path does not move the others.
+DataBox boxOfPaths(const PathSet& set);
 
-// Where the scene places the visible paths: the box of their rows, and one path's
-// sphere at its row. Nothing when no visible path has rows, or the path is not one.
+// Where placement puts the visible paths: the box of their rows, and one path's sphere at
+// its row. Nothing when no visible path has rows, or the path is not one.
 struct PlacedBox {
     SpherePosition lowest;
     SpherePosition highest;
 };
-std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const VisualizerState& main);
-std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id, const VisualizerState& main);
+std::optional<PlacedBox> visiblePathsBox(const PathSet& set, const Placement& placement);
+std::optional<SpherePosition> visiblePathSphere(const PathSet& set, const std::string& id, const Placement& placement);
 
 // The clock set to the main row's time: its row, or under the "time" clock the seconds
 // of its time from the first row's; nothing changes when the main path has no rows.

@@ -32,14 +32,15 @@ std::vector<Refusal> refusalsOnArrival(const RoutedMessage& message) {
     return refusals;
 }
 
-// A bundle is its datagram's: the receiver numbers them. Messages that came in no
-// datagram (a WebSocket's) go by their sender and tag.
+// A bundle is its datagram's (or its stream packet's): each receiver numbers them, and
+// the sender tells two receivers' numbers apart. Messages that came in no datagram (a
+// WebSocket's) go by their sender and tag.
 bool sameBundle(const ofxOscMessage& one, const ofxOscMessage& other) {
+    const bool sameSender = one.getRemotePort() == other.getRemotePort() && one.getRemoteIp() == other.getRemoteIp();
     if (one.getDatagramSerial() != 0 || other.getDatagramSerial() != 0) {
-        return one.getDatagramSerial() == other.getDatagramSerial();
+        return one.getDatagramSerial() == other.getDatagramSerial() && sameSender;
     }
-    return one.getTimeTag() == other.getTimeTag() && one.getRemotePort() == other.getRemotePort() &&
-           one.getRemoteIp() == other.getRemoteIp();
+    return one.getTimeTag() == other.getTimeTag() && sameSender;
 }
 
 }  // namespace

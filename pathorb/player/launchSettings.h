@@ -2,10 +2,19 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "ofxOscMessage.h"
 #include "ofxOscReceiver.h"
 #include "player/replies.h"
 #include "ports.h"
+
+// A message the command line asks to run at start (startup.h), and the words that asked
+// for it ("--rate 30", a FILE), for the line that says why it was refused.
+struct StartMessage {
+    std::string origin;
+    ofxOscMessage message;
+};
 
 // What the command line asked for. The defaults are the program without options: the
 // command port on the loopback address, the Done reply to the reply port, waiting for a
@@ -17,6 +26,9 @@ struct LaunchSettings {
     bool portAsked = false;  // --port or --listen was given
     bool play = false;
     std::string file;  // loaded at start as by /pathorb/load when not empty
+    bool fileNamed = false;
+    // Run at start, in order, after file is loaded and --play applied.
+    std::vector<StartMessage> startMessages;
 
     // Senders taken as from another machine wherever they are (an extension's clients,
     // whom any program or page may be); unset: none.

@@ -21,6 +21,11 @@ constexpr const char* kPathRowPushAddress = "/pathorb/path/row";
 constexpr const char* kPathStatePushAddress = "/pathorb/path/state";
 constexpr const char* kPathIdsAddress = "/pathorb/path/ids";
 constexpr const char* kPathProgressPushAddress = "/pathorb/path/loading";
+// Commands (not sent: received) that the command line's options send to the program
+// itself at start as well (playerOptions.h).
+constexpr const char* kRateCommand = "/pathorb/rate";
+constexpr const char* kClockCommand = "/pathorb/clock";
+constexpr const char* kPathLoadCommand = "/pathorb/path/load";
 // The id the per-path commands (/pathorb/path/...) know the main path by.
 constexpr const char* kMainPathId = "main";
 

@@ -65,7 +65,9 @@ const ProgramOption* OptionTable::find(const std::string& name) const {
 std::string usageLine(const OptionTable& options) {
     std::string line = std::string("usage: ") + kProgramName;
     for (const ProgramOption& option : options.options()) line += " [" + optionWithArgument(option) + "]";
-    for (const ProgramOperand& operand : options.operands()) line += " [" + operand.name + "]";
+    for (const ProgramOperand& operand : options.operands()) {
+        line += " [" + operand.name + (operand.repeats ? "...]" : "]");
+    }
     return line + "\n       " + kProgramName + " " + kHelpOption + "|" + kVersionOption;
 }
 
@@ -121,8 +123,12 @@ CommandLineOutcome parseCommandLine(int argc, const char* const* argv, const Pla
             continue;
         }
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            if (operandsTaken == table.operands().size()) return refuse("unexpected argument \"" + word + "\"");
-            const ProgramOperand& operand = table.operands()[operandsTaken++];
+            const std::vector<ProgramOperand>& operands = table.operands();
+            const bool lastRepeats = !operands.empty() && operands.back().repeats;
+            if (operandsTaken == operands.size() && !lastRepeats) {
+                return refuse("unexpected argument \"" + word + "\"");
+            }
+            const ProgramOperand& operand = operands[std::min(operandsTaken++, operands.size() - 1)];
             const std::string reason = operand.handler(word);
             if (!reason.empty()) return refuse(operand.name + ": " + reason);
             continue;

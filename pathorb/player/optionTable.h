@@ -10,7 +10,8 @@
 // (also "--name=VALUE"); one whose argument is written in brackets ("[PORT]") takes its
 // value only when one is given: "--name=VALUE", or a next word that starts with a
 // digit. Operands (words not starting with "--") go, in order, to the
-// operands registered. A handler returns why its value is wrong, or "" when it took it.
+// operands registered, and every one left over to the last if it repeats. A handler returns why its value is wrong, or
+// "" when it took it.
 // --help and --version are the parser's own.
 //
 // parseCommandLine: with no options the program runs as it always has. --help prints
@@ -31,6 +32,8 @@ struct ProgramOperand {
     std::string name;  // "FILE"
     std::string help;
     OptionHandler handler;
+    // The last operand may take every word left ("[FILE...]").
+    bool repeats = false;
 };
 
 class OptionTable {

@@ -118,7 +118,7 @@ PathPlace placeOnClock(const PathTiming& timing, const PlayClock& clock, std::si
     if (rows == 0) return {};
     const RowRange within = spanOf(span, rows);
     if (hasTimes(rows, times)) {
-        const double own = (clock.seconds(rate) - timing.offsetAsSeconds(rate)) * timing.speed;
+        const double own = (clock.seconds(rate) - timing.offsetAsSeconds(rate)) * timing.speed - timing.leadInSeconds;
         if (!(own >= 0)) return {};  // not begun (or no clock at all)
         return placeTimed(timing, own, TimedSpan{times, within});
     }
@@ -159,7 +159,7 @@ std::optional<double> lastRowSeconds(const PathTiming& timing, std::size_t rows,
     if (rows < 2) return std::nullopt;
     double own = 0.0;
     if (hasTimes(rows, times) && times.back() > times.front()) {
-        own = times.back() - times.front();
+        own = timing.leadInSeconds + times.back() - times.front();
     } else if (rate > 0) {
         own = static_cast<double>(rows - 1) / rate;
     } else {

@@ -6,8 +6,9 @@
 //
 // Each track has an offset (its first row shows that many seconds, or rows of the clock,
 // into the clock), a speed factor (2: twice as fast) and a loop mode. Its own time is
-// (clock - offset) x speed; with times (under the "time" clock) the row shown is the last
-// whose time from the first row's has been reached (of equal times, the last), else own
+// (clock - offset) x speed; with times (under the "time" clock) the first row shows after
+// the lead-in, and then the row shown is the last whose time from the first row's has
+// been reached (of equal times, the last), else own
 // time x rate rows (counted in rows of the clock, so that a track of the main path's rows
 // shows its row exactly). Before its time begins a track holds at its first row
 // ("waiting"). Play keeps to a span of rows (the main path's A-B range; every row
@@ -31,6 +32,9 @@ struct PathTiming {
     double speed = 1.0;
     LoopMode loop = LoopMode::loop;
     bool offsetInRows = false;
+    // With times: the seconds of own time before the first row shows, its table's
+    // (PathTable::startSeconds), so that the tracks of one file play on its times.
+    double leadInSeconds = 0.0;
     // The offset in seconds and in rows of the clock, at rate.
     double offsetAsSeconds(double rate) const {
         if (!offsetInRows) return offsetSeconds;

@@ -145,6 +145,9 @@ CommandOutcome clockCommand(PlayerCall& call) {
     }
     if (mode == ClockMode::time) holdPlayerTimeClock(call.context.player);
     call.context.player.clock = mode;
+    // The clock's unit follows at once, so that a clock set before the next frame is read
+    // in it (without a rate, rows would hold no seconds).
+    call.context.player.playClock.countInRows(mode != ClockMode::time, call.context.visualizer.playbackFps);
     return CommandOutcome::done({std::string(clockModeName(mode))});
 }
 
@@ -237,13 +240,13 @@ void addPlayerCommands(CommandTable& table) {
                "go to that fraction of the path, 0 to 1; with no rows, the other tracks' clock that "
                "fraction of the way to the latest one's last row",
                seekFractionCommand, DuringLoads::wait});
-    table.add({"/pathorb/rate", "n", "set the rate in rows per second, greater than 0", rateCommand,
-               DuringLoads::answerAtOnce});
+    table.add(
+        {kRateCommand, "n", "set the rate in rows per second, greater than 0", rateCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/direction", "s", "\"forward\" or \"backward\"", directionCommand, DuringLoads::answerAtOnce});
     table.add({"/pathorb/loop", "s",
                "at the end of every track: \"loop\" wraps, \"once\" holds and ends, \"pingpong\" turns round",
                loopCommand, DuringLoads::answerAtOnce});
-    table.add({"/pathorb/clock", "s",
+    table.add({kClockCommand, "s",
                "\"frames\": at most a row a frame; \"exact\": rows by elapsed time x rate, without drift; "
                "\"time\": rows at their times (time column) x speed",
                clockCommand, DuringLoads::wait});

@@ -9,6 +9,7 @@
 #include "player/commandTable.h"
 #include "player/launchSettings.h"
 #include "player/namespaceWords.h"
+#include "player/routingReplies.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ ReplyBudget::Answering::~Answering() { budget.answering = nullptr; }
 void ReplyBudget::open(const ofxOscMessage& heard, int64_t nowMicros) {
     answering = nullptr;
     const std::string& host = heard.getRemoteIp();
-    if (heard.getDatagramSerial() == 0 || isLoopbackAddress(host)) return;
+    if (heard.getDatagramSerial() == 0 || isLoopbackAddress(host) || isStreamTarget({host, heard.getRemotePort()}))
+        return;
     if (hosts.size() >= kMostHosts && hosts.find(host) == hosts.end()) forgetFullBuckets(nowMicros);
     const auto [found, added] = hosts.try_emplace(host);
     HostAccount& account = found->second;

@@ -22,8 +22,9 @@
 //
 // Only what is sent while a message is answered (an Answering lives), to that message's
 // host, counts: pushes to subscribers and replies that follow later (a load's) pass as
-// they are, and so does everything to loopback and for messages that came in no datagram
-// (keys, WebSocket clients).
+// they are, and so does everything to loopback, for messages that came in no datagram
+// (keys) and for those of a stream (WebSocket clients, OSC over TCP), whose peer cannot
+// be forged.
 constexpr std::size_t kReplyBytesPerDatagramByte = 8;
 constexpr double kReplyBytesPerSecond = 65536;
 

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "player/commandTable.h"
 #include "player/launchSettings.h"
 #include "player/playerState.h"
 #include "state.h"
@@ -17,3 +19,13 @@ using LaunchFileLoader =
 // the reason, when FILE cannot be loaded.
 bool applyLaunchSettings(const LaunchSettings& settings, VisualizerState& visualizer, PlayerState& player,
                          const LaunchFileLoader& loadFile);
+
+// The command line's start messages (launchSettings.h), after applyLaunchSettings: each
+// through the dispatcher as a message from this machine, so that an option does exactly
+// what its message does, by the message's own rules. betweenFrames runs (as between the
+// program's frames) until each is answered: a named path's load answers once its file is
+// read. False, after a line on standard error for each one refused ("pathorb: --rate 0:
+// the rate must be greater than 0"), when any was refused.
+using BetweenFrames = std::function<void(PlayerContext& context)>;
+bool runStartMessages(const std::vector<StartMessage>& messages, PlayerContext& context,
+                      const BetweenFrames& betweenFrames);

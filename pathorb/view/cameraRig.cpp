@@ -64,7 +64,7 @@ void forEachCorner(const FramedBox& box, Visit visit) {
 // The sphere at every row and the shadow sphere under it (for no rows, a sphere at the
 // origin).
 template <typename Visit>
-void forEachSphere(const VisualizerState& state, const PathBounds& bounds, Visit visit) {
+void forEachSphere(const VisualizerState& state, const Placement& placement, const PathBounds& bounds, Visit visit) {
     if (state.pointTable.empty()) {
         visit(Vector3{});
         return;
@@ -72,7 +72,7 @@ void forEachSphere(const VisualizerState& state, const PathBounds& bounds, Visit
     const double shadowY = shadowSphereY(floorUnderPath(bounds));
     for (const PointRow& row : state.pointTable) {
         if (isGapRow(row)) continue;
-        const SpherePosition sphere = placePoint(row, state);
+        const SpherePosition sphere = place(row, placement);
         visit(Vector3{sphere.x, sphere.y, sphere.z});
         visit(Vector3{sphere.x, shadowY, sphere.z});
     }
@@ -170,7 +170,11 @@ Framing framingOfSpheres(const PathBounds& bounds, double aspect, ForEachSphere 
 }  // namespace
 
 Framing fitFraming(const VisualizerState& state, const PathBounds& bounds, double aspect) {
-    return framingOfSpheres(bounds, aspect, [&](auto visit) { forEachSphere(state, bounds, visit); });
+    return fitFraming(state, corePlacement(state), bounds, aspect);
+}
+
+Framing fitFraming(const VisualizerState& state, const Placement& placement, const PathBounds& bounds, double aspect) {
+    return framingOfSpheres(bounds, aspect, [&](auto visit) { forEachSphere(state, placement, bounds, visit); });
 }
 
 // Each sphere's reach is linear in its centre, so the box's corners reach furthest.

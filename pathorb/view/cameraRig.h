@@ -78,7 +78,9 @@ struct Framing {
     double floorY;
 };
 
+// The rows placed by the core's placement, or by the one given (the one bounds are of).
 Framing fitFraming(const VisualizerState& state, const PathBounds& bounds, double aspect);
+Framing fitFraming(const VisualizerState& state, const Placement& placement, const PathBounds& bounds, double aspect);
 // The same for every sphere the box could hold (its corners and the shadow spheres under
 // them): in time independent of the rows, for a path that grows, and never tighter than
 // fitFraming of the rows in the box.

@@ -105,23 +105,23 @@ void PathBounds::grow(const std::array<float, 3>& point) {
     empty = false;
 }
 
-PathBounds pathBounds(const VisualizerState& state) {
-    return tableBounds(state.pointTable, {state.maxX, state.maxY, state.maxZ});
+PathBounds pathBounds(const VisualizerState& state) { return pathBounds(state, corePlacement(state)); }
+
+PathBounds pathBounds(const VisualizerState& state, const Placement& placement) {
+    return tableBounds(state.pointTable, placement);
 }
 
-PathBounds tableBounds(const std::vector<PointRow>& table, const std::array<double, 3>& maxima) {
+PathBounds tableBounds(const std::vector<PointRow>& table, const Placement& placement) {
     PathBounds bounds;
     for (const PointRow& row : table) {
-        if (!isGapRow(row)) bounds.grow(asArray(placePoint(row, maxima[0], maxima[1], maxima[2])));
+        if (!isGapRow(row)) bounds.grow(asArray(place(row, placement)));
     }
     return bounds;
 }
 
 std::vector<float> extendPathGeometry(PathGeometry& geometry, const VisualizerState& state, std::size_t fromRow,
-                                      const std::array<double, 3>& maxima, double pixelsAcross) {
-    const auto position = [&](std::size_t row) {
-        return asArray(placePoint(state.pointTable[row], maxima[0], maxima[1], maxima[2]));
-    };
+                                      const Placement& placement, double pixelsAcross) {
+    const auto position = [&](std::size_t row) { return asArray(place(state.pointTable[row], placement)); };
     std::vector<float> added;
     const auto keepVertex = [&](const std::array<float, 3>& point, int row) {
         added.insert(added.end(), point.begin(), point.end());
@@ -168,21 +168,23 @@ std::vector<float> extendPathGeometry(PathGeometry& geometry, const VisualizerSt
 }
 
 PathGeometry buildPathGeometry(const VisualizerState& state, double pixelsAcross) {
-    return buildTableGeometry(state.pointTable, {state.maxX, state.maxY, state.maxZ}, pixelsAcross);
+    return buildPathGeometry(state, corePlacement(state), pixelsAcross);
 }
 
-PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const std::array<double, 3>& maxima,
-                                double pixelsAcross, std::optional<double> seenAcross) {
+PathGeometry buildPathGeometry(const VisualizerState& state, const Placement& placement, double pixelsAcross) {
+    return buildTableGeometry(state.pointTable, placement, pixelsAcross);
+}
+
+PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const Placement& placement, double pixelsAcross,
+                                std::optional<double> seenAcross) {
     PathGeometry geometry;
-    geometry.bounds = tableBounds(table, maxima);
+    geometry.bounds = tableBounds(table, placement);
     const std::size_t rowCount = table.size();
     if (rowCount == 0) return geometry;
 
     const double tolerance = seenAcross.value_or(geometry.bounds.diagonal()) / (pixelsAcross * kTrailVerticesPerPixel);
     const double squaredTolerance = tolerance * tolerance;
-    const auto position = [&](std::size_t row) {
-        return asArray(placePoint(table[row], maxima[0], maxima[1], maxima[2]));
-    };
+    const auto position = [&](std::size_t row) { return asArray(place(table[row], placement)); };
 
     std::array<float, 3> kept{};
     // The rows taken since the last one kept, which the next chord must pass near.

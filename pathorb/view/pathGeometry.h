@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "spherePlacement.h"
 #include "state.h"
 
 // The path as the scene places it (the sphere's rule for every row), built once per load
@@ -68,21 +69,24 @@ struct PathGeometry {
     std::vector<Span> unbrokenRuns(Span span) const;
 };
 
+// Of state's table placed by the core's placement, or by the one given.
 PathBounds pathBounds(const VisualizerState& state);
+PathBounds pathBounds(const VisualizerState& state, const Placement& placement);
 PathGeometry buildPathGeometry(const VisualizerState& state, double pixelsAcross);
-// The same for any table of rows, placed with the axis maxima given; seenAcross, when
+PathGeometry buildPathGeometry(const VisualizerState& state, const Placement& placement, double pixelsAcross);
+// The same for any table of rows, placed with the placement given; seenAcross, when
 // given, is the length across the window in the scene's units that the tolerance is a
 // pixel fraction of, in place of the table's own box's diagonal (a path drawn small in a
 // larger scene needs no finer vertices than the scene's pixels).
-PathBounds tableBounds(const std::vector<PointRow>& table, const std::array<double, 3>& maxima);
-PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const std::array<double, 3>& maxima,
-                                double pixelsAcross, std::optional<double> seenAcross = std::nullopt);
+PathBounds tableBounds(const std::vector<PointRow>& table, const Placement& placement);
+PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const Placement& placement, double pixelsAcross,
+                                std::optional<double> seenAcross = std::nullopt);
 
-// Rows appended since (fromRow on) added to geometry, placed with the axis maxima the
+// Rows appended since (fromRow on) added to geometry, placed with the placement the
 // geometry was built with, in time independent of the rows before: the box grows by
 // them, and they are thinned by the build's rule (the tolerance of the box grown so
 // far), so that rows streamed in keep no more vertices than the same rows loaded. The
 // newest rows may be no vertex yet (pending): they lie within the tolerance of the line
 // from the last vertex to the last row. Gives the vertices added (x, y, z each).
 std::vector<float> extendPathGeometry(PathGeometry& geometry, const VisualizerState& state, std::size_t fromRow,
-                                      const std::array<double, 3>& maxima, double pixelsAcross);
+                                      const Placement& placement, double pixelsAcross);

@@ -3,30 +3,28 @@
 #include <cmath>
 #include <utility>
 
-#include "geometry.h"
-
-namespace {
-
-constexpr std::array<double, 3> kAxisOffsets = {kPathXOffset, 0.0, 0.0};
-
-}  // namespace
-
-AxisMaxima maximaOf(const VisualizerState& state) { return {{state.maxX, state.maxY, state.maxZ}}; }
-
 float Rescale::apply(std::size_t axis, float placed) const {
-    return static_cast<float>(offset[axis] + (placed - offset[axis]) * factor[axis]);
+    return static_cast<float>(offset[axis] + (placed - offset[axis]) * factor[axis] + shift[axis]);
 }
 
-std::optional<Rescale> rescaleBetween(const AxisMaxima& from, const AxisMaxima& to) {
+// A point placed at w = (v - c) / d x s + o by `from` is at v = (w - o) / s x d + c, which
+// `to` places at o + (w - o) x (d / d') (s' / s) + (c - c') / d' x s' + o' - o.
+std::optional<Rescale> rescaleBetween(const Placement& from, const Placement& to) {
     Rescale rescale;
-    rescale.offset = kAxisOffsets;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        const double was = from.values[axis];
-        const double now = to.values[axis];
+        const AxisPlacement& was = from.axes[axis];
+        const AxisPlacement& now = to.axes[axis];
+        rescale.offset[axis] = was.offset;
         if (was == now) continue;
-        const double factor = was / now;
-        if (was == 0.0 || !std::isfinite(was) || !std::isfinite(factor) || factor == 0.0) return std::nullopt;
+        if (was.coordinate != now.coordinate) return std::nullopt;
+        const double factor = was.divisor / now.divisor * (now.span / was.span);
+        const double shift = (was.centre - now.centre) / now.divisor * now.span + now.offset - was.offset;
+        if (was.divisor == 0.0 || !std::isfinite(was.divisor) || !std::isfinite(factor) || factor == 0.0 ||
+            !std::isfinite(shift)) {
+            return std::nullopt;
+        }
         rescale.factor[axis] = factor;
+        rescale.shift[axis] = shift;
     }
     return rescale;
 }
@@ -36,7 +34,7 @@ PathBounds rescaled(const PathBounds& bounds, const Rescale& rescale) {
     for (std::size_t axis = 0; axis < 3; ++axis) {
         shown.lowest[axis] = rescale.apply(axis, bounds.lowest[axis]);
         shown.highest[axis] = rescale.apply(axis, bounds.highest[axis]);
-        // A maximum that went from negative to positive turns the axis over.
+        // A factor below 0 (a maximum gone from negative to positive) turns the axis over.
         if (shown.lowest[axis] > shown.highest[axis]) std::swap(shown.lowest[axis], shown.highest[axis]);
     }
     return shown;

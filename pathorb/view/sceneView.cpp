@@ -51,42 +51,55 @@ void SceneView::beforePlayback(const VisualizerState& state) {
     if ((state.currentRow != rowAfterPlayback && !followedNewRows) || state.tableLoads != playedTable) jumped = true;
 }
 
-const PathBounds& SceneView::boundsOf(const VisualizerState& state) {
-    const AxisMaxima maxima = maximaOf(state);
-    std::optional<Rescale> rescale = rescaleBetween(boundsMaxima, maxima);
-    if (boundsBuiltFor != state.tableLoads || !rescale || state.pointTable.size() < boundsRows) {
-        bounds = pathBounds(state);
-        boundsMaxima = maxima;
+Placement SceneView::placement(const VisualizerState& state) {
+    PlacementInputs inputs{settings.placement, settings.up, {state.maxX, state.maxY, state.maxZ}, {}};
+    if (sceneMaxima) inputs.maxima = sceneMaxima();
+    // The box is the fit placement's alone: the core's never walks the rows for it.
+    if (settings.placement == PlacementRule::fit) {
+        inputs.box = tableBox.of(state);
+        if (otherBox) inputs.box.grow(otherBox());
+    }
+    return scenePlacement(inputs);
+}
+
+const PathBounds& SceneView::boundsOf(const VisualizerState& state, const Placement& placement) {
+    std::optional<Rescale> rescale = rescaleBetween(boundsPlacement, placement);
+    if (boundsBuiltFor != state.tableLoads || !rescale || state.pointTable.size() < boundsRows ||
+        boundsRule != settings.placement) {
+        bounds = pathBounds(state, placement);
+        boundsPlacement = placement;
+        boundsRule = settings.placement;
         boundsRows = state.pointTable.size();
         boundsBuiltFor = state.tableLoads;
         rescale = Rescale{};
     }
     for (; boundsRows < state.pointTable.size(); ++boundsRows) {
         if (isGapRow(state.pointTable[boundsRows])) continue;
-        const SpherePosition point = placePoint(state.pointTable[boundsRows], boundsMaxima.values[0],
-                                                boundsMaxima.values[1], boundsMaxima.values[2]);
+        const SpherePosition point = place(state.pointTable[boundsRows], boundsPlacement);
         bounds.grow({point.x, point.y, point.z});
     }
     shownBounds = rescale->identity() ? bounds : rescaled(bounds, *rescale);
     return shownBounds;
 }
 
-const Framing& SceneView::framingOf(const VisualizerState& state, double aspect) {
-    const std::pair<unsigned, double> wanted{state.tableLoads, aspect};
+const Framing& SceneView::framingOf(const VisualizerState& state, const Placement& placement, double aspect) {
+    const FramingKey wanted{state.tableLoads, aspect, settings.placement, settings.up};
     if (framingBuiltFor != wanted) {
-        framing = fitFraming(state, boundsOf(state), aspect);
+        framing = fitFraming(state, placement, boundsOf(state, placement), aspect);
         framingBuiltFor = wanted;
         framingRows = state.pointTable.size();
-    } else if (framingRows != state.pointTable.size()) {
-        framing = fitFramingOfBox(boundsOf(state), aspect);
+        framingPlacement = placement;
+    } else if (framingRows != state.pointTable.size() || framingPlacement != placement) {
+        framing = fitFramingOfBox(boundsOf(state, placement), aspect);
         framingRows = state.pointTable.size();
+        framingPlacement = placement;
     }
     return framing;
 }
 
-PathBounds SceneView::sceneBounds(const VisualizerState& state) {
-    PathBounds all = boundsOf(state);
-    if (const auto others = otherBounds ? otherBounds() : std::nullopt; others && !others->empty) {
+PathBounds SceneView::sceneBounds(const VisualizerState& state, const Placement& placement) {
+    PathBounds all = boundsOf(state, placement);
+    if (const auto others = otherBounds ? otherBounds(placement) : std::nullopt; others && !others->empty) {
         if (all.empty) return *others;
         all.grow(others->lowest);
         all.grow(others->highest);
@@ -96,37 +109,39 @@ PathBounds SceneView::sceneBounds(const VisualizerState& state) {
 
 // The framing of the path's rows is built once; with other things drawn, that of the box
 // of everything, which costs the same each frame.
-Framing SceneView::sceneFraming(const VisualizerState& state, double aspect) {
-    const auto others = otherBounds ? otherBounds() : std::nullopt;
-    if (!others || others->empty) return framingOf(state, aspect);
-    return fitFramingOfBox(sceneBounds(state), aspect);
+Framing SceneView::sceneFraming(const VisualizerState& state, const Placement& placement, double aspect) {
+    const auto others = otherBounds ? otherBounds(placement) : std::nullopt;
+    if (!others || others->empty) return framingOf(state, placement, aspect);
+    return fitFramingOfBox(sceneBounds(state, placement), aspect);
 }
 
 std::optional<CameraPose> SceneView::aimCamera(const VisualizerState& state, int width, int height) {
     followDroppedRows(state);
     const double aspect = viewAspect(width, height);
     std::optional<CameraPose> pose;
+    if (settings.camera == CameraMode::fixed) return pose;
+    const Placement placed = placement(state);
     switch (settings.camera) {
         case CameraMode::fixed:
             break;
         case CameraMode::orbit: {
-            const Framing framed = sceneFraming(state, aspect);
+            const Framing framed = sceneFraming(state, placed, aspect);
             orbit.holdPitchAtLeast(orbitLowestPitch(framed, orbit.current().zoomSteps));
             pose = orbitPose(framed, orbit.current());
             break;
         }
         case CameraMode::fit:
-            pose = fitPose(sceneFraming(state, aspect));
+            pose = fitPose(sceneFraming(state, placed, aspect));
             break;
         case CameraMode::follow: {
             // Nothing to follow without a row: everything, then.
-            std::optional<SpherePosition> sphere = followedSphere ? followedSphere() : std::nullopt;
-            if (!sphere) sphere = spherePosition(state);
-            pose = sphere ? followPose(*sphere) : fitPose(sceneFraming(state, aspect));
+            std::optional<SpherePosition> sphere = followedSphere ? followedSphere(placed) : std::nullopt;
+            if (!sphere) sphere = spherePosition(state, placed);
+            pose = sphere ? followPose(*sphere) : fitPose(sceneFraming(state, placed, aspect));
             break;
         }
     }
-    if (pose) floor = floorUnderPath(sceneBounds(state));
+    if (pose) floor = floorUnderPath(sceneBounds(state, placed));
     return pose;
 }
 
@@ -181,11 +196,9 @@ void SceneView::addPiece(const VisualizerState& state, int fromRow, int toRow) {
     for (const int row : {fromRow, toRow}) {
         if (isGapRow(state.pointTable[static_cast<std::size_t>(row)])) return;
     }
-    const auto& maxima = trailMaxima.values;
     for (const int row : {fromRow, toRow}) {
         trailPieceRows.push_back(row);
-        const SpherePosition end =
-            placePoint(state.pointTable[static_cast<std::size_t>(row)], maxima[0], maxima[1], maxima[2]);
+        const SpherePosition end = place(state.pointTable[static_cast<std::size_t>(row)], trailPlacement);
         trailPieces.insert(trailPieces.end(), {end.x, end.y, end.z});
     }
 }
@@ -229,25 +242,28 @@ std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& st
     return strips;
 }
 
-void SceneView::buildTrail(const VisualizerState& state, int width, int height) {
+void SceneView::buildTrail(const VisualizerState& state, const Placement& placement, int width, int height) {
     trailPixelsAcross = std::hypot(width, height);
-    trail = buildPathGeometry(state, trailPixelsAcross);
+    trail = buildPathGeometry(state, placement, trailPixelsAcross);
     trailBuffer.upload(trail.vertices);
     // GL has its own copy; only the rows stay here, to find the vertices of a span.
     std::vector<float>().swap(trail.vertices);
     trailBuiltFor = state.tableLoads;
-    trailMaxima = maximaOf(state);
+    trailPlacement = placement;
+    trailRule = settings.placement;
     trailRows = state.pointTable.size();
 }
 
 void SceneView::drawTrail(const VisualizerState& state, int width, int height) {
     if (settings.trailRows == kTrailOff) return;
-    std::optional<Rescale> rescale = rescaleBetween(trailMaxima, maximaOf(state));
-    if (trailBuiltFor != state.tableLoads || !rescale || state.pointTable.size() < trailRows) {
-        buildTrail(state, width, height);
+    const Placement placed = placement(state);
+    std::optional<Rescale> rescale = rescaleBetween(trailPlacement, placed);
+    if (trailBuiltFor != state.tableLoads || !rescale || state.pointTable.size() < trailRows ||
+        trailRule != settings.placement) {
+        buildTrail(state, placed, width, height);
         rescale = Rescale{};
     } else if (state.pointTable.size() > trailRows) {
-        trailBuffer.extend(extendPathGeometry(trail, state, trailRows, trailMaxima.values, trailPixelsAcross));
+        trailBuffer.extend(extendPathGeometry(trail, state, trailRows, trailPlacement, trailPixelsAcross));
         trailRows = state.pointTable.size();
     }
     const std::vector<TrailBuffer::Strip> strips = trailStrips(state);

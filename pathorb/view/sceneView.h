@@ -13,6 +13,7 @@
 #include "view/overlayText.h"
 #include "view/pathGeometry.h"
 #include "view/pathScale.h"
+#include "view/scenePlacement.h"
 #include "view/trailBuffer.h"
 #include "view/trailHistory.h"
 #include "view/viewSettings.h"
@@ -34,12 +35,20 @@ public:
     ViewSettings settings;
     // The table's times, one a row or none (the loader keeps them), for colour by value.
     std::function<const std::vector<double>&()> tableTimes;
-    // What else the scene draws at its scale (named paths): the box of its rows as placed,
-    // which the framing cameras and the floor take in beside the path's; and the sphere the
-    // follow camera tracks in place of the path's while another is chosen. Unset or
-    // nothing: the path's alone.
-    std::function<std::optional<PathBounds>()> otherBounds;
-    std::function<std::optional<SpherePosition>()> followedSphere;
+    // What else the scene draws with its placement (named paths): the box of its rows as
+    // placed, which the framing cameras and the floor take in beside the path's; and the
+    // sphere the follow camera tracks in place of the path's while another is chosen.
+    // Unset or nothing: the path's alone.
+    std::function<std::optional<PathBounds>(const Placement&)> otherBounds;
+    std::function<std::optional<SpherePosition>(const Placement&)> followedSphere;
+    // What the scene's placement is made from beside the table: the axis maxima the core's
+    // placement divides by (unset: the table's), and the box of the other tracks' rows,
+    // which the fit placement frames with the table's (unset: none).
+    std::function<std::array<double, 3>()> sceneMaxima;
+    std::function<DataBox()> otherBox;
+
+    // The placement every track's rows are drawn with this frame (scenePlacement.h).
+    Placement placement(const VisualizerState& state);
 
     // Just before the frame's playback step: a row that something else has moved since
     // the last step (a Goto, a seek, a key, a new table) is a jump, not playback; but a
@@ -87,11 +96,11 @@ private:
     // Rows dropped from the table's front (a row cap) since the last frame: what was built
     // for them goes, the rest is kept. The frame's first step that looks at rows calls it.
     void followDroppedRows(const VisualizerState& state);
-    const PathBounds& boundsOf(const VisualizerState& state);
-    const Framing& framingOf(const VisualizerState& state, double aspect);
+    const PathBounds& boundsOf(const VisualizerState& state, const Placement& placement);
+    const Framing& framingOf(const VisualizerState& state, const Placement& placement, double aspect);
     // The path's bounds and framing, grown by the other bounds when there are some.
-    PathBounds sceneBounds(const VisualizerState& state);
-    Framing sceneFraming(const VisualizerState& state, double aspect);
+    PathBounds sceneBounds(const VisualizerState& state, const Placement& placement);
+    Framing sceneFraming(const VisualizerState& state, const Placement& placement, double aspect);
     // The strips of the trail's vertices for what the settings ask, and in trailPieces
     // the pieces from a span's first and last rows to the vertices kept next to them.
     std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state);
@@ -101,7 +110,7 @@ private:
     // The colour map coordinates of the trail's vertices (from the buffer's first,
     // dropped ones too) and of its pieces' ends, for the range given.
     void colourTrail(std::pair<double, double> range);
-    void buildTrail(const VisualizerState& state, int width, int height);
+    void buildTrail(const VisualizerState& state, const Placement& placement, int width, int height);
 
     unsigned long long rowsDroppedSeen = 0;
     int rowAfterPlayback = 0;
@@ -109,21 +118,37 @@ private:
     unsigned playedTable = 0;
     bool jumped = true;
 
+    TableBox tableBox;
     std::optional<unsigned> boundsBuiltFor;
-    PathBounds bounds;  // placed with boundsMaxima, of boundsRows rows
-    AxisMaxima boundsMaxima;
+    PathBounds bounds;  // placed with boundsPlacement, of boundsRows rows
+    Placement boundsPlacement;
+    PlacementRule boundsRule = PlacementRule::core;
     std::size_t boundsRows = 0;
     PathBounds shownBounds;  // as the scene places the rows now
-    // The fit camera's framing visits every row: kept for the load and aspect it is for,
-    // and for the rows it framed.
-    std::optional<std::pair<unsigned, double>> framingBuiltFor;
+    // The fit camera's framing visits every row: kept for the load, aspect and placement
+    // rule it is for, and for the rows and placement it framed.
+    struct FramingKey {
+        unsigned tableLoads;
+        double aspect;
+        PlacementRule rule;
+        UpAxis up;
+        bool operator==(const FramingKey& other) const {
+            return tableLoads == other.tableLoads && aspect == other.aspect && rule == other.rule && up == other.up;
+        }
+        bool operator!=(const FramingKey& other) const { return !(*this == other); }
+    };
+    std::optional<FramingKey> framingBuiltFor;
     std::size_t framingRows = 0;
+    Placement framingPlacement;
     Framing framing{};
     std::optional<unsigned> trailBuiltFor;
-    // The rows of the trail's vertices (placed with trailMaxima, trailRows rows seen); the
+    // The rows of the trail's vertices (placed with trailPlacement, trailRows rows seen); the
     // vertices themselves live in the buffer.
     PathGeometry trail;
-    AxisMaxima trailMaxima;
+    Placement trailPlacement;
+    // Placed anew, not rescaled, under another rule: the core's placement of rows far from
+    // the origin keeps too few of their digits in floats for the fit's scale.
+    PlacementRule trailRule = PlacementRule::core;
     std::size_t trailRows = 0;
     double trailPixelsAcross = 0.0;
     TrailBuffer trailBuffer;

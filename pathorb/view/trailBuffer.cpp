@@ -80,7 +80,8 @@ void TrailBuffer::draw(const std::vector<Strip>& strips, const std::vector<float
     if (rescale) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
-        glTranslated(rescale->offset[0], rescale->offset[1], rescale->offset[2]);
+        glTranslated(rescale->offset[0] + rescale->shift[0], rescale->offset[1] + rescale->shift[1],
+                     rescale->offset[2] + rescale->shift[2]);
         glScaled(rescale->factor[0], rescale->factor[1], rescale->factor[2]);
         glTranslated(-rescale->offset[0], -rescale->offset[1], -rescale->offset[2]);
     }

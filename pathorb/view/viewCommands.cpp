@@ -40,6 +40,20 @@ CommandOutcome cameraCommand(ViewSettings& settings, PlayerCall& call) {
     return CommandOutcome::done({std::string(cameraModeName(*mode))});
 }
 
+CommandOutcome placementCommand(ViewSettings& settings, PlayerCall& call) {
+    const auto rule = placementRuleNamed(stringArgument(call.message, 0));
+    if (!rule) return CommandOutcome::fail("expects \"core\" or \"fit\"");
+    settings.placement = *rule;
+    return CommandOutcome::done({std::string(placementRuleName(*rule))});
+}
+
+CommandOutcome upCommand(ViewSettings& settings, PlayerCall& call) {
+    const auto up = upAxisNamed(stringArgument(call.message, 0));
+    if (!up) return CommandOutcome::fail("expects \"y\" or \"z\"");
+    settings.up = *up;
+    return CommandOutcome::done({std::string(upAxisName(*up))});
+}
+
 CommandOutcome colourByCommand(SceneView& view, PlayerCall& call) {
     const ofxOscMessage& message = call.message;
     const auto source = colourSourceNamed(stringArgument(message, 0));
@@ -62,6 +76,8 @@ void viewStatus(const ViewSettings& settings, StatusPairs& pairs) {
     pairs.emplace_back("overlay", overlayValue(settings));
     pairs.emplace_back("camera", std::string(cameraModeName(settings.camera)));
     pairs.emplace_back("colour-by", std::string(colourSourceName(settings.colourBy.source)));
+    pairs.emplace_back("placement", std::string(placementRuleName(settings.placement)));
+    pairs.emplace_back("up", std::string(upAxisName(settings.up)));
 }
 
 // Binds a command that changes the view's settings into the table's form.
@@ -92,6 +108,9 @@ void addViewCommands(CommandTable& table, SceneView& view) {
                "colour the trail and sphere by a value of each row (viridis): \"speed\", \"time\", \"row\", \"x\", "
                "\"y\", \"z\" or \"off\"; a low and high end fix the range (else the table's)",
                [&view](PlayerCall& call) { return colourByCommand(view, call); }, DuringLoads::answerAtOnce});
+    table.add(
+        {"/pathorb/view/placement", "s", kPlacementHelp, on(settings, placementCommand), DuringLoads::answerAtOnce});
+    table.add({"/pathorb/view/up", "s", kUpHelp, on(settings, upCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/view/orbit/reset", "", "put the orbit camera back to its first view (the camera kept)",
                [&view](PlayerCall&) {
                    view.resetOrbit();

@@ -30,4 +30,16 @@ void addViewOptions(OptionTable& table, ViewSettings& settings) {
                    settings.camera = *mode;
                    return std::string();
                }});
+    table.add({"--placement", "RULE", kPlacementHelp, [&settings](const std::string& value) {
+                   const auto rule = placementRuleNamed(value);
+                   if (!rule) return "\"" + value + "\" is not a placement (core or fit)";
+                   settings.placement = *rule;
+                   return std::string();
+               }});
+    table.add({"--up", "AXIS", kUpHelp, [&settings](const std::string& value) {
+                   const auto up = upAxisNamed(value);
+                   if (!up) return "\"" + value + "\" is not an up axis (y or z)";
+                   settings.up = *up;
+                   return std::string();
+               }});
 }

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "view/colourBy.h"
+#include "view/scenePlacement.h"
 
 // What the user has asked of the view. The default value is the core's picture: no
-// trail, no overlay, the fixed camera, and not one GL call of a frame differs from it.
+// trail, no overlay, the fixed camera, the core's placement with y up, and not one GL
+// call of a frame differs from it.
 
 // Trail length in rows: kTrailOff, kTrailWhole, or a count of the last rows played.
 constexpr int kTrailOff = 0;
@@ -21,6 +23,8 @@ struct ViewSettings {
     bool overlay = false;
     CameraMode camera = CameraMode::fixed;
     ColourBy colourBy;
+    PlacementRule placement = PlacementRule::core;
+    UpAxis up = UpAxis::y;
 };
 
 // A trail length a command may ask for: off, whole, or a positive count of rows.

@@ -1,5 +1,5 @@
 // The OSCQuery tree from a small command table and status, the answers to queries, which
-// values go out each frame, and where the session's sink sends a WebSocket client's reply.
+// values go out each frame, and where the session's sink sends a stream's peer's reply.
 #include <gtest/gtest.h>
 
 #include "oscquery/allowedOrigins.h"
@@ -7,8 +7,9 @@
 #include "oscquery/queryAnswers.h"
 #include "oscquery/queryJson.h"
 #include "oscquery/queryNodes.h"
-#include "oscquery/routingReplies.h"
 #include "oscquery/serverHandlers.h"
+#include "oscquery/webSocketClients.h"
+#include "player/routingReplies.h"
 #include "recording_replies.h"
 
 namespace {
@@ -206,6 +207,41 @@ TEST(RoutingReplies, UdpTargetsGoToTheUdpSinkAndWebSocketTargetsNeverDo) {
     EXPECT_EQ(webSocketClientOf({"127.0.0.1", webSocketTargetPort(3)}), 3);
 }
 
+// One kind of stream's peers as the routing sink sees them: what each was sent, and those
+// whose stream ended.
+struct RecordedPeers : StreamPeers {
+    void sendToPeer(const ReplyTarget& target, std::string) override { sentTo.push_back(target.port); }
+    std::vector<ReplyTarget> takeClosedPeers() override {
+        std::vector<ReplyTarget> taken;
+        taken.swap(closed);
+        return taken;
+    }
+    std::vector<int> sentTo;
+    std::vector<ReplyTarget> closed;
+};
+
+TEST(RoutingReplies, EachKindOfStreamGetsItsOwnTargetsAndItsEndedPeersCountAsRefused) {
+    RecordingReplies udp;
+    RoutingReplies routing(udp);
+    RecordedPeers webSockets;
+    RecordedPeers tcp;
+    routing.attach(StreamKind::webSocket, &webSockets);
+    routing.attach(StreamKind::tcp, &tcp);
+    const ofxOscMessage pong = makeReply("/pathorb/pong", {});
+    const int firstTcp = streamTargetBase(StreamKind::tcp) + 1;
+    for (const int port : {9000, webSocketTargetPort(1), firstTcp, firstTcp + 1, webSocketTargetPort(2)}) {
+        routing.send({"127.0.0.1", port}, pong);
+    }
+    ASSERT_EQ(udp.log.size(), 1u);
+    EXPECT_EQ(udp.log[0].target.port, 9000);
+    EXPECT_EQ(webSockets.sentTo, (std::vector<int>{webSocketTargetPort(1), webSocketTargetPort(2)}));
+    EXPECT_EQ(tcp.sentTo, (std::vector<int>{firstTcp, firstTcp + 1}));
+    EXPECT_FALSE(isWebSocketTarget({"127.0.0.1", firstTcp}));
+    tcp.closed.push_back({"127.0.0.1", firstTcp});
+    EXPECT_EQ(routing.takeRefusedTargets(), (std::vector<ReplyTarget>{{"127.0.0.1", firstTcp}}));
+    EXPECT_TRUE(routing.takeRefusedTargets().empty());
+}
+
 TEST(QueryJson, BytesThatAreNotUtf8AreSentEscaped) {
     EXPECT_EQ(jsonText(nlohmann::json{{"VALUE", {"rec\xff"}}}), "{\"VALUE\":[\"rec\\\\xff\"]}");
     EXPECT_EQ(jsonText(nlohmann::json{{"caf\xc3\xa9", "caf\xc3\xa9"}}), "{\"caf\xc3\xa9\":\"caf\xc3\xa9\"}");
@@ -267,3 +303,20 @@ TEST(RoutingReplies, WhatIsSentWhileHeldGoesInOrderOnRelease) {
 }
 
 }  // namespace
+
+// The placement and the up axis are menus of their words, holding the status's word.
+TEST(TreeOfTheView, PlacementAndUpAreMenusOfTheirWords) {
+    CommandTable table;
+    table.add({"/pathorb/view/placement", "s", "the placement", nothing});
+    table.add({"/pathorb/view/up", "s", "the up axis", nothing});
+    const StatusPairs status = {{"placement", std::string("fit")}, {"up", std::string("y")}};
+    const std::vector<QueryNode> nodes = describeNamespace(table, status);
+    const LiveValues values = valuesOf(status);
+    const auto placement = nodeAt(nodes, values, "/pathorb/view/placement");
+    const auto up = nodeAt(nodes, values, "/pathorb/view/up");
+    ASSERT_TRUE(placement && up);
+    EXPECT_EQ((*placement)["RANGE"][0]["VALS"], json::parse(R"(["core","fit"])"));
+    EXPECT_EQ((*placement)["VALUE"], json::array({"fit"}));
+    EXPECT_EQ((*up)["RANGE"][0]["VALS"], json::parse(R"(["y","z"])"));
+    EXPECT_EQ((*up)["VALUE"], json::array({"y"}));
+}

@@ -37,6 +37,9 @@ PACKAGE_FILES = {
     "usr/share/doc/pathorb/changelog.Debian.gz",
     "usr/share/doc/pathorb/examples/3dpoints.csv",
     "usr/share/doc/pathorb/examples/drones.csv",
+    "usr/share/doc/pathorb/examples/ride.gpx",
+    "usr/share/doc/pathorb/examples/capture.c3d",
+    "usr/share/doc/pathorb/examples/capture.trc",
     "usr/share/doc/pathorb/examples/player.pd",
     "usr/share/doc/pathorb/examples/oscquery_page.html",
     "usr/share/doc/pathorb/examples/oscquery_page.png",
@@ -45,6 +48,16 @@ PACKAGE_FILES = {
     "usr/share/doc/pathorb/examples/cue_start.py",
     "usr/share/doc/pathorb/examples/make_path.py",
 }
+
+# The pictures the README shows, by the paths its links give: the installed README must
+# show them too, so they go beside it.
+def readme_pictures():
+    with open(os.path.join(SOURCE_DIR, "README.md")) as f:
+        links = re.findall(r"!\[[^\]]*\]\(([^)\s]+)\)", f.read())
+    return {link for link in links if "://" not in link}
+
+
+PACKAGE_FILES |= {"usr/share/doc/pathorb/" + picture for picture in readme_pictures()}
 EXAMPLES = "usr/share/doc/pathorb/examples"
 SAMPLE = EXAMPLES + "/3dpoints.csv"
 SAMPLE_ROWS = 400
@@ -243,7 +256,10 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(files_below(self.root), PACKAGE_FILES)
         for program in PROGRAMS:
             self.assertTrue(os.access(self.unpacked("usr/bin/" + program), os.X_OK), program)
-        for packaged, source in [(SAMPLE, "examples/3dpoints.csv"), ("usr/share/doc/pathorb/README.md", "README.md")]:
+        pictures = [("usr/share/doc/pathorb/" + picture, picture) for picture in readme_pictures()]
+        self.assertTrue(pictures)
+        for packaged, source in [(SAMPLE, "examples/3dpoints.csv"), ("usr/share/doc/pathorb/README.md", "README.md")
+                                 ] + pictures:
             with open(self.unpacked(packaged), "rb") as a, open(os.path.join(SOURCE_DIR, source), "rb") as b:
                 self.assertEqual(a.read(), b.read(), packaged)
         with open(self.unpacked("usr/share/doc/pathorb/copyright")) as f:
@@ -380,6 +396,13 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(reply[1][0], "path/load-long")
         self.assertGreater(reply[1][1], 1, "paths")
         self.assertEqual(peer.status()["paths"], reply[1][1])
+
+    def test_the_gps_ride_and_the_capture_load(self):
+        visualizer, peer = self.start_installed_pathorb()
+        for example, paths, rows in [("ride.gpx", 2, 240), ("capture.c3d", 3, 900), ("capture.trc", 3, 900)]:
+            with self.subTest(example=example):
+                self.assertEqual(peer.ask("/pathorb/path/load-long", self.installed_example(example)),
+                                 ("/pathorb/done", ["path/load-long", paths, rows]))
 
     def test_the_live_stream_goes_on_from_the_table_it_finds(self):
         visualizer, peer = self.start_installed_pathorb()

@@ -12,7 +12,7 @@ import os
 import re
 import sys
 
-EXTENSIONS = ("player", "loading", "view", "recording", "oscquery", "paths")
+EXTENSIONS = ("player", "loading", "view", "recording", "oscquery", "paths", "showOutputs", "tcp")
 # The folders the description above names are the ones checked, from this one list.
 __doc__ = __doc__.format(extensions=", ".join(f"{folder}/" for folder in EXTENSIONS))
 PROGRAM_FILES = {"testApp.cpp", "testApp.h", "main.cpp", "session.cpp", "session.h", "frameMessages.cpp", "frameMessages.h"}

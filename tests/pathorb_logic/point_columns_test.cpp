@@ -444,7 +444,7 @@ TEST(PointColumns, LatitudeAndLongitudeInLocalMetres) {
     EXPECT_EQ((std::array<double, 3>{result.table.maxX, result.table.maxY, result.table.maxZ}), maxima);
     dir.write("bad.csv", "lat,lon,alt\n52,13,0\n91,13,0\n");
     EXPECT_EQ(read(dir.file("bad.csv"), "", 0, 1, kDefaultParseChunkBytes).failure,
-              dir.file("bad.csv") + ": row 2: latitude 91 lies beyond 90 degrees");
+              dir.file("bad.csv") + ": row 2: latitude 91 and longitude 13 are no place on the earth");
     dir.write("flat.csv", "lat,lon\n52,13\n");
     EXPECT_EQ(read(dir.file("flat.csv"), "", 0, 1, kDefaultParseChunkBytes).failure,
               dir.file("flat.csv") +

@@ -228,12 +228,12 @@ def segment_points(a, b, count=5):
 
 
 class ViewScreens(unittest.TestCase):
-    def start(self, table_lines, rate=STILL_RATE):
+    def start(self, table_lines, rate=STILL_RATE, options=()):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         with open(os.path.join(folder.name, "3dpoints.csv"), "w") as f:
             f.writelines(line + "\n" for line in table_lines)
-        pathorb = harness.Running([harness.program("pathorb")], cwd=folder.name)
+        pathorb = harness.Running([harness.program("pathorb"), *options], cwd=folder.name)
         self.addCleanup(pathorb.stop)
         pathorb.wait_for_output("listening for osc messages on port 12345")
         with harness.udp_listener(harness.REPLY_PORT) as replies:

@@ -482,8 +482,7 @@ TEST(PathGeometry, GapsBreakTheTrailAndAreNoPartOfTheBox) {
     for (std::size_t end : {11u, 12u, 41u, 100u}) {
         const std::size_t from = streamedState.pointTable.size();
         streamedState.pointTable.assign(state.pointTable.begin(), state.pointTable.begin() + static_cast<long>(end));
-        const std::vector<float> added =
-            extendPathGeometry(streamed, streamedState, from, {state.maxX, state.maxY, state.maxZ}, 800);
+        const std::vector<float> added = extendPathGeometry(streamed, streamedState, from, corePlacement(state), 800);
         streamed.vertices.insert(streamed.vertices.end(), added.begin(), added.end());
     }
     std::vector<int> streamedGapRows;

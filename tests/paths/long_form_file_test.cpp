@@ -86,6 +86,22 @@ TEST(LongFormFrom, RefusesWhatIsNotARegularFile) {
     EXPECT_EQ(readLongFormFrom(-1, "gone").failure, "gone: is not a regular file");
 }
 
+// A spreadsheet's "Unicode text" export, with its byte-order mark and without: the
+// refusal says what the file is and what to do, not which bytes of its first line failed.
+TEST(LongFormFrom, SaysAUtf16FileIsUtf16) {
+    const std::string utf8 = "id\tx\ty\tz\na\t1\t2\t3\n";
+    for (const std::string& mark : {std::string("\xff\xfe"), std::string()}) {
+        std::string utf16 = mark;
+        for (const char c : utf8) utf16 += std::string{c, '\0'};
+        const MemoryFile file(utf16);
+        ASSERT_TRUE(file.ready());
+        EXPECT_EQ(readLongFormFrom(file.get(), "show.txt").failure,
+                  "show.txt: holds UTF-16 text (a \"Unicode text\" export): save it as UTF-8 (\"CSV UTF-8\") and "
+                  "load it again")
+            << mark.size();
+    }
+}
+
 // The read of bytes as text and as a file, which must agree; the text's.
 PathTablesRead readBothWays(const std::string& bytes) {
     const PathTablesRead text = readLongFormText(bytes, "f");

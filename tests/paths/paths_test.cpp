@@ -273,6 +273,86 @@ TEST_F(PathCommands, LoadPlaceAndRemovePaths) {
               ReplyValue(std::string("the id must be 1 to 64 printable characters without spaces")));
 }
 
+// Paths recorded together play together: a path whose first time comes after the file's
+// first waits for it, on its own speed too.
+TEST_F(PathCommands, PathsOfOneFilePlayOnTheFilesTimes) {
+    send("/pathorb/path/load-long",
+         {file("together.csv", "id,t,x,y,z\na,0,0,0,0\na,1,1,0,0\na,2,2,0,0\nb,1.5,0,0,0\nb,2.5,1,0,0\n")});
+    session.player.clock = ClockMode::time;
+    visualizer.playbackFps = 10;
+    const auto status = [&](const std::string& id) {
+        const std::vector<ReplyValue> values = send("/pathorb/path/status", {id}).values;
+        return values.size() == 5 ? std::make_pair(std::get<int32_t>(values[2]), std::get<std::string>(values[4]))
+                                  : std::make_pair(-1, std::string());
+    };
+    struct Case {
+        float speed, clock;
+        std::pair<int32_t, std::string> a, b;
+    };
+    const Case cases[] = {
+        {1, 1.0f, {1, "playing"}, {0, "waiting"}}, {1, 1.6f, {1, "playing"}, {0, "playing"}},
+        {1, 2.6f, {2, "playing"}, {1, "playing"}}, {2, 0.8f, {1, "playing"}, {0, "playing"}},
+        {2, 1.3f, {2, "playing"}, {1, "playing"}},
+    };
+    for (const Case& c : cases) {
+        send("/pathorb/path/speed", {"a"}, {c.speed});
+        send("/pathorb/path/speed", {"b"}, {c.speed});
+        send("/pathorb/path/clock", {}, {c.clock});
+        PlayerContext frame = session.context(0);
+        advancePaths(session.paths, frame);
+        EXPECT_EQ(status("a"), c.a) << c.speed << " " << c.clock;
+        EXPECT_EQ(status("b"), c.b) << c.speed << " " << c.clock;
+    }
+}
+
+// The "time" clock counts seconds from the command on, before any frame: a clock set then
+// is read in seconds, whatever the rate.
+TEST_F(PathCommands, TheTimeClockCountsSecondsFromItsCommand) {
+    send("/pathorb/path/load-long", {file("times.csv", "id,t,x,y,z\na,0,0,0,0\na,1,1,0,0\na,2,2,0,0\n")});
+    visualizer.playbackFps = 0;
+    EXPECT_EQ(send("/pathorb/clock", {"time"}).address, "/pathorb/done");
+    EXPECT_EQ(send("/pathorb/path/clock", {}, {1.5f}).values,
+              std::vector<ReplyValue>({std::string("path/clock"), 1.5f}));
+    EXPECT_EQ(send("/pathorb/path/status", {"a"}).values,
+              std::vector<ReplyValue>(
+                  {std::string("path/status"), std::string("a"), int32_t{1}, int32_t{3}, std::string("playing")}));
+}
+
+// A row's values read back as its file gave them, a gap said as such, for any path.
+TEST_F(PathCommands, ValuesOfARowAsTheFileGaveThem) {
+    send("/pathorb/path/load-long", {file("sensors.csv", "id,t,x,y,z,temp\nu,0,1,2,3,20\nu,0.5,4,5,6,35\n")});
+    send("/pathorb/path/load-long", {file("walk.trc",
+                                          "PathFileType\t4\nNumFrames\tNumMarkers\n2\t1\nFrame#\tTime\tM\n\n"
+                                          "1\t0\t1\t2\t3\n2\t0.01\t\t\t\n")});
+    visualizer.pointTable = {{1, 7, 8, 9}, {2, 10, 11, 12}};
+    visualizer.rowCount = 3;
+    const auto s = [](const char* text) { return ReplyValue(std::string(text)); };
+    const auto f = [](float value) { return ReplyValue(value); };
+    const auto i = [](int32_t value) { return ReplyValue(value); };
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<float> numbers;
+        std::vector<ReplyValue> values;
+    };
+    const Case cases[] = {
+        {{"u"},
+         {},
+         {s("path/values"), s("u"), s("row"), i(0), s("x"), f(1), s("y"), f(2), s("z"), f(3), s("time"), f(0),
+          s("temp"), f(20)}},
+        {{"u"},
+         {1},
+         {s("path/values"), s("u"), s("row"), i(1), s("x"), f(4), s("y"), f(5), s("z"), f(6), s("time"), f(0.5f),
+          s("temp"), f(35)}},
+        {{"M"}, {1}, {s("path/values"), s("M"), s("row"), i(1), s("gap"), i(1), s("time"), f(0.01f)}},
+        {{"main"}, {1}, {s("path/values"), s("main"), s("row"), i(1), s("x"), f(10), s("y"), f(11), s("z"), f(12)}},
+        {{"u"}, {2}, {s("path/values"), s("no such row of the path's 2")}},
+        {{"main"}, {-1}, {s("path/values"), s("no such row of the main path's 2")}},
+        {{"nope"}, {}, {s("path/values"), s("no path \"nope\"")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(send("/pathorb/path/values", c.words, c.numbers).values, c.values) << c.words[0];
+}
+
 TEST_F(PathCommands, EveryPerPathCommandRefusesAnUnknownIdAndChangesNothing) {
     send("/pathorb/path/load", {"p", file("one.csv", "1,2,3\n")});
     const NamedPath before = *session.paths.find("p");
@@ -352,7 +432,8 @@ TEST_F(PathCommands, TheFramingBoxHoldsTheVisiblePathsRowsAndNoMore) {
     }
     // The hidden path's maxima count for the scale (it may be shown again), not for the box.
     EXPECT_EQ(maxima, (std::array<double, 3>{100, 100, 100}));
-    const auto box = visiblePathsBox(session.paths, visualizer);
+    const Placement placement = corePlacement(maxima[0], maxima[1], maxima[2]);
+    const auto box = visiblePathsBox(session.paths, placement);
     ASSERT_TRUE(box);
     for (const auto& [found, expected] : {std::pair{box->lowest, low}, std::pair{box->highest, high}}) {
         EXPECT_FLOAT_EQ(found.x, expected.x);
@@ -360,7 +441,7 @@ TEST_F(PathCommands, TheFramingBoxHoldsTheVisiblePathsRowsAndNoMore) {
         EXPECT_FLOAT_EQ(found.z, expected.z);
     }
     for (const char* id : {"a", "b"}) send("/pathorb/path/visible", {id}, {0});
-    EXPECT_FALSE(visiblePathsBox(session.paths, visualizer));
+    EXPECT_FALSE(visiblePathsBox(session.paths, placement));
 }
 
 TEST_F(PathCommands, TheFollowKeyCyclesFromTheMainPathThroughEachNamedOne) {
@@ -375,13 +456,14 @@ TEST_F(PathCommands, TheFollowKeyCyclesFromTheMainPathThroughEachNamedOne) {
     EXPECT_EQ(send("/pathorb/path/follow", {"b"}).values,
               std::vector<ReplyValue>({std::string("path/follow"), std::string("b")}));
     // The follow camera's subject is b's sphere at its row.
-    const auto sphere = session.view.followedSphere();
     const auto maxima = sceneMaxima(session.paths, visualizer);
+    const Placement placement = corePlacement(maxima[0], maxima[1], maxima[2]);
+    const auto sphere = session.view.followedSphere(placement);
     ASSERT_TRUE(sphere);
     EXPECT_FLOAT_EQ(sphere->y, placePoint({1, 1, 2, 3}, maxima[0], maxima[1], maxima[2]).y);
     send("/pathorb/path/remove", {"b"});
     EXPECT_EQ(session.paths.followed, "");
-    EXPECT_FALSE(session.view.followedSphere());
+    EXPECT_FALSE(session.view.followedSphere(placement));
 }
 
 // The player's keys act on every path: L gives each the main path's new loop mode; with no

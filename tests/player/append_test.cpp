@@ -141,7 +141,7 @@ TEST_F(Append, BadInputIsRefusedAndChangesNothing) {
          {int32_t{4}, 1.0f, std::string("2"), 3.0f, 9.0f},
          "argument 3 must be a number, got string"},
         {"/pathorb/append/rows", bulk(4, std::vector<float>(kMostAppendValues + 4, 3.0f)),
-         "too many values: at most 16376 in one message"},
+         "too many values: at most 4194304 in one message"},
         {"/pathorb/append/blob",
          {int32_t{4}, OscBlob{"abcdef"}},
          "the blob's 6 bytes are not a whole number of 4-byte floats"},
@@ -334,7 +334,7 @@ TEST(PathGrowth, ExtendingAndRescalingGivesTheBoxOfAFreshBuild) {
     for (std::size_t row = 0; row < 20; ++row) first.points.push_back({rows[row][1], rows[row][2], rows[row][3]});
     appendToTable(state, first);
     PathGeometry geometry = buildPathGeometry(state, kPixelsAcross);
-    const AxisMaxima builtFor = maximaOf(state);
+    const Placement builtFor = corePlacement(state);
     std::size_t seen = state.pointTable.size();
     for (std::size_t from = 20; from < rows.size(); from += 30) {
         AppendBatch more;
@@ -343,10 +343,10 @@ TEST(PathGrowth, ExtendingAndRescalingGivesTheBoxOfAFreshBuild) {
         }
         appendToTable(state, more);
         const std::size_t verticesBefore = geometry.rows.size();
-        const std::vector<float> added = extendPathGeometry(geometry, state, seen, builtFor.values, kPixelsAcross);
+        const std::vector<float> added = extendPathGeometry(geometry, state, seen, builtFor, kPixelsAcross);
         EXPECT_EQ(added.size(), 3 * (geometry.rows.size() - verticesBefore));
         seen = state.pointTable.size();
-        const std::optional<Rescale> rescale = rescaleBetween(builtFor, maximaOf(state));
+        const std::optional<Rescale> rescale = rescaleBetween(builtFor, corePlacement(state));
         ASSERT_TRUE(rescale);
         const PathBounds shown = rescaled(geometry.bounds, *rescale);
         const PathBounds fresh = pathBounds(state);
@@ -380,12 +380,12 @@ TEST(PathGrowth, RowsStreamedInKeepTheVerticesOfTheSameRowsLoaded) {
     };
     appendRows(0, 2000);
     PathGeometry streamed = buildPathGeometry(state, kPixelsAcross);
-    const AxisMaxima builtFor = maximaOf(state);
+    const Placement builtFor = corePlacement(state);
     std::vector<float> vertices = streamed.vertices;
     for (std::size_t from = 2000; from < rows.size(); from += 500) {
         const std::size_t seen = state.pointTable.size();
         appendRows(from, std::min(from + 500, rows.size()));
-        const std::vector<float> added = extendPathGeometry(streamed, state, seen, builtFor.values, kPixelsAcross);
+        const std::vector<float> added = extendPathGeometry(streamed, state, seen, builtFor, kPixelsAcross);
         vertices.insert(vertices.end(), added.begin(), added.end());
     }
     const PathGeometry loaded = buildPathGeometry(state, kPixelsAcross);
@@ -394,8 +394,7 @@ TEST(PathGrowth, RowsStreamedInKeepTheVerticesOfTheSameRowsLoaded) {
     // In the placement the trail was built in (drawn rescaled to the maxima now).
     const double tolerance = streamed.bounds.diagonal() / (kPixelsAcross * kTrailVerticesPerPixel);
     const auto placed = [&](std::size_t row) {
-        const std::array<double, 3>& maxima = builtFor.values;
-        const SpherePosition at = placePoint(state.pointTable[row], maxima[0], maxima[1], maxima[2]);
+        const SpherePosition at = place(state.pointTable[row], builtFor);
         return std::array<double, 3>{at.x, at.y, at.z};
     };
     const auto vertex = [&](std::size_t index) {
@@ -427,13 +426,13 @@ TEST(PathGrowth, RowsStreamedInKeepTheVerticesOfTheSameRowsLoaded) {
 }
 
 TEST(PathGrowth, NoFactorTurnsAnAxisPlacedAtZeroIntoAnother) {
-    EXPECT_FALSE(rescaleBetween({{0, 1, 1}}, {{2, 1, 1}}));
-    EXPECT_FALSE(rescaleBetween({{1, 1, 1}}, {{1, 0, 1}}));
-    EXPECT_FALSE(rescaleBetween({{1, 1, std::nan("")}}, {{1, 1, 2}}));
-    const std::optional<Rescale> same = rescaleBetween({{0, 1, 2}}, {{0, 1, 2}});
+    EXPECT_FALSE(rescaleBetween(corePlacement(0, 1, 1), corePlacement(2, 1, 1)));
+    EXPECT_FALSE(rescaleBetween(corePlacement(1, 1, 1), corePlacement(1, 0, 1)));
+    EXPECT_FALSE(rescaleBetween(corePlacement(1, 1, std::nan("")), corePlacement(1, 1, 2)));
+    const std::optional<Rescale> same = rescaleBetween(corePlacement(0, 1, 2), corePlacement(0, 1, 2));
     ASSERT_TRUE(same);
     EXPECT_TRUE(same->identity());
-    const std::optional<Rescale> grown = rescaleBetween({{2, -1, 3}}, {{4, 1, 3}});
+    const std::optional<Rescale> grown = rescaleBetween(corePlacement(2, -1, 3), corePlacement(4, 1, 3));
     ASSERT_TRUE(grown);
     EXPECT_EQ(grown->factor, (std::array<double, 3>{0.5, -1.0, 1.0}));
 }

@@ -1,17 +1,20 @@
 // The command line and the window's keys, through their tables.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ofConstants.h"
+#include "paths/pathCommands.h"
 #include "player/launchSettings.h"
 #include "player/optionTable.h"
 #include "player/playerKeys.h"
 #include "player/playerOptions.h"
 #include "player/playerState.h"
 #include "player/registry.h"
+#include "player/startup.h"
 #include "player/transport.h"
 #include "point_tables.h"
 #include "recording_replies.h"
@@ -62,17 +65,49 @@ TEST(CommandLine, OptionsFillTheSettings) {
     EXPECT_EQ(parse({"--", "--odd-name.csv"}).settings.file, "--odd-name.csv");
 }
 
+// Every FILE after the first, and --rate and --clock, are the messages that do the same,
+// in the order given, each saying which words asked for it.
+TEST(CommandLine, FurtherFilesRateAndClockAreMessagesAtStart) {
+    const Parsed parsed = parse({"--rate", "2.5", "main.csv", "drones/two.csv", "--clock", "time", "three.tsv"});
+    ASSERT_TRUE(parsed.outcome.run) << parsed.err;
+    EXPECT_EQ(parsed.settings.file, "main.csv");
+    std::vector<std::string> seen;
+    for (const StartMessage& start : parsed.settings.startMessages) {
+        const ofxOscMessage& message = start.message;
+        std::string line = start.origin + " -> " + message.getAddress();
+        for (int index = 0; index < message.getNumArgs(); ++index) {
+            line +=
+                " " + (message.getArgType(index) == OFXOSC_TYPE_STRING ? message.getArgAsString(index)
+                                                                       : std::to_string(message.getArgAsDouble(index)));
+        }
+        seen.push_back(line);
+    }
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "--rate 2.5 -> /pathorb/rate 2.500000", "drones/two.csv -> /pathorb/path/load two drones/two.csv",
+                  "--clock time -> /pathorb/clock time", "three.tsv -> /pathorb/path/load three three.tsv"}));
+}
+
 TEST(CommandLine, MistakesGiveUsageOnStandardErrorAndStatus2) {
     const std::vector<std::vector<const char*>> wrong = {
-        {"--bogus"},         {"--port"},         {"--port", "0"},
-        {"--port", "65536"}, {"--port", "12x"},  {"--listen", "host"},
-        {"--play=yes"},      {"a.csv", "b.csv"}, {"-p"},
+        {"--bogus"},
+        {"--port"},
+        {"--port", "0"},
+        {"--port", "65536"},
+        {"--port", "12x"},
+        {"--listen", "host"},
+        {"--play=yes"},
+        {"-p"},
+        {"a.csv", "b.csv", "sub/b.csv"},
+        {"a.csv", "main.csv"},
+        {"--rate", "fast"},
     };
     for (const auto& words : wrong) {
         const Parsed parsed = parse(words);
         EXPECT_FALSE(parsed.outcome.run) << words[0];
         EXPECT_EQ(parsed.outcome.status, 2) << words[0];
-        EXPECT_NE(parsed.err.find("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [FILE]"),
+        EXPECT_NE(parsed.err.find("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--rate R] "
+                                  "[--clock MODE] [FILE...]"),
                   std::string::npos);
         EXPECT_TRUE(parsed.out.empty());
     }
@@ -166,3 +201,31 @@ TEST_F(Keys, RateKeysLeaveARateThePlayerWouldRefuse) {
 }
 
 }  // namespace
+
+// The start messages run through the dispatcher, a named path's load answered between
+// frames; one refused makes the start fail.
+TEST(CommandLine, StartMessagesDoWhatTheirMessagesDo) {
+    const std::string folder = ::testing::TempDir();
+    std::ofstream(folder + "b.csv") << "1,2,3\n4,5,6\n7,8,9\n";
+    VisualizerState visualizer;
+    RecordingReplies replies;
+    Session session(visualizer, replies);
+    const std::string pathFile = folder + "b.csv";
+    std::vector<const char*> words = {"pathorb", "--rate", "3", "main.csv", pathFile.c_str()};
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_TRUE(parseCommandLine(static_cast<int>(words.size()), words.data(), session.registry, out, err).run);
+    PlayerContext context = session.context(0);
+    const auto betweenFrames = [&](PlayerContext& between) { finishPathLoads(session.paths, between); };
+    EXPECT_TRUE(runStartMessages(session.launch.startMessages, context, betweenFrames));
+    EXPECT_EQ(visualizer.playbackFps, 3.0);
+    ASSERT_TRUE(session.paths.find("b"));
+    EXPECT_EQ(session.paths.find("b")->table.rows.size(), 3u);
+    EXPECT_TRUE(replies.log.empty()) << "the answers go to no sender";
+
+    session.launch.startMessages.clear();
+    std::vector<const char*> refused = {"pathorb", "--rate", "-1"};
+    ASSERT_TRUE(parseCommandLine(static_cast<int>(refused.size()), refused.data(), session.registry, out, err).run);
+    EXPECT_FALSE(runStartMessages(session.launch.startMessages, context, betweenFrames));
+    EXPECT_EQ(visualizer.playbackFps, 3.0);
+}

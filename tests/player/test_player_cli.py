@@ -12,9 +12,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import player_peer  # noqa: E402
 from player_peer import harness  # noqa: E402
 
-USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--trail N] [--overlay] [--camera MODE] "
-         "[--time-column N] [--columns x=NAME,...] [--time-unit UNIT] [--watch] [--max-rows N] [--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] "
-         "[--oscquery [PORT]] [--oscquery-origin ORIGIN] [--oscquery-local-clients] [FILE]")
+USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--rate R] [--clock MODE] [--trail N] "
+         "[--overlay] [--camera MODE] [--placement RULE] [--up AXIS] [--time-column N] [--columns x=NAME,...] "
+         "[--time-unit UNIT] [--watch] [--max-rows N] "
+         "[--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] [--oscquery [PORT]] "
+         "[--oscquery-origin ORIGIN] [--oscquery-local-clients] [--psn] [--psn-target ADDRESS[:PORT]] "
+         "[--psn-scale F] [--psn-origin X,Y,Z] [--psn-rate HZ] [--adm-osc HOST:PORT] [--adm-osc-rate HZ] "
+         "[--adm-osc-box X0,Y0,Z0,X1,Y1,Z1] [--tcp PORT] [--tcp-framing size|slip|auto] [FILE...]")
 OTHER_PORT = 9700
 TIMEOUT = 20.0
 
@@ -37,7 +41,8 @@ class CommandLine(unittest.TestCase):
         done = run("--help")
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         self.assertTrue(done.stdout.startswith(USAGE + "\n"))
-        for text in ["--port N", "--listen ADDR", "--play", "FILE", "--version", "Space", "Shift+Left", "Home",
+        for text in ["--port N", "--listen ADDR", "--play", "--rate R", "--clock MODE", "--placement RULE", "--up AXIS",
+                     "FILE", "--version", "Space", "Shift+Left", "Home",
                      "End", "Escape", "/pathorb/load s[n]", "/pathorb/seek/fraction n", "/pathorb/namespace"]:
             self.assertIn(text, done.stdout)
 
@@ -46,8 +51,8 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "pathorb %s\n" % project_version(), ""))
 
     def test_mistakes_give_the_usage_and_status_2(self):
-        for args in (["--bogus"], ["--port"], ["--port", "x"], ["--listen", "example.org"], ["a.csv", "b.csv"],
-                     ["--play=1"]):
+        for args in (["--bogus"], ["--port"], ["--port", "x"], ["--listen", "example.org"], ["a.csv", "b.csv", "sub/b.csv"],
+                     ["a.csv", "main.csv"], ["--rate", "fast"], ["--play=1"]):
             done = run(*args)
             self.assertEqual(done.returncode, 2, args)
             self.assertEqual(done.stdout, "", args)
@@ -67,6 +72,58 @@ class CommandLine(unittest.TestCase):
             self.addCleanup(peer.close)
             status = peer.status()
             self.assertEqual((status["state"], status["rows"], status["file"]), ("playing", 30, "path.tsv"))
+
+    def test_every_file_a_track_and_the_rate_and_clock_as_their_messages(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        for name, rows in (("main-track.csv", 30), ("drone-2.csv", 12), ("drone-3.csv", 5)):
+            with open(os.path.join(folder.name, name), "w") as f:
+                f.write("".join("%d,%d,0,%g\n" % (row, row, row / 10) for row in range(rows)))
+        with player_peer.start_pathorb(folder.name, "--port", str(OTHER_PORT), "--play", "--rate", "25", "--clock",
+                                       "time", "--placement", "fit", "main-track.csv", "drone-2.csv",
+                                       "drone-3.csv") as pathorb:
+            harness.wait_for_port(OTHER_PORT)
+            peer = player_peer.Peer(target=OTHER_PORT)
+            self.addCleanup(peer.close)
+            status = peer.status()
+            self.assertEqual((status["state"], status["rows"], status["file"], status["rate"], status["clock"],
+                              status["paths"], status["placement"]),
+                             ("playing", 30, "main-track.csv", 25.0, "time", 2, "fit"))
+            self.assertEqual(peer.done("/pathorb/path/list"), ["drone-2", "drone-3"])
+            for track, rows in (("drone-2", 12), ("drone-3", 5)):
+                self.assertEqual(peer.done("/pathorb/path/status", track)[2], rows)
+            self.assertEqual(pathorb.stderr(), "")
+
+    def test_a_track_far_from_the_origin_gets_a_hint_at_the_fit_placement(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        with open(os.path.join(folder.name, "survey.csv"), "w") as f:
+            f.write("".join("%d,%d,%d\n" % (500000 + row, 5270000 - row, 400 + row % 3) for row in range(40)))
+        hint = ("pathorb: survey.csv: each axis placed by its largest value puts every row within a sphere's width; "
+                "--placement fit shows them in true proportions\n")
+        for options, said in (((), hint), (("--placement", "fit"), "")):
+            with self.subTest(options=options):
+                with player_peer.start_pathorb(folder.name, "--port", str(OTHER_PORT), *options,
+                                               "survey.csv") as pathorb:
+                    harness.wait_for_port(OTHER_PORT)
+                    self.assertEqual(pathorb.stderr(), said)
+
+    def test_a_start_message_refused_ends_the_program_saying_why(self):
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        with open(os.path.join(folder.name, "a.csv"), "w") as f:
+            f.write("1,2,3\n4,5,6\n")
+        here = os.path.realpath(folder.name)
+        for args, reason in ((["--rate", "0", "a.csv"], "--rate 0: the rate must be greater than 0"),
+                             (["--clock", "exac", "a.csv"], '--clock exac: expects "frames", "exact" or "time"'),
+                             (["--clock", "time", "a.csv"], "--clock time: the table has no time column"),
+                             (["a.csv", "gone.csv"], "gone.csv: cannot be opened: No such file or directory (looked "
+                              "for in %s)" % here),
+                             (["a.csv", "two words.csv"],
+                              "two words.csv: the id must be 1 to 64 printable characters without spaces")):
+            done = run(*args, cwd=folder.name)
+            self.assertEqual((done.returncode, done.stderr), (1, "pathorb: %s\n" % reason), args)
+            self.assertNotIn("listening", done.stdout)
 
     def test_a_file_that_cannot_be_loaded_ends_the_program(self):
         folder = tempfile.TemporaryDirectory()

@@ -213,14 +213,15 @@ class HelpNamesWhatIsSent(unittest.TestCase):
         listed = set(re.findall(r"^  (/pathorb/[a-z/-]+)", section[1].split("\n\n")[0], re.M))
         # Every /pathorb/ address written in the program's sources, but where a command
         # is added to the table, where a key's binding names the command it sends to the
-        # program itself, and in comments.
+        # program itself, a command's own name (kRateCommand: the command line sends it to
+        # the program itself), and in comments.
         source = os.path.join(os.environ["SOURCE_DIR"], "pathorb")
         sent = set()
         for folder, _, files in os.walk(source):
             for name in files:
                 if name.endswith((".cpp", ".h")):
                     with open(os.path.join(folder, name)) as f:
-                        text = re.sub(r'table\.add\(\s*\{\s*"/pathorb/|//[^\n]*', "", f.read())
+                        text = re.sub(r'table\.add\(\s*\{\s*"/pathorb/|//[^\n]*|k\w+Command = "/pathorb/', "", f.read())
                     text = re.sub(r'(table\.add\(\s*\{\s*\{[^;]*?)"/pathorb/', r"\1", text)
                     sent |= set(re.findall(r'"(/pathorb/[a-z][a-z/-]*)"', text))
         self.assertGreaterEqual(sent, {"/pathorb/done", "/pathorb/fail", "/pathorb/status", "/pathorb/pong",

@@ -63,7 +63,8 @@ def done_reply(address):
 
 
 def parse_osc_message(data):
-    """(address, [args]) of a bare message; raises ValueError on anything else."""
+    """(address, [args]) of a bare message (i, f, s and t arguments); raises ValueError on
+    anything else."""
     def read_string(offset):
         end = data.index(b"\0", offset)
         text = data[offset:end].decode()
@@ -84,6 +85,9 @@ def parse_osc_message(data):
         elif tag == "s":
             text, offset = read_string(offset)
             args.append(text)
+        elif tag == "t":  # NTP's 64-bit count
+            args.append(struct.unpack_from(">Q", data, offset)[0])
+            offset += 8
         else:
             raise ValueError("unexpected tag " + tag)
     if offset != len(data):
