@@ -77,7 +77,7 @@ ParsedPointFile namedTable;
 
 LoadResult loadNamed(const char* file) {
     NamedReadOptions options;
-    options.timeColumn = 4;  // as /pathorb/load reads by default
+    options.columns = ColumnRequest{};  // as /pathorb/load reads by default
     NamedLoadResult result = readNamedPointFile(file, options);
     if (!result.loaded) std::fprintf(stderr, "%s\n", result.failure.c_str());
     namedTable = std::move(result.table);

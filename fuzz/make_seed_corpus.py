@@ -87,6 +87,15 @@ def point_files():
     yield "ten_fields", b"1,2,3,4,5,6,7,8,9,10\n"
     yield "only_commas", b",,,,,,\n,\n"
     yield "nul_inside", b"1,2\x003,4\n5,6,7\n"
+    yield "header_time_first", b"t,x,y,z\n0,1,2,3\n0.5,4,5,6\n"
+    yield "header_drone_log", b"Time [msec],x [m],y [m],z [m]\r\n0,1,2,3\r\n20,4,5,6\r\n"
+    yield "header_pandas_index", b",x,y,z\n0,1,,3\n1,4,5,6\n"
+    yield "header_capture", b"Frame,Time,LASI:X,LASI:Y,LASI:Z,RASI:X\n,s,mm,mm,mm,mm\n1,0,1,2,3,4\n2,0.01,5,6,7,8\n"
+    yield "header_values", b"x;y;z;speed;label\n1,5;2;3;9;a\n4;5;6;;b\n"
+    yield "header_names", b"\xef\xbb\xbfa\tb\tc\tup\ttime\n1\t2\t3\t4\t5\n"
+    yield "header_short_line", b"pos_x,pos_y,pos_z\n1,2,3\n4\n"
+    yield "header_iso_times", b"time;x;y;z\n2026-03-01T12:00:00Z;1;2;3\n2026-03-01 12:00:00,5+01:00;4;5;6\n"
+    yield "header_geodetic", b"t,lat,lon,ele\n0,52.5,13.4,34\n1,,13.4,34\n2,91,13,0\n"
 
 
 def long_form_files():

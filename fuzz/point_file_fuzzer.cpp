@@ -7,7 +7,9 @@
 // which must give the sequential reader's result bit for bit. The same bytes are then
 // read as a named file (the dialects: header, separators, any line end, whole numbers):
 // split or on one thread the same table or the same refusal, and a table only of
-// finite numbers in range; and with CR LF line ends for LF ones, the same again.
+// finite numbers in range; and with CR LF line ends for LF ones, the same again. A file
+// with a header is read by its columns' names, or by names asked for, keeping value
+// columns or not, as the file's size picks.
 //
 // The input's last 117 bytes are the numbers (FuzzedDataProvider takes numbers from the
 // end: 4 + 8 + 1 for the run, 13 for each of 2 x 4 frames); what comes before is the file.
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "decimalField.h"
@@ -56,6 +59,8 @@ struct RunInput {
 
 int pointFile = -1;
 std::string pointFilePath;
+// The size of the input's file, as its reads pick what they ask by.
+std::size_t pointFileSize = 0;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "point_file_fuzzer: %s\n", what);
@@ -209,12 +214,32 @@ void checkSplitRead(std::size_t fileSize) {
     if (!sameParse(parseWith(2, 1 + fileSize % kChunkSizes, timeColumn), sequential)) fail("the split read differs");
 }
 
+// Names of columns a header may hold, asked for by --columns as the file's size picks.
+const char* const kColumnNames[] = {"", "x=b,y=c,z=a", "t=time", "x=lasi:x,t=t", "z=up"};
+constexpr std::size_t kColumnNameChoices = sizeof kColumnNames / sizeof kColumnNames[0];
+
 NamedLoadResult readNamed(unsigned threads, std::size_t chunkBytes, int timeColumn) {
     NamedReadOptions options;
     options.threads = threads;
     options.chunkBytes = chunkBytes;
-    options.timeColumn = timeColumn;
+    options.columns.timeColumn = timeColumn;
+    // Which columns a header's file is read by, and whether it keeps the others, from the
+    // same numbers as the time column: every read of one input asks the same.
+    const auto pick = static_cast<std::size_t>(timeColumn) + pointFileSize;
+    options.columns.timeColumnGiven = pick % 2 == 0;
+    options.columns.keepValueColumns = pick % 3 != 0;
+    options.columns.names = std::get<ColumnNames>(parseColumnNames(kColumnNames[pick % kColumnNameChoices]));
     return readNamedPointFile(pointFilePath, options);
+}
+
+bool sameColumns(const std::vector<ValueColumn>& a, const std::vector<ValueColumn>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t column = 0; column < a.size(); ++column) {
+        if (a[column].name != b[column].name || a[column].values.size() != b[column].values.size() ||
+            !sameBytes(a[column].values.data(), b[column].values.data(), a[column].values.size() * sizeof(float)))
+            return false;
+    }
+    return true;
 }
 
 bool sameNamed(const NamedLoadResult& a, const NamedLoadResult& b) {
@@ -228,7 +253,8 @@ bool sameNamed(const NamedLoadResult& a, const NamedLoadResult& b) {
            x.times.size() == y.times.size() &&
            sameBytes(x.rows.data(), y.rows.data(), x.rows.size() * sizeof(PointRow)) &&
            sameBytes(x.times.data(), y.times.data(), x.times.size() * sizeof(double)) &&
-           sameBytes(xMaxima, yMaxima, sizeof xMaxima) && a.linesSkipped == b.linesSkipped && sameFault;
+           sameBytes(xMaxima, yMaxima, sizeof xMaxima) && a.linesSkipped == b.linesSkipped && sameFault &&
+           a.columns == b.columns && sameColumns(x.columns, y.columns);
 }
 
 // The named read split against one thread, and what a loaded table may hold.
@@ -238,12 +264,20 @@ void checkNamedRead(std::size_t fileSize) {
     if (!sameNamed(readNamed(2, 1 + fileSize % kChunkSizes, timeColumn), whole)) fail("the named split read differs");
     if (whole.loaded == whole.table.rows.empty()) fail("a named load without rows, or a failure with rows");
     for (const PointRow& row : whole.table.rows) {
+        // A gap holds the gap's NaN in every coordinate, and nothing else is no number.
+        if (isGapRow(row)) {
+            if (!isGapCoordinate(row[2]) || !isGapCoordinate(row[3])) fail("a gap row with a coordinate");
+            continue;
+        }
         for (std::size_t axis = 1; axis < row.size(); ++axis) {
             if (!(std::fabs(row[axis]) <= kLargestWholeNumber)) fail("a named load holds a number out of range");
         }
     }
     for (double time : whole.table.times) {
-        if (!(std::fabs(time) <= kLargestWholeNumber)) fail("a named load holds a time out of range");
+        if (!(std::fabs(time) <= kLargestTimeNumber)) fail("a named load holds a time out of range");
+    }
+    for (const ValueColumn& column : whole.table.columns) {
+        if (column.values.size() != whole.table.rows.size()) fail("a value column without one value a row");
     }
 }
 
@@ -302,6 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const RunInput run = readNumbers(input);
     const std::vector<uint8_t> content = input.ConsumeRemainingBytes<uint8_t>();
     replacePointFile(content);
+    pointFileSize = content.size();
     const std::vector<PointRow> expected = expectedRows(content);
     checkSplitRead(content.size());
     checkNamedRead(content.size());

@@ -209,8 +209,8 @@ WholeNumber readWholeNumber(const char* begin, const char* end, bool decimalComm
     }
     double number = 0.0;
     if (readPlainDecimal(begin, end, number) == end) {
-        if (!(std::fabs(number) <= kLargestWholeNumber)) return WholeNumber::outOfRange;
         value = number;
+        if (!(std::fabs(number) <= kLargestWholeNumber)) return WholeNumber::outOfRange;
         return WholeNumber::number;
     }
     if (begin != end && (*begin == '-' || *begin == '+')) ++begin;

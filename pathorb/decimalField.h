@@ -49,7 +49,8 @@ enum class WholeNumber {
 // nan), read as atof reads it: its end, or nullptr when no number starts there.
 const char* readPlainDecimal(const char* cursor, const char* end, double& value);
 
-// With decimalComma, a comma in the field stands for the decimal point ("3,5").
+// With decimalComma, a comma in the field stands for the decimal point ("3,5"). A number
+// out of range is still given in value.
 WholeNumber readWholeNumber(const char* begin, const char* end, bool decimalComma, double& value);
 
 // Bytes readShortDecimal may look at from its cursor, whatever the number.

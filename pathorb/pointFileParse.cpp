@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "decimalField.h"
 #include "fileDescriptor.h"
+#include "isoDateTime.h"
 #include "lineScan.h"
 
 namespace {
@@ -40,6 +42,8 @@ constexpr std::size_t kCoordinatesPerRow = 3;
 // Where a line's values go while it is parsed: [unused, x, y, z, time].
 constexpr std::size_t kTimeSlot = 4;
 constexpr std::size_t kSlots = 5;
+// The slot numbers of value columns, from the first, which go beside the line's values.
+constexpr unsigned kFirstValueSlot = 8;
 using LineValues = std::array<double, kSlots>;
 // Asks the kernel to map pages writable at once (Linux 5.14 on; older kernels refuse it).
 #ifdef MADV_POPULATE_WRITE
@@ -255,25 +259,72 @@ const char* describe(WholeNumber refused) {
     return "holds a field that is not a number";
 }
 
-// Reads one line's fields into the slots they reach: field f (from 1) goes to the
-// coordinate f while f <= 3 and to the time slot when f is the time column. Returns a
-// bit for each slot the line set; with whole numbers, a field that is not one sets
-// `refused` and ends the line.
+// Why a line's field was refused: the whole number's fault, or a field by position that
+// is empty; and which field (from 1).
+struct FieldRefusal {
+    WholeNumber number = WholeNumber::number;
+    bool empty = false;
+    bool notIsoTime = false;
+    std::size_t field = 0;
+    bool any() const { return number != WholeNumber::number || empty || notIsoTime; }
+};
+
+// A refused field as a refusal says it; by position naming its column.
+std::string describe(const FieldRefusal& refused, const PointFileDialect& dialect) {
+    if (!dialect.fieldsByPosition) {
+        return refused.notIsoTime ? "holds a time that is not an ISO 8601 date-time" : describe(refused.number);
+    }
+    std::string column = "column " + std::to_string(refused.field);
+    if (dialect.columnNames && refused.field >= 1 && refused.field <= dialect.columnNames->size())
+        column += " (\"" + (*dialect.columnNames)[refused.field - 1] + "\")";
+    if (refused.empty) return "holds nothing in " + column;
+    if (refused.notIsoTime) return "holds a time that is not an ISO 8601 date-time in " + column;
+    return std::string(describe(refused.number)) + " in " + column;
+}
+
+// Reads one line's fields into the slots they reach: field f (from 1) goes to the slot
+// the settings give it (x, y and z in fields 1 to 3 by default, and the time column).
+// Returns a bit for each slot the line set; with whole numbers, a field that is not one
+// sets `refused` and ends the line.
 class LineFields {
 public:
-    LineFields(const PointFileDialect& dialect, int timeColumn)
+    LineFields(const PointFileDialect& dialect, const ParseSettings& settings)
         : dialect(dialect),
-          timeColumn(static_cast<std::size_t>(std::max(timeColumn, 0))),
-          lastField(std::max(kCoordinatesPerRow, this->timeColumn)),
-          plainSeparator(dialect.wholeNumbers ? dialect.separator : ',') {}
+          timeColumn(static_cast<std::size_t>(std::max(settings.timeColumn, 0))),
+          plainSeparator(dialect.wholeNumbers ? dialect.separator : ',') {
+        std::size_t last = timeColumn;
+        for (std::size_t field : settings.axisFields) last = std::max(last, field);
+        byPosition = dialect.fieldsByPosition && dialect.wholeNumbers && dialect.separator != kBlankRunsSeparator;
+        const std::size_t valueColumns = byPosition ? std::min(settings.valueFields.size(), kMostValueColumns) : 0;
+        for (std::size_t value = 0; value < valueColumns; ++value)
+            last = std::max(last, settings.valueFields[value].second);
+        lastField = last;
+        slotOfField.assign(lastField + 1, 0);
+        for (std::size_t value = 0; value < valueColumns; ++value)
+            slotOfField[settings.valueFields[value].second] = static_cast<unsigned char>(kFirstValueSlot + value);
+        valueColumnCount = valueColumns;
+        for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) {
+            slotOfField[settings.axisFields[axis]] = static_cast<unsigned char>(axis + 1);
+            neededSlots |= 1u << (axis + 1);
+        }
+        // Three fields of a line are its x, y and z, whichever fields they are, only when
+        // they are its first three; by position a line must reach every axis.
+        plainLines = slotOfField.size() > kCoordinatesPerRow && slotOfField[1] != 0 && slotOfField[2] != 0 &&
+                     slotOfField[3] != 0 && (!dialect.fieldsByPosition || lastField == kCoordinatesPerRow);
+    }
 
-    unsigned read(const char* begin, const char* end, LineValues& values, WholeNumber& refused) const {
-        refused = WholeNumber::number;
+    // columnValues: room for a value of each value column, which by position a line
+    // fills (NaN for an empty field); a bit of textColumns is set for each whose field is
+    // neither empty nor a number.
+    unsigned read(const char* begin, const char* end, LineValues& values, FieldRefusal& refused,
+                  float* columnValues = nullptr, std::uint64_t* textColumns = nullptr) const {
+        refused = FieldRefusal{};
         if (!dialect.wholeNumbers) return readAtof(begin, end, values);
-        if (dialect.separator == kBlankRunsSeparator) return readWhole(begin, end, isBlank, values, refused);
         const char separator = dialect.separator;
-        return readWhole(
-            begin, end, [separator](char c) { return c == separator; }, values, refused);
+        const auto isSeparator = [separator](char c) { return c == separator; };
+        if (byPosition) return readByPosition(begin, end, isSeparator, values, refused, columnValues, textColumns);
+        if (dialect.separator == kBlankRunsSeparator) return readWhole(begin, end, isBlank, values, refused);
+        return readWhole(begin, end, isSeparator, values, refused);
     }
 
     // The line at cursor when it is three short plain decimals between separators ended
@@ -282,7 +333,7 @@ public:
     // for any other line, and read() reads it. Where its fields start is found from the
     // bytes alone, so that reading one line's numbers need not wait for the last line's.
     const char* readPlain(const char* cursor, const char* end, LineValues& values, unsigned& setSlots) const {
-        if (end - cursor < kMarkedBytes + kShortDecimalReadable) return nullptr;
+        if (!plainLines || end - cursor < kMarkedBytes + kShortDecimalReadable) return nullptr;
         std::uint64_t separators = 0;
         std::uint64_t lineFeeds = 0;
         markLineBytes(cursor, plainSeparator, separators, lineFeeds);
@@ -302,24 +353,127 @@ public:
         if (!plain || (dialect.longestLine != 0 && static_cast<std::size_t>(lineEnd) > dialect.longestLine))
             return nullptr;
         setSlots = 0;
-        for (std::size_t axis = 0; axis < kCoordinatesPerRow; ++axis) place(axis + 1, xyz[axis], values, setSlots);
+        for (std::size_t field = 1; field <= kCoordinatesPerRow; ++field)
+            place(field, xyz[field - 1], values, setSlots);
         return cursor + lineEnd;
     }
 
     bool readsTimes() const { return timeColumn != 0; }
+    std::size_t valueColumns() const { return valueColumnCount; }
 
 private:
+    bool wanted(std::size_t field) const {
+        return field <= lastField && (slotOfField[field] != 0 || field == timeColumn);
+    }
+
     // Stores a field's value in its slots; false after the last field read.
     bool place(std::size_t field, double value, LineValues& values, unsigned& setSlots) const {
-        if (field <= kCoordinatesPerRow) {
-            values[field] = value;
-            setSlots |= 1u << field;
+        if (field <= lastField) {
+            if (const unsigned slot = slotOfField[field]) {
+                values[slot] = value;
+                setSlots |= 1u << slot;
+            }
         }
         if (field == timeColumn) {
             values[kTimeSlot] = value;
             setSlots |= 1u << kTimeSlot;
         }
-        return field != lastField;
+        return field < lastField;
+    }
+
+    // Fields by position: every separator ends one, and only the fields read are looked
+    // into. A line must reach x, y and z; the time it does not reach is the line before's.
+    template <typename IsSeparator>
+    unsigned readByPosition(const char* begin, const char* end, IsSeparator isSeparator, LineValues& values,
+                            FieldRefusal& refused, float* columnValues, std::uint64_t* textColumns) const {
+        unsigned setSlots = 0;
+        std::size_t field = 1;
+        if (columnValues) {
+            for (std::size_t value = 0; value < valueColumns(); ++value)
+                columnValues[value] = std::numeric_limits<float>::quiet_NaN();
+        }
+        for (const char* cursor = begin;; ++field) {
+            const char* fieldEnd = nullptr;
+            double value = 0.0;
+            const unsigned slot = field <= lastField ? slotOfField[field] : 0;
+            if (slot >= kFirstValueSlot) {
+                fieldEnd = cursor;
+                while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
+                if (columnValues && !isBlankLine(cursor, fieldEnd)) {
+                    if (readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value) == WholeNumber::number) {
+                        columnValues[slot - kFirstValueSlot] = static_cast<float>(value);
+                    } else if (textColumns) {
+                        *textColumns |= std::uint64_t{1} << (slot - kFirstValueSlot);
+                    }
+                }
+                if (field == lastField) break;
+            } else if (field == timeColumn && dialect.isoTimes) {
+                fieldEnd = cursor;
+                while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
+                if (!readTime(cursor, fieldEnd, value, refused)) {
+                    refused.field = field;
+                    break;
+                }
+                if (!place(field, value, values, setSlots)) break;
+            } else if (wanted(field)) {
+                fieldEnd = plainWholeField(cursor, end, isSeparator, value);
+                if (!fieldEnd) {
+                    fieldEnd = cursor;
+                    while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
+                    const bool empty = isBlankLine(cursor, fieldEnd);
+                    const WholeNumber number =
+                        empty ? WholeNumber::notANumber : readNumber(field, cursor, fieldEnd, value);
+                    // A coordinate that is no number makes the row a gap; a time must be one.
+                    const bool coordinate = slot != 0 && field != timeColumn;
+                    if (coordinate && (number == WholeNumber::notANumber || number == WholeNumber::notFinite)) {
+                        value = gapCoordinate();
+                    } else if (number != WholeNumber::number) {
+                        refused.field = field;
+                        refused.empty = empty;
+                        refused.number = empty ? WholeNumber::number : number;
+                        break;
+                    }
+                }
+                if (!place(field, value, values, setSlots)) break;
+            } else {
+                fieldEnd = static_cast<const char*>(
+                    std::memchr(cursor, dialect.separator, static_cast<std::size_t>(end - cursor)));
+                if (!fieldEnd) fieldEnd = end;
+            }
+            if (fieldEnd == end) break;
+            cursor = fieldEnd + 1;
+        }
+        // A line that does not reach every axis, or holds no number for one, is a gap.
+        bool gap = (setSlots & neededSlots) != neededSlots;
+        for (std::size_t axis = 1; axis <= kCoordinatesPerRow && !gap; ++axis) gap = isGapCoordinate(values[axis]);
+        if (gap) {
+            for (std::size_t axis = 1; axis <= kCoordinatesPerRow; ++axis) values[axis] = gapCoordinate();
+            setSlots |= neededSlots;
+        }
+        return setSlots;
+    }
+
+    // A field's whole number; a time may be larger than a coordinate (nanoseconds since
+    // the epoch are some 1.7e18).
+    WholeNumber readNumber(std::size_t field, const char* begin, const char* end, double& value) const {
+        const WholeNumber number = readWholeNumber(begin, end, dialect.decimalComma, value);
+        if (number == WholeNumber::outOfRange && field == timeColumn && std::fabs(value) <= kLargestTimeNumber)
+            return WholeNumber::number;
+        return number;
+    }
+
+    // An ISO 8601 date-time in seconds since the epoch; false (noted in refused) for
+    // anything else.
+    static bool readTime(const char* begin, const char* end, double& value, FieldRefusal& refused) {
+        const std::optional<double> seconds =
+            readIsoDateTime(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+        if (!seconds) {
+            refused.empty = isBlankLine(begin, end);
+            refused.notIsoTime = !refused.empty;
+            return false;
+        }
+        value = *seconds;
+        return true;
     }
 
     // Each field's number is read from its start to the line's end (no number holds a
@@ -332,8 +486,7 @@ private:
             while (cursor != end && *cursor == ',') ++cursor;
             if (cursor == end) break;
             double value = 0.0;
-            const bool wanted = field <= kCoordinatesPerRow || field == timeColumn;
-            if (wanted) cursor = toDouble.readField(cursor, end, value);
+            if (wanted(field)) cursor = toDouble.readField(cursor, end, value);
             while (cursor != end && *cursor != ',') ++cursor;
             if (!place(field++, value, values, setSlots)) break;
         }
@@ -342,15 +495,16 @@ private:
 
     template <typename IsSeparator>
     unsigned readWhole(const char* begin, const char* end, IsSeparator isSeparator, LineValues& values,
-                       WholeNumber& refused) const {
+                       FieldRefusal& refused) const {
         unsigned setSlots = 0;
         std::size_t field = 1;
         for (const char* cursor = begin;;) {
             while (cursor != end && isSeparator(*cursor)) ++cursor;
             if (cursor == end) break;
-            const bool wanted = field <= kCoordinatesPerRow || field == timeColumn;
+            const bool read = wanted(field);
             double value = 0.0;
-            const char* fieldEnd = wanted ? plainWholeField(cursor, end, isSeparator, value) : nullptr;
+            const bool isoTime = field == timeColumn && dialect.isoTimes;
+            const char* fieldEnd = read && !isoTime ? plainWholeField(cursor, end, isSeparator, value) : nullptr;
             if (!fieldEnd) {
                 fieldEnd = cursor;
                 while (fieldEnd != end && !isSeparator(*fieldEnd)) ++fieldEnd;
@@ -359,8 +513,15 @@ private:
                     cursor = fieldEnd;
                     continue;
                 }
-                if (wanted) refused = readWholeNumber(cursor, fieldEnd, dialect.decimalComma, value);
-                if (refused != WholeNumber::number) break;
+                if (isoTime) {
+                    readTime(cursor, fieldEnd, value, refused);
+                } else if (read) {
+                    refused.number = readNumber(field, cursor, fieldEnd, value);
+                }
+                if (refused.any()) {
+                    refused.field = field;
+                    break;
+                }
             }
             if (!place(field++, value, values, setSlots)) break;
             cursor = fieldEnd;
@@ -386,7 +547,13 @@ private:
     const PointFileDialect& dialect;
     const AtofFieldConverter toDouble;
     std::size_t timeColumn;
-    std::size_t lastField;
+    std::size_t lastField = 0;
+    // The coordinate slot (1 to 3) each field up to the last read fills; 0: none.
+    std::vector<unsigned char> slotOfField;
+    std::size_t valueColumnCount = 0;
+    unsigned neededSlots = 0;
+    bool plainLines = true;
+    bool byPosition = false;
     // What stands between the fields of a plain line: a single blank is a run of blanks.
     char plainSeparator;
 };
@@ -428,14 +595,14 @@ std::size_t countLines(std::FILE* file, ReadBuffer& buffer, ParseProgress* progr
 class SequentialBuilder {
 public:
     SequentialBuilder(ParsedPointFile& into, std::size_t expectedRows, const ParseSettings& settings)
-        : rows(into.rows), times(into.times), lines(settings.dialect, settings.timeColumn) {
+        : rows(into.rows), times(into.times), lines(settings.dialect, settings) {
         prepareRows(rows, expectedRows);
         times.clear();
         if (lines.readsTimes()) times.reserve(expectedRows);
     }
 
     bool addLine(const char* begin, const char* end) {
-        WholeNumber unused;
+        FieldRefusal unused;
         addRow(lines.read(begin, end, scratch, unused));
         return true;
     }
@@ -553,6 +720,8 @@ struct Chunk {
     bool shortRead = false;
     // A line reaches the time column (counted by the dialects whose count looks at lines).
     bool reachesTime = false;
+    // A bit for each value column a field of which is neither empty nor a number.
+    std::uint64_t textColumns = 0;
 };
 
 // Reads [offset, end) of a file in pieces, noting a read that ends early.
@@ -672,7 +841,8 @@ void countChunkLines(int fd, Chunk& chunk, ReadBuffer& buffer, const ParseSettin
         // the time column until one reaches it: a table without times then takes no
         // memory for them.
         const auto timeColumn = static_cast<std::size_t>(std::max(settings.timeColumn, 0));
-        chunk.reachesTime = timeColumn == 0;
+        // By position the parse finds whether any line reaches the time.
+        chunk.reachesTime = timeColumn == 0 || dialect.fieldsByPosition;
         const auto addRow = [&](const char* begin, const char* end) {
             ++chunk.rows;
             if (!chunk.reachesTime) chunk.reachesTime = countFields(begin, end, dialect, timeColumn) >= timeColumn;
@@ -713,8 +883,10 @@ public:
           rows(into.rows),
           times(into.times),
           dialect(settings.dialect),
-          lines(settings.dialect, settings.timeColumn),
-          readsTimes(readsTimes) {
+          columns(into.columns),
+          lines(settings.dialect, settings),
+          readsTimes(readsTimes),
+          lineColumnValues(lines.valueColumns()) {
         chunk.unresolvedRows.fill(kUnset);
     }
 
@@ -729,10 +901,10 @@ public:
             ++chunk.parsedRows;  // more lines than counted: the file changed in between
             return false;
         }
-        WholeNumber refused;
-        const unsigned setSlots = lines.read(begin, end, scratch, refused);
-        if (refused != WholeNumber::number) {
-            refuse(line, begin, end, describe(refused));
+        FieldRefusal refused;
+        const unsigned setSlots = lines.read(begin, end, scratch, refused, lineColumnValues.data(), &chunk.textColumns);
+        if (refused.any()) {
+            refuse(line, begin, end, describe(refused, dialect));
             return false;
         }
         addRow(setSlots, line);
@@ -781,6 +953,8 @@ private:
             times[index] = scratch[kTimeSlot];
             if (setSlots & (1u << kTimeSlot)) noteTime(line);
         }
+        for (std::size_t column = 0; column < lineColumnValues.size(); ++column)
+            columns[column].values[index] = lineColumnValues[column];
         ++chunk.parsedRows;
     }
 
@@ -792,7 +966,7 @@ private:
         chunk.timeOrder.note(scratch[kTimeSlot], static_cast<std::size_t>(line));
     }
 
-    void refuse(std::uint64_t line, const char* begin, const char* end, const char* why) {
+    void refuse(std::uint64_t line, const char* begin, const char* end, const std::string& why) {
         chunk.refusal = LineRefusal{line, "line " + std::to_string(line) + ": " + quoteLine(begin, end) + " " + why};
     }
 
@@ -801,10 +975,12 @@ private:
     std::vector<PointRow>& rows;
     std::vector<double>& times;
     const PointFileDialect& dialect;
+    std::vector<ValueColumn>& columns;
     LineFields lines;
     LineValues scratch{};
     unsigned slotsSet = 0;  // a bit for each slot a line of the chunk has set
     bool readsTimes;
+    std::vector<float> lineColumnValues;  // the line's value of each value column
 };
 
 void parseChunk(int fd, Chunk& chunk, ReadBuffer& buffer, ParsedPointFile& into, const ParseSettings& settings,
@@ -865,14 +1041,14 @@ void resolveCarriedValues(std::vector<Chunk>& chunks, ParsedPointFile& into, boo
         into.timeFault.reset();
     }
     // The loader notes the first row's value whatever it is, a NaN included, and no value
-    // is larger than a NaN.
+    // is larger than a NaN; gaps hold no value.
     double* const results[] = {nullptr, &into.maxX, &into.maxY, &into.maxZ};
     for (std::size_t axis = 1; axis <= kCoordinatesPerRow; ++axis) {
         if (into.rows.empty()) {
             *results[axis] = 0.0;
         } else {
             const double first = into.rows.front()[axis];
-            *results[axis] = std::isnan(first) ? first : maxima[axis].value;
+            *results[axis] = std::isnan(first) && !isGapCoordinate(first) ? first : maxima[axis].value;
         }
     }
 }
@@ -916,6 +1092,27 @@ std::size_t chunkBufferBytes(const ParseSettings& settings) {
     return std::min(kLargestChunkBuffer, std::max(kSmallestChunkBuffer, settings.chunkBytes));
 }
 
+// Value columns are read by position only, and at most kMostValueColumns of them.
+void prepareValueColumns(const ParseSettings& settings, std::size_t rows, std::vector<ValueColumn>& columns) {
+    columns.clear();
+    const PointFileDialect& dialect = settings.dialect;
+    if (!(dialect.fieldsByPosition && dialect.wholeNumbers && dialect.separator != kBlankRunsSeparator)) return;
+    const std::size_t count = std::min(settings.valueFields.size(), kMostValueColumns);
+    for (std::size_t column = 0; column < count; ++column)
+        columns.push_back({settings.valueFields[column].first, std::vector<float>(rows)});
+}
+
+// Leaves out the value columns with a field that is no number.
+void keepNumberColumns(const std::vector<Chunk>& chunks, std::vector<ValueColumn>& columns) {
+    std::uint64_t text = 0;
+    for (const Chunk& chunk : chunks) text |= chunk.textColumns;
+    std::vector<ValueColumn> kept;
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        if (!(text & (std::uint64_t{1} << column))) kept.push_back(std::move(columns[column]));
+    }
+    columns = std::move(kept);
+}
+
 ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std::vector<Chunk>& chunks,
                         unsigned threads, const ParseSettings& settings, ParsedPointFile& into) {
     ParseProgress* const progress = settings.progress;
@@ -945,6 +1142,7 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
     if (readsTimes) populate(into.times.data(), into.times.capacity() * sizeof(double), threads);
     into.rows.resize(rows);
     into.times.resize(readsTimes ? rows : 0);
+    prepareValueColumns(settings, rows, into.columns);
     forEachChunk(chunks.size(), threads, bufferBytes, [&](std::size_t index, ReadBuffer& buffer) {
         parseChunk(fd, chunks[index], buffer, into, settings, readsTimes);
     });
@@ -959,6 +1157,7 @@ ParseOutcome parseSplit(int fd, const char* path, const struct stat& status, std
         if (chunk.parsedRows != chunk.rows) return ParseOutcome::changedWhileRead;
     }
     resolveCarriedValues(chunks, into, readsTimes);
+    keepNumberColumns(chunks, into.columns);
     return ParseOutcome::parsed;
 }
 
@@ -976,7 +1175,7 @@ double ParseProgress::fraction() const {
 
 bool PointFileDialect::isFileCommands() const {
     return separator == ',' && !anyLineEnd && !skipBlankLines && !wholeNumbers && !decimalComma && longestLine == 0 &&
-           startOffset == 0 && firstLineNumber == 1;
+           startOffset == 0 && firstLineNumber == 1 && !fieldsByPosition;
 }
 
 ParseOutcome parsePointFile(const char* path, const ParseSettings& settings, ParsedPointFile& into) {
@@ -1017,6 +1216,7 @@ ParseOutcome parseOpenPointFile(int fd, const char* path, const ParseSettings& s
         if (!stillTheSameFile(fd, path, status)) return ParseOutcome::changedWhileRead;
         into.rows.clear();
         into.times.clear();
+        into.columns.clear();
         into.maxX = into.maxY = into.maxZ = 0.0;
         into.blankLines = 0;
         into.timeFault.reset();

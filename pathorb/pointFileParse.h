@@ -17,10 +17,12 @@
 // split is held to.
 //
 // Optionally one more field, column timeColumn counting from 1 as fields are counted
-// above, is read as seconds into `times`, under the same carrying rule.
+// above, is read as seconds into `times`, under the same carrying rule. x, y and z are
+// fields 1 to 3 unless axisFields names others.
 //
 // Safe to call from any thread; touches nothing but its arguments.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +30,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "state.h"
 #include "timeColumn.h"
+#include "valueColumn.h"
 
 // The UTF-8 byte-order mark editors and spreadsheets may write before a file's text.
 inline constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
@@ -55,6 +59,11 @@ inline std::string namedFileTooLarge() {
 
 // Bytes of the file a chunk of the split nominally holds; chunks end at a line end.
 constexpr std::size_t kDefaultParseChunkBytes = std::size_t{8} << 20;
+// The largest magnitude of a time column's number with whole numbers (a coordinate's is
+// kLargestWholeNumber): nanoseconds since the epoch for some thirty thousand years.
+constexpr double kLargestTimeNumber = 1e21;
+// The most value columns a read keeps.
+constexpr std::size_t kMostValueColumns = 64;
 // The separator value that stands for runs of spaces and tabs.
 constexpr char kBlankRunsSeparator = ' ';
 
@@ -81,7 +90,19 @@ struct PointFileDialect {
     // Each field read is one finite decimal number (decimalField.h: readWholeNumber),
     // or the load is refused at its line. Fields beyond the last one read are not looked at.
     bool wholeNumbers = false;
-    bool decimalComma = false;    // with wholeNumbers: "3,5" is 3.5
+    bool decimalComma = false;  // with wholeNumbers: "3,5" is 3.5
+    // With wholeNumbers and a separator other than blanks: each separator ends a field,
+    // so that an empty one keeps its place (the columns a header names). A line that
+    // does not reach x, y and z, or whose field for one is empty or not a finite number
+    // (but for one out of range or too long, refused), is a gap row (state.h); one that
+    // ends before the time column keeps the time of the line before, and an empty time
+    // is refused. Refusals name the column, by columnNames when given (field 1 first; it
+    // must outlive the parse). The maxima pass gaps by.
+    bool fieldsByPosition = false;
+    const std::vector<std::string>* columnNames = nullptr;
+    // With wholeNumbers: the time column holds ISO 8601 date-times (isoDateTime.h), read as
+    // seconds since the epoch; a field that is none is refused.
+    bool isoTimes = false;
     std::size_t longestLine = 0;  // bytes; a longer line is refused (0: no limit)
     // Where the lines to read begin (past a byte-order mark and a header), and the
     // number of the line that starts there.
@@ -95,6 +116,12 @@ struct ParseSettings {
     unsigned threads = 0;  // 0: one a processor; 1: the sequential reader
     std::size_t chunkBytes = kDefaultParseChunkBytes;
     int timeColumn = 0;  // 0: no time column
+    // The fields (from 1, as they are counted) that hold x, y and z.
+    std::array<std::size_t, 3> axisFields{1, 2, 3};
+    // Fields by position (dialect.fieldsByPosition) read as value columns, with their
+    // names (at most kMostValueColumns): a field that is not a number leaves its column
+    // out of the table, an empty one is NaN.
+    std::vector<std::pair<std::string, std::size_t>> valueFields;
     PointFileDialect dialect;
     ParseProgress* progress = nullptr;
     // Called by a split read once the lines are counted, before they are parsed: the
@@ -113,6 +140,8 @@ struct ParsedPointFile {
     // One a row when a time column was asked for and at least one line reaches it;
     // empty otherwise.
     std::vector<double> times;
+    // The value columns asked for whose every field is a number or empty, one value a row.
+    std::vector<ValueColumn> columns;
     // The largest x, y and z of the rows as the loader has always noted them: the first
     // row's value, then every strictly larger one (0.0 without rows).
     double maxX = 0.0;

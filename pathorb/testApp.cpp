@@ -143,9 +143,9 @@ void testApp::draw() {
     const CycleColour colour =
         view.sphereColour(visualizer).value_or(cycleColour(ofGetFrameNum(), visualizer.currentRow));
     // Every track by one placement; with no row at currentRow (nothing loaded, an empty
-    // load) only the floor shows.
+    // load) only the floor shows, and a gap row has no point to show.
     const Placement placement = view.placement(visualizer);
-    if (const auto position = spherePosition(visualizer, placement)) {
+    if (const auto position = spherePosition(visualizer, placement); position && !currentRowIsGap(visualizer)) {
         drawSpheres(*position, view.shadowSphereY(), colour);
     }
     drawNamedPaths(session.paths, visualizer, placement, view.shadowSphereY(), width, height);

@@ -34,12 +34,12 @@ void BackgroundLoads::load(VisualizerState& state, const char* path, ReplySender
     }
     pending = Pending{};
     pending.coreAfterLoad = std::move(afterLoad);
-    job.start(LoadRequest{path, false, 0});
+    job.start(LoadRequest{path, false, ColumnRequest{}});
 }
 
 void BackgroundLoads::loadNow(VisualizerState& state, const char* path, ReplySender& replies,
                               const std::function<void(ReplySender&)>& afterLoad) {
-    FinishedLoad finished = readNow(LoadRequest{path, false, 0});
+    FinishedLoad finished = readNow(LoadRequest{path, false, ColumnRequest{}});
     conclude(state, finished, Acceptance{});
     afterLoad(replies);
 }
@@ -49,7 +49,7 @@ void BackgroundLoads::loadNamed(const std::string& path, Acceptance accept, Name
     pending = Pending{};
     pending.accept = std::move(accept);
     pending.namedAfterLoad = std::move(afterLoad);
-    job.start(LoadRequest{path, true, timeColumn, confinement});
+    job.start(namedRequest(path, confinement));
 }
 
 void BackgroundLoads::reload(Acceptance accept, NamedContinuation afterLoad) {
@@ -66,7 +66,7 @@ void BackgroundLoads::reload(Acceptance accept, NamedContinuation afterLoad) {
 }
 
 LoadReport BackgroundLoads::loadNamedNow(VisualizerState& state, const std::string& path, const Acceptance& accept) {
-    job.start(LoadRequest{path, true, timeColumn});
+    job.start(namedRequest(path, Confinement::none));
     std::optional<FinishedLoad> finished;
     while (!(finished = job.takeIfFinished())) std::this_thread::yield();
     return conclude(state, *finished, accept);
@@ -92,6 +92,7 @@ LoadReport BackgroundLoads::conclude(VisualizerState& state, FinishedLoad& finis
         report.loaded = true;
         report.rows = finished.table.rows.size();
         report.linesSkipped = finished.linesSkipped;
+        report.columns = finished.columns;
         putInPlace(state, finished);
     }
     return report;

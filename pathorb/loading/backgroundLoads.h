@@ -38,6 +38,7 @@ struct LoadReport {
     std::string failure;  // why not, when not loaded (or refused)
     std::size_t rows = 0;
     int linesSkipped = 0;
+    std::string columns;  // the columns read, as the header names them; "" without one
 };
 
 constexpr const char* kCutShortRefusal =
@@ -81,12 +82,20 @@ public:
     double progress() const { return job.progress(); }
     void finishLoad(VisualizerState& state, ReplySender& replies);
 
-    // The column read as seconds by named loads (from 1).
-    void setTimeColumn(int column) { timeColumn = column; }
-    int timeColumnSetting() const { return timeColumn; }
-    // How a named file is read now: by the named files' rules, with the time column.
+    // The column read as seconds by named loads (from 1), and the names of the columns
+    // that hold x, y, z and the time: the one home of the column choice.
+    void setTimeColumn(int column) {
+        columns.timeColumn = column;
+        columns.timeColumnGiven = true;
+    }
+    int timeColumnSetting() const { return columns.timeColumn; }
+    void setColumnNames(const ColumnNames& names) { columns.names = names; }
+    const ColumnNames& columnNames() const { return columns.names; }
+    void setTimeUnit(const std::string& unit) { columns.timeUnit = unit; }
+    const std::string& timeUnit() const { return columns.timeUnit; }
+    // How a named file is read now: by the named files' rules, with the column choice.
     LoadRequest namedRequest(const std::string& path, Confinement confinement) const {
-        return LoadRequest{path, true, timeColumn, confinement};
+        return LoadRequest{path, true, columns, confinement};
     }
     // Times of the rows in place: one a row, or empty when the table has none.
     const std::vector<double>& times() const { return tableTimes; }
@@ -126,7 +135,7 @@ private:
     LoadJob job;
     Pending pending;
     std::uint64_t readAtOnceBytes = kReadAtOnceBytes;
-    int timeColumn = kDefaultTimeColumn;
+    ColumnRequest columns;
     std::vector<double> tableTimes;
     LoadRequest tableSource;
     std::optional<TimeFault> tableTimeFault;

@@ -21,7 +21,6 @@ void yieldToFrames() {
 
 void readPointFile(FinishedLoad& done, ParseProgress& progress) {
     ParseSettings settings;
-    settings.timeColumn = done.request.timeColumn;
     settings.progress = &progress;
     const ParseOutcome outcome = readPointTable(done.request.path.c_str(), settings, done.table);
     done.loaded = outcome == ParseOutcome::parsed;
@@ -30,13 +29,14 @@ void readPointFile(FinishedLoad& done, ParseProgress& progress) {
 
 void readNamedFile(FinishedLoad& done, ParseProgress& progress) {
     NamedReadOptions options;
-    options.timeColumn = done.request.timeColumn;
+    options.columns = done.request.columns;
     options.confinement = done.request.confinement;
     options.progress = &progress;
     NamedLoadResult result = readNamedPointFile(done.request.path, options);
     done.loaded = result.loaded;
     done.failure = std::move(result.failure);
     done.linesSkipped = result.linesSkipped;
+    done.columns = std::move(result.columns);
     done.endsWithLineBreak = result.endsWithLineBreak;
     done.timeFault = result.table.timeFault;
     done.table = std::move(result.table);

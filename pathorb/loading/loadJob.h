@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "loading/pointColumns.h"
 #include "player/pathConfinement.h"
 #include "pointFileParse.h"
 #include "timeColumn.h"
@@ -29,7 +30,8 @@ struct LoadRequest {
     // A named file (the player's reader: headers, other separators, refusals) or the
     // point file by the core loader's rules.
     bool named = false;
-    int timeColumn = 0;  // 0: none
+    // Which columns of a named file hold x, y, z and the time.
+    ColumnRequest columns;
     // Named files opened from commands of peers beyond loopback stay beneath the working
     // directory, reloads of them too.
     Confinement confinement = Confinement::none;
@@ -40,7 +42,8 @@ struct FinishedLoad {
     bool loaded = false;
     std::string failure;             // why not, when not loaded
     ParsedPointFile table;           // complete only when loaded
-    int linesSkipped = 0;            // named files: header and blank lines
+    int linesSkipped = 0;            // named files: header, units and blank lines
+    std::string columns;             // named files with a header: the columns read
     bool endsWithLineBreak = false;  // named files: the last byte ends a line
     std::optional<TimeFault> timeFault;
 };

@@ -43,6 +43,31 @@ CommandOutcome timeColumnCommand(LoadingState& loading, PlayerCall& call) {
     return CommandOutcome::done({static_cast<int32_t>(column)});
 }
 
+std::string takeColumnNames(LoadingState& loading, const std::string& value) {
+    const auto names = parseColumnNames(value);
+    if (const auto* why = std::get_if<std::string>(&names)) return *why;
+    loading.loads.setColumnNames(std::get<ColumnNames>(names));
+    return {};
+}
+
+CommandOutcome columnsCommand(LoadingState& loading, PlayerCall& call) {
+    const std::string why = takeColumnNames(loading, stringArgument(call.message, 0));
+    if (!why.empty()) return CommandOutcome::fail(why);
+    return CommandOutcome::done({loading.loads.columnNames().text()});
+}
+
+std::string takeTimeUnit(LoadingState& loading, const std::string& value) {
+    if (!value.empty() && value != "s" && value != "ms" && value != "us" && value != "ns") return kTimeUnitChoices;
+    loading.loads.setTimeUnit(value);
+    return {};
+}
+
+CommandOutcome timeUnitCommand(LoadingState& loading, PlayerCall& call) {
+    const std::string why = takeTimeUnit(loading, stringArgument(call.message, 0));
+    if (!why.empty()) return CommandOutcome::fail(why);
+    return CommandOutcome::done({loading.loads.timeUnit()});
+}
+
 CommandOutcome speedCommand(LoadingState&, PlayerCall& call) {
     const double speed = numberArgument(call.message, 0);
     if (!(speed > 0)) return CommandOutcome::fail("the speed must be greater than 0");
@@ -72,6 +97,8 @@ void loadingStatus(const LoadingState& loading, const PlayerState& player, Statu
     pairs.emplace_back("loading", static_cast<int32_t>(loads.busy() ? 1 : 0));
     pairs.emplace_back("progress", static_cast<float>(loads.progress()));
     pairs.emplace_back("time-column", static_cast<int32_t>(loads.timeColumnSetting()));
+    pairs.emplace_back("columns", loads.columnNames().text());
+    pairs.emplace_back("time-unit", loads.timeUnit());
     pairs.emplace_back("speed", static_cast<float>(player.timeSpeed));
     pairs.emplace_back("times", static_cast<int32_t>(loads.times().empty() ? 0 : 1));
     pairs.emplace_back("watch", static_cast<int32_t>(loading.watchWanted ? 1 : 0));
@@ -130,7 +157,11 @@ CommandOutcome startNamedLoad(LoadingState& loading, PlayerCall& call, const std
             // A new table takes the playhead, wherever the row lands.
             state->live = LiveFollow{};
             followLoadedFile(*state);
-            reply.done({static_cast<int32_t>(report.rows), static_cast<int32_t>(report.linesSkipped)});
+            std::vector<ReplyValue> values{static_cast<int32_t>(report.rows),
+                                           static_cast<int32_t>(report.linesSkipped)};
+            // A file with a header says which of its columns it read.
+            if (!report.columns.empty()) values.emplace_back(report.columns);
+            reply.done(values);
         },
         confinement);
     return CommandOutcome::pending();
@@ -147,6 +178,14 @@ void addLoadingCommands(CommandTable& table, LoadingState& loading) {
     table.add({"/pathorb/time-column", "n",
                "the column (from 1) of named files that holds each row's time in seconds (default 4)",
                on(loading, timeColumnCommand), DuringLoads::wait});
+    table.add({"/pathorb/columns", "s",
+               "the header's names of the columns of named files that hold x, y, z and the time: "
+               "\"x=east,y=north,z=up,t=stamp\" (any of them; \"\" to choose by the names alone)",
+               on(loading, columnsCommand), DuringLoads::wait});
+    table.add({"/pathorb/time-unit", "s",
+               "the unit of named files' times: \"s\", \"ms\", \"us\" or \"ns\" (\"\": by the time column's "
+               "name, else seconds); ISO 8601 date-times are read as such",
+               on(loading, timeUnitCommand), DuringLoads::wait});
     table.add({"/pathorb/speed", "n", "how fast the \"time\" clock plays: 1 real time, 2 twice as fast",
                on(loading, speedCommand), DuringLoads::answerAtOnce});
     table.add({"/pathorb/watch", "b", "1: reload the loaded file whenever it is written anew; 0: stop",
@@ -162,6 +201,11 @@ void addLoadingStatus(std::vector<StatusSource>& sources, const LoadingState& lo
 void addLoadingOptions(OptionTable& table, LoadingState& loading) {
     table.add({"--time-column", "N", "named files hold each row's time in seconds in column N (default 4)",
                [&loading](const std::string& value) { return takeTimeColumn(loading, value); }});
+    table.add({"--columns", "x=NAME,...",
+               "named files hold x, y, z and the time in the header's columns so named (x=, y=, z=, t=)",
+               [&loading](const std::string& value) { return takeColumnNames(loading, value); }});
+    table.add({"--time-unit", "UNIT", "named files' times are in UNIT: s, ms, us or ns (default: by the column's name)",
+               [&loading](const std::string& value) { return takeTimeUnit(loading, value); }});
     table.add({"--watch", "", "reload the loaded file whenever it is written anew", [&loading](const std::string&) {
                    loading.watchWanted = true;
                    return std::string();

@@ -1,12 +1,14 @@
 #pragma once
 
 // The loading extension's entries in the player's tables:
-//   commands  /pathorb/time-column n, /pathorb/speed n, /pathorb/watch n; the player's
+//   commands  /pathorb/time-column n, /pathorb/columns s, /pathorb/time-unit s, /pathorb/speed n,
+//             /pathorb/watch n; the player's
 //             /pathorb/load and /pathorb/clock "time" go through startNamedLoad and
 //             timeClockRefusal below;
 //   status    "loading" (1 while a load runs), "progress" (fraction read), "time-column",
-//             "speed", "times" (1 when the table has times), "watch";
-//   options   --time-column N, --watch.
+//             "columns" (the names set, as --columns takes them), "time-unit", "speed", "times" (1
+//             when the table has times), "watch";
+//   options   --time-column N, --columns x=NAME,..., --time-unit UNIT, --watch.
 // Pushes to subscribers: /pathorb/loading <fraction> while a load runs (at most 10 a
 // second, and 1 when it ends), /pathorb/reloaded <rows> and /pathorb/reload-failed
 // <reason> after a reload on change.

@@ -64,7 +64,8 @@ void drawTrail(const TrailLines& lines, NamedPath& path, const Placement& placem
     std::vector<float> strip;
     const float* vertices = trail.vertices.data() + 3 * first;
     auto count = static_cast<int>(last - first);
-    if (path.trailRows > 0) {
+    const bool toSphere = path.trailRows > 0 && !isGapRow(path.table.rows[path.place.row]);
+    if (toSphere) {
         const SpherePosition at = place(path.table.rows[path.place.row], placement);
         strip.assign(trail.vertices.begin() + 3 * first, trail.vertices.begin() + 3 * last);
         strip.insert(strip.end(), {at.x, at.y, at.z});
@@ -72,19 +73,25 @@ void drawTrail(const TrailLines& lines, NamedPath& path, const Placement& placem
         ++count;
     }
     if (count < 2) return;
-    if (!range) {
-        lines.colour({path.colour[0], path.colour[1], path.colour[2], 1.0f});
-        lines.draw(GL_LINE_STRIP, {0, vertices}, 0, count);
-        return;
-    }
     std::vector<float> coordinates;
-    coordinates.reserve(static_cast<std::size_t>(count));
-    for (auto vertex = first; vertex < last; ++vertex) {
-        coordinates.push_back(
-            pathRowMapCoordinate(path.colouring, static_cast<std::size_t>(trail.rows[vertex]), *range));
+    if (range) {
+        coordinates.reserve(static_cast<std::size_t>(count));
+        for (auto vertex = first; vertex < last; ++vertex) {
+            coordinates.push_back(
+                pathRowMapCoordinate(path.colouring, static_cast<std::size_t>(trail.rows[vertex]), *range));
+        }
+        if (toSphere) coordinates.push_back(pathRowMapCoordinate(path.colouring, path.place.row, *range));
+    } else {
+        lines.colour({path.colour[0], path.colour[1], path.colour[2], 1.0f});
     }
-    if (path.trailRows > 0) coordinates.push_back(pathRowMapCoordinate(path.colouring, path.place.row, *range));
-    lines.draw(GL_LINE_STRIP, {0, vertices}, 0, count, coordinates.data());
+    // A strip for each run of vertices between gaps (a gap's vertex is NaN).
+    for (int from = 0; from < count;) {
+        int to = from;
+        while (to < count && !std::isnan(vertices[3 * to])) ++to;
+        if (to - from >= 2)
+            lines.draw(GL_LINE_STRIP, {0, vertices}, from, to - from, range ? coordinates.data() : nullptr);
+        from = to + 1;
+    }
 }
 
 // The trails that whole (or not) asks for, in one pass of lines.

@@ -13,7 +13,9 @@
 
 namespace {
 
-PathTablesRead readPoints(const LoadRequest& request, ParseProgress& progress) {
+PathTablesRead readPoints(LoadRequest request, ParseProgress& progress) {
+    // A path keeps the header's other columns, for colour by value.
+    request.columns.keepValueColumns = true;
     FinishedLoad read = readNow(request, &progress);
     PathTablesRead result;
     if (!read.loaded) {
@@ -24,6 +26,7 @@ PathTablesRead readPoints(const LoadRequest& request, ParseProgress& progress) {
     table.rows = std::move(read.table.rows);
     table.maxima = {read.table.maxX, read.table.maxY, read.table.maxZ};
     if (!read.timeFault) table.times = std::move(read.table.times);
+    table.columns = std::move(read.table.columns);
     result.tables.emplace_back(std::string(), std::move(table));
     return result;
 }

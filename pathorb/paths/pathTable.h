@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "state.h"
+#include "valueColumn.h"
 
 // A path's id: 1 to kLongestPathId bytes of printable ASCII other than spaces, as
 // commands, long-form files and appends name paths.
@@ -36,13 +37,8 @@ inline std::string pathIdFrom(const std::string& name) {
     return id;
 }
 
-// A row whose x, y and z are NaN is a gap: the path has no position at that row (a
-// capture's marker hidden from every camera); its row number and time stay.
-inline bool isGapRow(const PointRow& row) { return std::isnan(row[1]) && std::isnan(row[2]) && std::isnan(row[3]); }
-inline PointRow gapRow(double rowNumber) {
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    return {rowNumber, none, none, none};
-}
+// Gap rows (a capture's marker hidden from every camera, a named file's empty field):
+// isGapRow and gapRow, state.h.
 
 struct PathTable {
     std::vector<PointRow> rows;
@@ -51,10 +47,7 @@ struct PathTable {
     // With times: the seconds from its file's first time to its own first, when one file
     // holds many paths recorded together (0 for a file of one path).
     double startSeconds = 0.0;
-    struct ValueColumn {
-        std::string name;  // as the header names it, in lower case
-        std::vector<float> values;
-    };
+    using ValueColumn = ::ValueColumn;
     std::vector<ValueColumn> columns;
 };
 

@@ -210,14 +210,17 @@ void playerStatus(const PlayerContext& context, StatusPairs& pairs) {
     pairs.emplace_back("clock", std::string(clockModeName(player.clock)));
     pairs.emplace_back("file", player.file);
     pairs.emplace_back("subscribers", static_cast<int32_t>(player.subscribers.all().size()));
+    // 1 while the row drawn is a gap (state.h): the path has no point there.
+    pairs.emplace_back("gap", static_cast<int32_t>(currentRowIsGap(visualizer) ? 1 : 0));
 }
 
 }  // namespace
 
 void addPlayerCommands(CommandTable& table) {
     table.add({"/pathorb/load", "s[n]",
-               "load the named CSV file, optionally set the rate; done carries rows read and lines skipped", load,
-               DuringLoads::wait});
+               "load the named CSV file, optionally set the rate; done carries rows read, lines skipped and, for a "
+               "file with a header, the columns read",
+               load, DuringLoads::wait});
     table.add({"/pathorb/play", "", "start or resume playing; after \"once\" ended, start over", transportCommand<play>,
                DuringLoads::wait});
     table.add({"/pathorb/pause", "", "hold at the current row; the scene keeps drawing", transportCommand<pause>,

@@ -71,6 +71,7 @@ void forEachSphere(const VisualizerState& state, const Placement& placement, con
     }
     const double shadowY = shadowSphereY(floorUnderPath(bounds));
     for (const PointRow& row : state.pointTable) {
+        if (isGapRow(row)) continue;
         const SpherePosition sphere = place(row, placement);
         visit(Vector3{sphere.x, sphere.y, sphere.z});
         visit(Vector3{sphere.x, shadowY, sphere.z});

@@ -96,8 +96,10 @@ void RowValues::add(const VisualizerState& state, const std::vector<double>& tim
     if (values.size() == 1 || (builtFor == ColourSource::speed && row == 1)) {
         lowest = highest = values.front();
     }
-    lowest = std::min<double>(lowest, value);
-    highest = std::max<double>(highest, value);
+    // A gap's value is no number (nor the speed to or from it): the span passes it by.
+    if (std::isnan(value)) return;
+    lowest = std::isnan(lowest) ? value : std::min<double>(lowest, value);
+    highest = std::isnan(highest) ? value : std::max<double>(highest, value);
 }
 
 double colourFraction(double value, std::pair<double, double> range) {

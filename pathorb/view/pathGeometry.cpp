@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 
 #include "spherePlacement.h"
@@ -45,6 +46,12 @@ void keep(PathGeometry& geometry, const std::array<float, 3>& point, std::size_t
     geometry.rows.push_back(static_cast<int>(row));
 }
 
+constexpr float kGapVertex = std::numeric_limits<float>::quiet_NaN();
+const std::array<float, 3> kGapPoint{kGapVertex, kGapVertex, kGapVertex};
+
+// A gap's vertex, which the next row's trail does not start from.
+void noteGap(PathGeometry& geometry) { geometry.gapVertices.push_back(geometry.vertexCount() - 1); }
+
 }  // namespace
 
 std::array<float, 3> PathBounds::centre() const {
@@ -72,7 +79,22 @@ int PathGeometry::dropFirstRows(int dropped) {
         pending.end());
     for (PendingRow& row : pending) row.row -= dropped;
     if (!vertices.empty()) vertices.erase(vertices.begin(), vertices.begin() + 3 * gone);
+    gapVertices.erase(gapVertices.begin(), std::lower_bound(gapVertices.begin(), gapVertices.end(), gone));
+    for (int& vertex : gapVertices) vertex -= gone;
     return gone;
+}
+
+std::vector<PathGeometry::Span> PathGeometry::unbrokenRuns(Span span) const {
+    std::vector<Span> runs;
+    int from = span.first;
+    const int end = span.first + span.count;
+    for (auto gap = std::lower_bound(gapVertices.begin(), gapVertices.end(), from);
+         gap != gapVertices.end() && *gap < end; ++gap) {
+        if (*gap > from) runs.push_back({from, *gap - from});
+        from = *gap + 1;
+    }
+    if (end > from) runs.push_back({from, end - from});
+    return runs;
 }
 
 void PathBounds::grow(const std::array<float, 3>& point) {
@@ -91,7 +113,9 @@ PathBounds pathBounds(const VisualizerState& state, const Placement& placement) 
 
 PathBounds tableBounds(const std::vector<PointRow>& table, const Placement& placement) {
     PathBounds bounds;
-    for (const PointRow& row : table) bounds.grow(asArray(place(row, placement)));
+    for (const PointRow& row : table) {
+        if (!isGapRow(row)) bounds.grow(asArray(place(row, placement)));
+    }
     return bounds;
 }
 
@@ -103,17 +127,29 @@ std::vector<float> extendPathGeometry(PathGeometry& geometry, const VisualizerSt
         added.insert(added.end(), point.begin(), point.end());
         geometry.rows.push_back(row);
     };
-    if (geometry.rows.empty() && fromRow < state.pointTable.size()) {
-        const std::array<float, 3> first = position(fromRow);
-        geometry.bounds.grow(first);
-        keepVertex(first, static_cast<int>(fromRow++));
-    }
-    if (geometry.rows.empty()) return added;
-    std::array<float, 3> kept = position(static_cast<std::size_t>(geometry.rows.back()));
+    const auto isGap = [&](std::size_t row) { return isGapRow(state.pointTable[row]); };
     std::vector<PathGeometry::PendingRow>& since = geometry.pending;
+    // After a gap (or with no vertex yet) the next point starts the trail afresh.
+    bool afresh = geometry.rows.empty() || isGap(static_cast<std::size_t>(geometry.rows.back()));
+    std::array<float, 3> kept{};
+    if (!afresh) kept = position(static_cast<std::size_t>(geometry.rows.back()));
     for (std::size_t row = fromRow; row < state.pointTable.size(); ++row) {
+        if (isGap(row)) {
+            if (!since.empty()) keepVertex(since.back().point, since.back().row);
+            since.clear();
+            keepVertex(kGapPoint, static_cast<int>(row));
+            noteGap(geometry);
+            afresh = true;
+            continue;
+        }
         const std::array<float, 3> point = position(row);
         geometry.bounds.grow(point);
+        if (afresh) {
+            kept = point;
+            keepVertex(point, static_cast<int>(row));
+            afresh = false;
+            continue;
+        }
         const double tolerance = geometry.bounds.diagonal() / (pixelsAcross * kTrailVerticesPerPixel);
         const double squaredTolerance = tolerance * tolerance;
         if (squaredDistance(point, since.empty() ? kept : since.back().point) < squaredTolerance) continue;
@@ -150,12 +186,27 @@ PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const Placem
     const double squaredTolerance = tolerance * tolerance;
     const auto position = [&](std::size_t row) { return asArray(place(table[row], placement)); };
 
-    std::array<float, 3> kept = position(0);
-    keep(geometry, kept, 0);
+    std::array<float, 3> kept{};
     // The rows taken since the last one kept, which the next chord must pass near.
     std::vector<std::pair<std::array<float, 3>, std::size_t>> since;
-    for (std::size_t row = 1; row < rowCount; ++row) {
+    // At the first row and after a gap the next point starts the trail afresh.
+    bool afresh = true;
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        if (isGapRow(table[row])) {
+            if (!since.empty()) keep(geometry, since.back().first, since.back().second);
+            since.clear();
+            keep(geometry, kGapPoint, row);
+            noteGap(geometry);
+            afresh = true;
+            continue;
+        }
         const std::array<float, 3> point = position(row);
+        if (afresh) {
+            kept = point;
+            keep(geometry, kept, row);
+            afresh = false;
+            continue;
+        }
         const bool last = row + 1 == rowCount;
         if (!last && squaredDistance(point, since.empty() ? kept : since.back().first) < squaredTolerance) continue;
         const bool straight = static_cast<int>(since.size()) < kLongestChordRows &&
@@ -175,5 +226,6 @@ PathGeometry buildTableGeometry(const std::vector<PointRow>& table, const Placem
     }
     geometry.vertices.shrink_to_fit();
     geometry.rows.shrink_to_fit();
+    geometry.gapVertices.shrink_to_fit();
     return geometry;
 }

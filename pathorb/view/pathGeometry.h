@@ -20,6 +20,11 @@
 // straight line from that row on (looking back at most kLongestChordRows rows). No row
 // dropped lies more than twice the tolerance, a pixel, off the line drawn, and a smooth
 // path keeps a vertex every few tens of pixels.
+//
+// A gap row (state.h) is always a vertex, of NaN coordinates, and breaks the trail: the
+// vertex before it is the last row thinning had taken before the gap, and the first row
+// after it starts afresh; gapVertices says where they are, so that no line is drawn to,
+// from or across one. The box passes gaps by.
 constexpr double kTrailVerticesPerPixel = 2.0;
 constexpr int kLongestChordRows = 64;
 
@@ -39,6 +44,8 @@ struct PathGeometry {
     std::vector<float> vertices;
     // The row of each vertex kept, ascending; finds the vertices of a span of rows.
     std::vector<int> rows;
+    // The vertices (indices, ascending) of gap rows.
+    std::vector<int> gapVertices;
     // Rows appended after the last vertex that thinning has not yet decided on (each lies
     // within the tolerance of the straight line from that vertex to the newest of them).
     struct PendingRow {
@@ -58,6 +65,8 @@ struct PathGeometry {
     // the others count from the new first row. Gives how many vertices went (vertices
     // holds none once uploaded: the caller drops them where they live).
     int dropFirstRows(int dropped);
+    // The runs of vertices [first, first + count) without a gap among them.
+    std::vector<Span> unbrokenRuns(Span span) const;
 };
 
 // Of state's table placed by the core's placement, or by the one given.

@@ -74,6 +74,7 @@ const PathBounds& SceneView::boundsOf(const VisualizerState& state, const Placem
         rescale = Rescale{};
     }
     for (; boundsRows < state.pointTable.size(); ++boundsRows) {
+        if (isGapRow(state.pointTable[boundsRows])) continue;
         const SpherePosition point = place(state.pointTable[boundsRows], boundsPlacement);
         bounds.grow({point.x, point.y, point.z});
     }
@@ -191,11 +192,22 @@ void SceneView::notePlayback(const VisualizerState& state, bool forwards) {
 }
 
 void SceneView::addPiece(const VisualizerState& state, int fromRow, int toRow) {
+    // No line runs to or from a gap (and none lies between: every gap is a vertex).
+    for (const int row : {fromRow, toRow}) {
+        if (isGapRow(state.pointTable[static_cast<std::size_t>(row)])) return;
+    }
     for (const int row : {fromRow, toRow}) {
         trailPieceRows.push_back(row);
         const SpherePosition end = place(state.pointTable[static_cast<std::size_t>(row)], trailPlacement);
         trailPieces.insert(trailPieces.end(), {end.x, end.y, end.z});
     }
+}
+
+// The strips of the trail's vertices of span, broken at gaps.
+std::vector<TrailBuffer::Strip> SceneView::unbrokenStrips(PathGeometry::Span span) const {
+    std::vector<TrailBuffer::Strip> strips;
+    for (const PathGeometry::Span& run : trail.unbrokenRuns(span)) strips.push_back({run.first, run.count});
+    return strips;
 }
 
 // The vertices kept strictly inside a span, and pieces from the span's own first and
@@ -211,7 +223,7 @@ std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& st
         if (!trail.rows.empty() && trail.rows.back() < lastRow) addPiece(state, trail.rows.back(), lastRow);
         if (!trail.rows.empty() && trail.rows.front() > 0) addPiece(state, 0, trail.rows.front());
         if (trail.rows.empty() && lastRow > 0) addPiece(state, 0, lastRow);
-        return {{0, trail.vertexCount()}};
+        return unbrokenStrips({0, trail.vertexCount()});
     }
     std::vector<TrailBuffer::Strip> strips;
     for (const RowSpan& span : history.lastRows(settings.trailRows)) {
@@ -223,7 +235,7 @@ std::vector<TrailBuffer::Strip> SceneView::trailStrips(const VisualizerState& st
             addPiece(state, low, high);
             continue;
         }
-        strips.push_back({inside.first, inside.count});
+        for (const TrailBuffer::Strip& strip : unbrokenStrips(inside)) strips.push_back(strip);
         addPiece(state, low, trail.rows[static_cast<std::size_t>(inside.first)]);
         addPiece(state, trail.rows[static_cast<std::size_t>(inside.first + inside.count - 1)], high);
     }

@@ -104,6 +104,7 @@ private:
     // The strips of the trail's vertices for what the settings ask, and in trailPieces
     // the pieces from a span's first and last rows to the vertices kept next to them.
     std::vector<TrailBuffer::Strip> trailStrips(const VisualizerState& state);
+    std::vector<TrailBuffer::Strip> unbrokenStrips(PathGeometry::Span span) const;
     void addPiece(const VisualizerState& state, int fromRow, int toRow);
     const std::vector<double>& times() const;
     // The colour map coordinates of the trail's vertices (from the buffer's first,

@@ -241,9 +241,9 @@ class LoadingOverUdp(unittest.TestCase):
         self.assertEqual(self.answer("/pathorb/load", "plain.csv")[0], "/pathorb/done")
         self.assertEqual(self.answer("/pathorb/clock", "time"),
                          ("/pathorb/fail", ["clock", "the table has no time column"]))
-        self.assertEqual(self.answer("/pathorb/load", "backwards.csv"), ("/pathorb/done", ["load", 3, 1]))
+        self.assertEqual(self.answer("/pathorb/load", "backwards.csv"), ("/pathorb/done", ["load", 3, 1, "x=x,y=y,z=z,t=t"]))
         self.assertEqual(self.answer("/pathorb/clock", "time"),
-                         ("/pathorb/fail", ["clock", "line 4: time 0.5 goes back from 1"]))
+                         ("/pathorb/fail", ["clock", 'line 4: time 0.5 goes back from 1 in column 4 ("t")']))
         self.assertEqual(self.status()["clock"], "frames")
 
         self.assertEqual(self.answer("/pathorb/load", "timed.csv")[0], "/pathorb/done")
@@ -252,7 +252,8 @@ class LoadingOverUdp(unittest.TestCase):
         # With the time clock, a file it cannot play is refused and the table kept.
         address, values = self.answer("/pathorb/load", "backwards.csv")
         self.assertEqual(address, "/pathorb/fail")
-        self.assertTrue(values[1].endswith("the time clock cannot play it: line 4: time 0.5 goes back from 1"), values)
+        self.assertTrue(values[1].endswith('the time clock cannot play it: line 4: time 0.5 goes back from 1 in column 4 '
+                                           '("t")'), values)
         status = self.status()
         self.assertEqual((status["rows"], status["clock"], status["times"]), (3, "time", 1))
 

@@ -23,7 +23,7 @@ NamedLoadResult readNamed(const std::string& path, unsigned threads = 0,
     NamedReadOptions options;
     options.threads = threads;
     options.chunkBytes = chunkBytes;
-    options.timeColumn = timeColumn;
+    options.columns.timeColumn = timeColumn;
     return readNamedPointFile(path, options);
 }
 
@@ -78,7 +78,7 @@ const RefusedCase kRefused[] = {
     {"spaces in a tab-separated field", "1 2\t3\t4\n",
      "line 1: \"1 2\\x093\\x094\" holds a field that is not a number"},
     {"an exponent without digits", "1,2,3,4\n1.5e\n", "line 2: \"1.5e\" holds a field that is not a number"},
-    {"two decimal points", "x;y;z\n1,2,3;4;5\n", "line 2: \"1,2,3;4;5\" holds a field that is not a number"},
+    {"two decimal points", "1;2;3\n1,2,3;4;5\n", "line 2: \"1,2,3;4;5\" holds a field that is not a number"},
     {"nan", "1,2,3\nnan,1,2\n", "line 2: \"nan,1,2\" holds a value that is not finite"},
     {"inf", "1,-inf,2\n", "line 1: \"1,-inf,2\" holds a value that is not finite"},
     {"out of range", "1,2,1e300\n", "line 1: \"1,2,1e300\" holds a number out of range"},

@@ -96,6 +96,23 @@ TEST(RowValues, SpeedIsDistanceOverTimeAndFollowsTheTable) {
     EXPECT_EQ(values.span(), (std::pair<double, double>(90, 90)));
 }
 
+// A gap row (state.h) has no value: the span is the points' alone, a gap first included.
+TEST(RowValues, TheSpanPassesGapsBy) {
+    VisualizerState state = tableOf({{1, 0, 0, 0}, {2, 5, 0, 0}, {3, -1, 0, 0}, {4, 9, 0, 0}});
+    makeGapRow(state.pointTable[0]);
+    makeGapRow(state.pointTable[3]);
+    for (const ColourSource source : {ColourSource::x, ColourSource::speed}) {
+        SCOPED_TRACE(colourSourceName(source));
+        RowValues values;
+        values.follow(state, {}, source);
+        const auto [low, high] = values.span();
+        EXPECT_FALSE(std::isnan(low) || std::isnan(high));
+        if (source == ColourSource::x) {
+            EXPECT_EQ(values.span(), (std::pair<double, double>(-1, 5)));
+        }
+    }
+}
+
 TEST(RowValues, EachSourceReadsItsValue) {
     const VisualizerState state = tableOf({{7, 1, -2, 3}, {8, 4, 5, -6}});
     const std::vector<double> times = {1.5, 2.5};

@@ -311,6 +311,44 @@ class ViewScreens(unittest.TestCase):
         window = wait_for_picture(lambda w: not w.trail_near(*rectangle_pixel(25)), "the trail gone")
         self.assertFalse(window.trail_pixels(step=2))
 
+    def sphere_near(self, window, pixel, reach=SPHERE_REACH, step=3):
+        return any(is_sphere(window.pixel(pixel[0] + dx, pixel[1] + dy))
+                   for dx in range(-reach, reach + 1, step) for dy in range(-reach, reach + 1, step))
+
+    def test_trail_breaks_at_gap_rows(self):
+        """Rows of a named file whose fields are empty or no number are gaps: no line runs
+        to, from or across one, and no sphere shows while one is drawn (neither where the
+        row would be nor where a point without a value would be placed)."""
+        self.start(rectangle_table())
+        gaps = {20, 21, 22, 23, 24, 70}
+        lines = ["x,y,z"] + [(",," if row < 70 else "1,n/a,3") if row in gaps else line
+                             for row, line in enumerate(rectangle_table())]
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, "gaps.csv")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        self.assertEqual(self.command("/pathorb/load", path, STILL_RATE),
+                         ("/pathorb/done", ["load", RECTANGLE_ROWS, 1, "x=x,y=y,z=z"]))
+        self.assertEqual(self.command("/pathorb/seek", 22)[0], "/pathorb/done")
+        self.assertEqual(self.command("/pathorb/view/trail", -1), ("/pathorb/done", ["view/trail", -1]))
+        window = wait_for_steady_picture(lambda w: w.trail_near(*rectangle_pixel(30)), "the broken trail")
+        self.assertEqual(self.status()["gap"], 1)
+        self.assert_segments(window, list(range(0, 19, 3)) + list(range(25, 69, 3)) + list(range(71, 99, 3)), True)
+        # Nothing across the gaps: neither between the gap rows nor where each would lie.
+        self.assert_segments(window, [20, 21, 22, 23], False)
+        for row in sorted(gaps):
+            self.assertFalse(window.trail_near(*rectangle_pixel(row)), "the trail at gap row %d (screenshot in %s)" %
+                             (row, window.save("view-gap.png")))
+        nowhere = project(*placed((0, 0, 0)))
+        for pixel in (rectangle_pixel(22), nowhere):
+            self.assertFalse(self.sphere_near(window, pixel), "a sphere at a gap (screenshot in %s)" %
+                             window.save("view-gap.png"))
+        # A row with a point shows its sphere again.
+        self.assertEqual(self.command("/pathorb/seek", 30)[0], "/pathorb/done")
+        wait_for_picture(lambda w: self.sphere_near(w, rectangle_pixel(30)), "the sphere at row 30")
+        self.assertEqual(self.status()["gap"], 0)
+
     def test_trail_of_the_last_rows_follows_playback_and_jumps(self):
         self.start(rectangle_table(), rate=1500)
         self.assertEqual(self.command("/pathorb/view/trail", 20)[0], "/pathorb/done")

@@ -422,3 +422,81 @@ TEST(Overlay, LinesAndFrameRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table with gap rows (state.h) at the rows given, of points along a bent line else.
+VisualizerState tableWithGaps(std::size_t rows, const std::vector<std::size_t>& gaps) {
+    std::vector<std::array<double, 3>> points;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const double t = static_cast<double>(row);
+        points.push_back({t, std::sin(t / 7) * 10 + 20, t < 50 ? t : 100 - t});
+    }
+    VisualizerState state = tableOf(points);
+    for (std::size_t gap : gaps) makeGapRow(state.pointTable[gap]);
+    return state;
+}
+
+bool isGapVertex(const PathGeometry& geometry, int vertex) {
+    return std::isnan(geometry.vertices[static_cast<std::size_t>(3 * vertex)]);
+}
+
+}  // namespace
+
+// Every gap is a vertex of NaN that breaks the trail, the rows either side of it are
+// vertices, the box passes it by, and rows appended through gaps build what a load does.
+TEST(PathGeometry, GapsBreakTheTrailAndAreNoPartOfTheBox) {
+    const std::vector<std::size_t> gaps = {0, 10, 11, 12, 40, 99};
+    const VisualizerState state = tableWithGaps(100, gaps);
+    const PathGeometry geometry = buildPathGeometry(state, 800);
+    std::vector<int> gapRows;
+    for (int vertex : geometry.gapVertices) {
+        ASSERT_TRUE(isGapVertex(geometry, vertex));
+        gapRows.push_back(geometry.rows[static_cast<std::size_t>(vertex)]);
+    }
+    EXPECT_EQ(gapRows, (std::vector<int>{0, 10, 11, 12, 40, 99}));
+    for (int vertex = 0; vertex < geometry.vertexCount(); ++vertex) {
+        const bool listed = std::binary_search(geometry.gapVertices.begin(), geometry.gapVertices.end(), vertex);
+        EXPECT_EQ(isGapVertex(geometry, vertex), listed) << vertex;
+    }
+    // The rows beside each gap end and start a run of the trail.
+    for (int row : {1, 9, 13, 39, 41, 98}) {
+        EXPECT_TRUE(std::binary_search(geometry.rows.begin(), geometry.rows.end(), row)) << row;
+    }
+    const std::vector<PathGeometry::Span> runs = geometry.unbrokenRuns({0, geometry.vertexCount()});
+    ASSERT_EQ(runs.size(), 3u);
+    for (const PathGeometry::Span& run : runs) {
+        for (int vertex = run.first; vertex < run.first + run.count; ++vertex)
+            EXPECT_FALSE(isGapVertex(geometry, vertex));
+    }
+    // No gap is placed as a point: the box is the points' alone.
+    VisualizerState points = state;
+    points.pointTable.clear();
+    for (const PointRow& row : state.pointTable) {
+        if (!isGapRow(row)) points.pointTable.push_back(row);
+    }
+    const PathBounds withGaps = pathBounds(state);
+    const PathBounds without = pathBounds(points);
+    EXPECT_EQ(withGaps.lowest, without.lowest);
+    EXPECT_EQ(withGaps.highest, without.highest);
+    // Streamed in pieces (an append), the same vertices as the load's but for thinning's
+    // decisions at the pieces' ends: the same gaps and runs.
+    VisualizerState streamedState = state;
+    streamedState.pointTable.resize(5);
+    PathGeometry streamed = buildPathGeometry(streamedState, 800);
+    for (std::size_t end : {11u, 12u, 41u, 100u}) {
+        const std::size_t from = streamedState.pointTable.size();
+        streamedState.pointTable.assign(state.pointTable.begin(), state.pointTable.begin() + static_cast<long>(end));
+        const std::vector<float> added = extendPathGeometry(streamed, streamedState, from, corePlacement(state), 800);
+        streamed.vertices.insert(streamed.vertices.end(), added.begin(), added.end());
+    }
+    std::vector<int> streamedGapRows;
+    for (int vertex : streamed.gapVertices) streamedGapRows.push_back(streamed.rows[static_cast<std::size_t>(vertex)]);
+    EXPECT_EQ(streamedGapRows, gapRows);
+    EXPECT_EQ(streamed.unbrokenRuns({0, streamed.vertexCount()}).size(), 3u);
+    // Dropping the first rows (a row cap) keeps the gaps after them where they are.
+    PathGeometry dropped = geometry;
+    dropped.dropFirstRows(11);
+    ASSERT_FALSE(dropped.gapVertices.empty());
+    EXPECT_EQ(dropped.rows[static_cast<std::size_t>(dropped.gapVertices.front())], 0);
+}

@@ -72,8 +72,7 @@ TEST(NamedPointFile, RefusesNamingTheFileAndTheFirstBadLine) {
         std::string failure;  // after "<path>: "
     };
     const Refused cases[] = {
-        {"a word among numbers", "x,y,z\n1,2,3\n4,abc,6\n7,x,9\n",
-         "line 3: \"4,abc,6\" holds a field that is not a number"},
+        {"a word among numbers", "1,2,3\n4,abc,6\n7,x,9\n", "line 2: \"4,abc,6\" holds a field that is not a number"},
         {"a number with a unit", "1.5m,2,3\n", "line 1: \"1.5m,2,3\" holds a field that is not a number"},
         {"only a header", "x,y,z\n", "holds no row"},
         {"nothing", "", "holds no row"},

@@ -312,7 +312,8 @@ TEST_F(PlayerCommands, PingAndNamespace) {
 TEST_F(PlayerCommands, LoadReplacesTheTableOnlyWhenItSucceeds) {
     dir.write("tab.tsv", "x\ty\tz\n1\t2\t3\n\n4\t5\t6\n");
     const auto done = reply("/pathorb/load", {dir.file("tab.tsv"), int32_t{24}});
-    EXPECT_EQ(done.values, values({std::string("load"), int32_t{2}, int32_t{2}}));
+    // The file has a header: its done says which columns it read.
+    EXPECT_EQ(done.values, values({std::string("load"), int32_t{2}, int32_t{2}, std::string("x=x,y=y,z=z")}));
     EXPECT_EQ(visualizer.pointTable, (std::vector<PointRow>{{1, 1, 2, 3}, {2, 4, 5, 6}}));
     EXPECT_EQ(visualizer.rowCount, 3);
     EXPECT_EQ(visualizer.maxZ, 6);

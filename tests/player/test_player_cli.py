@@ -13,7 +13,8 @@ import player_peer  # noqa: E402
 from player_peer import harness  # noqa: E402
 
 USAGE = ("usage: pathorb [--port N] [--reply-port N] [--listen ADDR] [--play] [--rate R] [--clock MODE] [--trail N] "
-         "[--overlay] [--camera MODE] [--placement RULE] [--up AXIS] [--time-column N] [--watch] [--max-rows N] "
+         "[--overlay] [--camera MODE] [--placement RULE] [--up AXIS] [--time-column N] [--columns x=NAME,...] "
+         "[--time-unit UNIT] [--watch] [--max-rows N] "
          "[--record OUT] [--frames N] [--frame-rate R] [--size WxH] [--no-play] [--clock-source WORD] "
          "[--jack-server NAME] [--clock-port PORT] [--clock-offset TIMECODE] [--clock-delay MS] "
          "[--clock-free-wheel SECONDS] [--oscquery [PORT]] [--oscquery-origin ORIGIN] [--oscquery-local-clients] "

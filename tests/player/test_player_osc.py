@@ -55,7 +55,7 @@ class PlayerOverUdp(unittest.TestCase):
         return reply[1][1:]
 
     def test_every_command_is_done_and_takes_effect(self):
-        self.assert_done("/pathorb/load", "path.csv", 5, values=[ROWS, 1])
+        self.assert_done("/pathorb/load", "path.csv", 5, values=[ROWS, 1, "x=x,y=y,z=z"])
         self.assertEqual(self.peer.status()["rows"], ROWS)
         steps = [
             ("/pathorb/pause", (), ["paused"]),
@@ -105,7 +105,7 @@ class PlayerOverUdp(unittest.TestCase):
         self.assertTrue(all(len(args) == 3 and args[2] for _, args in entries))
 
     def test_bad_input_is_refused_and_changes_nothing(self):
-        self.write("words.csv", "x,y,z\n1,2,3\n4,five,6\n")
+        self.write("words.csv", "1,2,3\n4,five,6\n")
         self.write("empty.csv", "x,y,z\n\n")
         self.assert_done("/pathorb/load", "path.csv", 7)
         self.assert_done("/pathorb/seek", 42)
@@ -124,7 +124,7 @@ class PlayerOverUdp(unittest.TestCase):
             ("/pathorb/direction", ("up",), 'expects "forward" or "backward"'),
             ("/pathorb/load", ("nowhere.csv",), "nowhere.csv: cannot be opened: No such file or directory (looked for "
              "in %s)" % os.path.realpath(self.folder.name)),
-            ("/pathorb/load", ("words.csv",), 'words.csv: line 3: "4,five,6" holds a field that is not a number'),
+            ("/pathorb/load", ("words.csv",), 'words.csv: line 2: "4,five,6" holds a field that is not a number'),
             ("/pathorb/load", ("empty.csv",), "empty.csv: holds no row"),
             ("/pathorb/load", (".",), ".: cannot be read: Is a directory"),
             ("/pathorb/unsubscribe", (), "127.0.0.1:%d is not subscribed" % self.peer.port),

@@ -176,8 +176,10 @@ class HostileNamedFiles(unittest.TestCase):
             (self.write("long.csv", b"x,y,z\n" + line_without_end), "line 2 is longer than 1048576 bytes"),
             (self.write("inf.csv", b"1,2,3\n1,inf,2\n"), 'line 2: "1,inf,2" holds a value that is not finite'),
             (self.write("huge.csv", b"1e300,2,3\n"), 'line 1: "1e300,2,3" holds a number out of range'),
-            (self.write("comma.csv", b"x;y;z\n3,5;2,5;1.5abc\n"),
+            (self.write("comma.csv", b"1;2;3\n3,5;2,5;1.5abc\n"),
              'line 2: "3,5;2,5;1.5abc" holds a field that is not a number'),
+            (self.write("columns.csv", b"x;y;z\n3,5;2,5;1e300\n"),
+             'line 2: "3,5;2,5;1e300" holds a number out of range in column 3 ("z")'),
             (self.write("binary.csv", b"1,2,3\n\x00\xff,1,2\n"),
              'line 2: "\\x00\\xff,1,2" holds a field that is not a number'),
         ]
