@@ -28,6 +28,7 @@ import programs
 import recording
 import recording_memory
 import report
+import tcp
 import show_outputs
 import view_trail
 
@@ -46,6 +47,7 @@ SECTIONS = {
     "append": append,
     "paths": paths,
     "captures": captures,
+    "tcp": tcp,
     "recording": recording,
     "recording_memory": recording_memory,
     "show_outputs": show_outputs,
