@@ -7,7 +7,9 @@
 // its bytes in progress and stops when progress is cancelled. The caller keeps the
 // descriptor.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "pointFileParse.h"
@@ -35,3 +37,26 @@ private:
     int readError = 0;
     bool cancelled = false;
 };
+
+// The bytes of text in memory, taken as a reader takes a file's: text must outlive it.
+inline ReadBytes bytesOfText(const std::string& text) {
+    return [&text, at = std::size_t{0}](char* into, std::size_t most) mutable {
+        const std::size_t taken = std::min(most, text.size() - at);
+        std::memcpy(into, text.data() + at, taken);
+        at += taken;
+        return taken;
+    };
+}
+
+// A reader over the bytes of the file open as fd, named `name` in refusals: the file's
+// refusal, or what the read gives unless what it read is not the file (cancelled, a read
+// error, grown past the bound).
+template <typename Read>
+auto readNamedFile(int fd, const std::string& name, ParseProgress* progress, Read&& read)
+    -> decltype(read(ReadBytes{})) {
+    NamedFileBytes file(fd, progress);
+    if (!file.refusal().empty()) return {name + ": " + file.refusal(), {}};
+    auto result = read(file.bytes());
+    if (!file.failure().empty()) return {name + ": " + file.failure(), {}};
+    return result;
+}

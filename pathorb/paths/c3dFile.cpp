@@ -440,13 +440,7 @@ PathTablesRead readC3dFrom(int fd, const std::string& name, ParseProgress* progr
 }
 
 PathTablesRead readC3dBytes(const std::string& bytes, const std::string& name) {
-    std::size_t at = 0;
-    const ReadBytes read = [&](char* into, std::size_t most) {
-        const std::size_t taken = std::min(most, bytes.size() - at);
-        std::memcpy(into, bytes.data() + at, taken);
-        at += taken;
-        return taken;
-    };
+    const ReadBytes read = bytesOfText(bytes);
     const ReadAt readAt = [&bytes](std::uint64_t offset, unsigned char* into, std::size_t size) {
         if (offset > bytes.size() || size > bytes.size() - offset) return false;
         std::memcpy(into, bytes.data() + offset, size);

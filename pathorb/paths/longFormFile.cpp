@@ -246,13 +246,7 @@ PathTablesRead readLongForm(const ReadBytes& read, const std::string& name) {
 }  // namespace
 
 PathTablesRead readLongFormText(const std::string& text, const std::string& name) {
-    std::size_t at = 0;
-    const ReadBytes read = [&](char* into, std::size_t most) {
-        const std::size_t taken = std::min(most, text.size() - at);
-        std::memcpy(into, text.data() + at, taken);
-        at += taken;
-        return taken;
-    };
+    const ReadBytes read = bytesOfText(text);
     PathTablesRead result = readLongForm(read, name);
     const auto* head = reinterpret_cast<const unsigned char*>(text.data());
     if (!result.failure.empty() && looksLikeUtf16(head, std::min(text.size(), kUtf16SampleBytes))) {
@@ -274,10 +268,8 @@ bool holdsUtf16(int fd) {
 }  // namespace
 
 PathTablesRead readLongFormFrom(int fd, const std::string& name, ParseProgress* progress) {
-    NamedFileBytes file(fd, progress);
-    if (!file.refusal().empty()) return {name + ": " + file.refusal(), {}};
-    PathTablesRead result = readLongForm(file.bytes(), name);
-    if (!file.failure().empty()) return {name + ": " + file.failure(), {}};
+    PathTablesRead result =
+        readNamedFile(fd, name, progress, [&name](const ReadBytes& read) { return readLongForm(read, name); });
     if (!result.failure.empty() && holdsUtf16(fd)) return {name + ": " + utf16Refusal(), {}};
     return result;
 }

@@ -193,20 +193,10 @@ bool looksLikeTrc(const char* bytes, std::size_t size) {
 }
 
 PathTablesRead readTrcFrom(int fd, const std::string& name, ParseProgress* progress) {
-    NamedFileBytes file(fd, progress);
-    if (!file.refusal().empty()) return {name + ": " + file.refusal(), {}};
-    PathTablesRead result = readTrc(file.bytes(), name);
-    if (!file.failure().empty()) return {name + ": " + file.failure(), {}};
-    return result;
+    return readNamedFile(fd, name, progress, [&name](const ReadBytes& read) { return readTrc(read, name); });
 }
 
 PathTablesRead readTrcText(const std::string& text, const std::string& name) {
-    std::size_t at = 0;
-    const ReadBytes read = [&](char* into, std::size_t most) {
-        const std::size_t taken = std::min(most, text.size() - at);
-        std::memcpy(into, text.data() + at, taken);
-        at += taken;
-        return taken;
-    };
+    const ReadBytes read = bytesOfText(text);
     return readTrc(read, name);
 }
