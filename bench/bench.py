@@ -20,6 +20,7 @@ import frame_rate
 import load_frames
 import load_waits
 import loading
+import loading_columns
 import osc_layer
 import oscquery
 import paths
@@ -36,6 +37,7 @@ import view_trail
 SECTIONS = {
     "frame_rate": frame_rate,
     "loading": loading,
+    "loading_columns": loading_columns,
     "load_frames": load_frames,
     "load_waits": load_waits,
     "latency": command_latency,

@@ -2,6 +2,7 @@
 load call alone. Prints one JSON object shaped like bench_load_probe's.
 
 Usage: load_reference.py numpy|pandas FILE
+       load_reference.py numpy-columns FILE COLUMN...   (a header line skipped; columns from 0)
 """
 import json
 import sys
@@ -24,6 +25,17 @@ def main():
 
         def load():
             return numpy.loadtxt(path, delimiter=",")
+
+        def size_of(table):
+            return table.nbytes
+    elif reader == "numpy-columns":
+        import numpy
+
+        # A file with a header: the columns named by the further arguments' numbers.
+        columns = tuple(int(column) for column in sys.argv[3:])
+
+        def load():
+            return numpy.loadtxt(path, delimiter=",", skiprows=1, usecols=columns)
 
         def size_of(table):
             return table.nbytes
