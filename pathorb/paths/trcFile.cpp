@@ -132,10 +132,6 @@ private:
             return refuse("names " + std::to_string(tables.size()) + " markers where line 3 says " +
                           std::to_string(markersSaid));
         }
-        for (auto& entry : tables) {
-            entry.second.rows.reserve(framesSaid);
-            entry.second.times.reserve(framesSaid);
-        }
         return true;
     }
 
